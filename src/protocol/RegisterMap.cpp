@@ -1,0 +1,137 @@
+#include "RegisterMap.h"
+
+#include "Module1.h"
+
+#include <cmath>
+
+namespace kv27 {
+namespace {
+
+std::uint8_t Hi(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
+std::uint8_t Lo(std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+
+bool ValidChannel(int channel) { return channel >= 1 && channel <= kChannelCount; }
+
+std::string Text(std::initializer_list<std::uint8_t> bytes) {
+  const Bytes b(bytes);
+  return GetHEXString(b);
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> BaudRatePosition(std::uint32_t rate) {
+  for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
+    if (kBaudRates[i] == rate) return static_cast<std::uint8_t>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> TemperatureRegister(int channel) {
+  if (!ValidChannel(channel)) return std::nullopt;
+  return static_cast<std::uint16_t>(reg::kTemperature1 + channel - 1);
+}
+
+std::optional<std::uint16_t> OffsetRegister(int channel) {
+  if (!ValidChannel(channel)) return std::nullopt;
+  return static_cast<std::uint16_t>(reg::kOffset1 + channel - 1);
+}
+
+std::string ReadRegistersText(std::uint8_t aa, std::uint16_t first, std::uint16_t count) {
+  return Text({aa, kFnReadHolding, Hi(first), Lo(first), Hi(count), Lo(count)});
+}
+
+std::string WriteRegisterText(std::uint8_t aa, std::uint16_t r, std::uint16_t value) {
+  return Text({aa, kFnWriteSingle, Hi(r), Lo(r), Hi(value), Lo(value)});
+}
+
+std::string WriteRegistersText(std::uint8_t aa, std::uint16_t first,
+                               std::span<const std::uint16_t> values) {
+  const auto count = static_cast<std::uint16_t>(values.size());
+  Bytes b{aa,        kFnWriteMultiple, Hi(first), Lo(first), Hi(count), Lo(count),
+          static_cast<std::uint8_t>(values.size() * 2)};
+  for (std::uint16_t v : values) {
+    b.push_back(Hi(v));
+    b.push_back(Lo(v));
+  }
+  return GetHEXString(b);
+}
+
+std::string ReadStationAddressText(std::uint8_t aa) { return ReadRegistersText(aa, reg::kStationAddress, 1); }
+std::string WriteStationAddressText(std::uint8_t aa, std::uint16_t address) {
+  return WriteRegisterText(aa, reg::kStationAddress, address);
+}
+std::string ReadBaudRateText(std::uint8_t aa) { return ReadRegistersText(aa, reg::kBaudRate, 1); }
+std::string WriteBaudRateText(std::uint8_t aa, std::uint8_t position) {
+  return WriteRegisterText(aa, reg::kBaudRate, position);
+}
+std::string ReadStopBitsText(std::uint8_t aa) { return ReadRegistersText(aa, reg::kStopBits, 1); }
+std::string WriteStopBitsText(std::uint8_t aa, std::uint8_t position) {
+  return WriteRegisterText(aa, reg::kStopBits, position);
+}
+std::string ReadParityText(std::uint8_t aa) { return ReadRegistersText(aa, reg::kParity, 1); }
+std::string WriteParityText(std::uint8_t aa, std::uint8_t position) {
+  return WriteRegisterText(aa, reg::kParity, position);
+}
+std::string ReadIdText(std::uint8_t aa) { return ReadRegistersText(aa, reg::kId, 1); }
+std::string RestartText(std::uint8_t aa, std::uint16_t restartGuard) {
+  return WriteRegisterText(aa, reg::kRestart, restartGuard);
+}
+std::string ReadTemperatureText(std::uint8_t aa, int channel) {
+  const auto r = TemperatureRegister(channel);
+  return r ? ReadRegistersText(aa, *r, 1) : std::string();
+}
+std::string ReadAllTemperaturesText(std::uint8_t aa) {
+  return ReadRegistersText(aa, reg::kTemperature1, kChannelCount);
+}
+std::string ResetCommText(std::uint8_t aa, std::uint16_t resetGuard) {
+  return WriteRegisterText(aa, reg::kResetComm, resetGuard);
+}
+std::string ReadOffsetText(std::uint8_t aa, int channel) {
+  const auto r = OffsetRegister(channel);
+  return r ? ReadRegistersText(aa, *r, 1) : std::string();
+}
+std::string ReadAllOffsetsText(std::uint8_t aa) { return ReadRegistersText(aa, reg::kOffset1, kChannelCount); }
+std::string WriteOffsetText(std::uint8_t aa, int channel, std::int16_t tenths) {
+  const auto r = OffsetRegister(channel);
+  return r ? WriteRegisterText(aa, *r, ToRegister(tenths)) : std::string();
+}
+std::string WriteAllOffsetsText(std::uint8_t aa, const std::array<std::int16_t, 4>& tenths) {
+  std::array<std::uint16_t, 4> values{};
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = ToRegister(tenths[i]);
+  return WriteRegistersText(aa, reg::kOffset1, values);
+}
+
+double RoundHalfEven(double x) {
+  if (!std::isfinite(x)) return x;
+  const double floor = std::floor(x);
+  const double diff = x - floor;
+  if (diff < 0.5) return floor;
+  if (diff > 0.5) return floor + 1.0;
+  return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+}
+
+std::optional<std::int16_t> EncodeTenths(double x) {
+  // Multiplied in double first, as the console always has: 0.15 * 10 lands
+  // on 1.5 and rounds to 2, -0.05 * 10 on -0.5 and rounds to 0.
+  const double v = RoundHalfEven(x * 10.0);
+  if (!std::isfinite(v) || v < -32768.0 || v > 32767.0) return std::nullopt;
+  return static_cast<std::int16_t>(v);
+}
+
+std::optional<std::uint16_t> EncodeUnsigned16(double x) {
+  const double v = RoundHalfEven(x);
+  if (!std::isfinite(v) || v < 0.0 || v > 65535.0) return std::nullopt;
+  return static_cast<std::uint16_t>(v);
+}
+
+std::optional<std::int16_t> SignedAt(std::span<const std::uint8_t> reply, std::size_t highPos) {
+  if (reply.size() < 2 || highPos > reply.size() - 2) return std::nullopt;
+  return ByteToInteger(reply[highPos], reply[highPos + 1]);
+}
+
+std::optional<std::uint16_t> UnsignedAt(std::span<const std::uint8_t> reply, std::size_t highPos) {
+  if (reply.size() < 2 || highPos > reply.size() - 2) return std::nullopt;
+  return ToUnsigned16(reply[highPos], reply[highPos + 1]);
+}
+
+}  // namespace kv27
