@@ -1,0 +1,154 @@
+#include "QtSerialLibrary.h"
+
+#include "Global.h"
+
+#include <QFileInfo>
+#include <QSerialPort>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
+namespace {
+
+constexpr int kErr = -1;
+constexpr std::uint32_t kDefaultWriteTimeoutMs = 500;
+
+bool IsPseudoTerminal(const QString& device) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(device);
+    return false;
+#else
+    const QString real = QFileInfo(device).canonicalFilePath();
+    if (real.startsWith(QLatin1String("/dev/pts/"))) return true;
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) != 0) return false;
+    // Unix98 pseudo-terminal slaves use majors 136 to 143.
+    return S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+#endif
+}
+
+}  // namespace
+
+struct QtSerialLibrary::Port {
+    QSerialPort serial;
+    bool pty = false;
+    bool lost = false;  // the device went away under us; only close helps
+    std::uint32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
+};
+
+QtSerialLibrary::QtSerialLibrary(PortMap map) : map_(std::move(map)) {}
+QtSerialLibrary::~QtSerialLibrary() = default;
+
+QtSerialLibrary::Port* QtSerialLibrary::Find(int port) {
+    auto it = ports_.find(port);
+    if (it == ports_.end() || it->second->lost) return nullptr;
+    return it->second.get();
+}
+
+int QtSerialLibrary::sio_open(int port) {
+    if (ports_.count(port)) return kErr;
+    const QString device = map_.DeviceFor(port);
+    if (device.isEmpty()) return kErr;
+    auto p = std::make_unique<Port>();
+    p->serial.setPortName(device);
+    p->pty = IsPseudoTerminal(device);
+    if (!p->serial.open(QIODevice::ReadWrite)) return kErr;
+    Port* raw = p.get();
+    // A vanished device (unplugged adapter, pty whose far side closed) keeps
+    // signalling; close it at once so the poll does not spin on it.
+    QObject::connect(&raw->serial, &QSerialPort::errorOccurred, [raw](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::ResourceError && !raw->lost) {
+            raw->lost = true;
+            raw->serial.close();
+        }
+    });
+    ports_.emplace(port, std::move(p));
+    return 0;
+}
+
+int QtSerialLibrary::sio_close(int port) {
+    auto it = ports_.find(port);
+    if (it == ports_.end()) return kErr;
+    it->second->serial.close();
+    ports_.erase(it);
+    return 0;
+}
+
+int QtSerialLibrary::sio_ioctl(int port, int baudCode, int mode) {
+    Port* p = Find(port);
+    const long baud = Global::CodeToBaud(baudCode);
+    if (!p || baud <= 0) return kErr;
+    if (!p->serial.setBaudRate(static_cast<qint32>(baud))) return kErr;
+    if ((mode & kDataMask) != kData8 || !p->serial.setDataBits(QSerialPort::Data8)) return kErr;
+    const auto stop = (mode & kStopMask) == kStop2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    if (!p->serial.setStopBits(stop)) return kErr;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    switch (mode & kParityMask) {
+        case kParityOdd: parity = QSerialPort::OddParity; break;
+        case kParityEven: parity = QSerialPort::EvenParity; break;
+        default: break;
+    }
+    if (!p->serial.setParity(parity) && !p->pty) return kErr;
+    return 0;
+}
+
+int QtSerialLibrary::sio_flowctrl(int port, int mode) {
+    Port* p = Find(port);
+    if (!p) return kErr;
+    QSerialPort::FlowControl flow = QSerialPort::NoFlowControl;
+    if (mode & 3) flow = QSerialPort::HardwareControl;
+    else if (mode & 12) flow = QSerialPort::SoftwareControl;
+    return p->serial.setFlowControl(flow) ? 0 : kErr;
+}
+
+int QtSerialLibrary::sio_DTR(int port, int level) {
+    Port* p = Find(port);
+    if (!p) return kErr;
+    return p->serial.setDataTerminalReady(level != 0) || p->pty ? 0 : kErr;
+}
+
+int QtSerialLibrary::sio_RTS(int port, int level) {
+    Port* p = Find(port);
+    if (!p) return kErr;
+    return p->serial.setRequestToSend(level != 0) || p->pty ? 0 : kErr;
+}
+
+long QtSerialLibrary::sio_getbaud(int port) {
+    Port* p = Find(port);
+    return p ? p->serial.baudRate() : kErr;
+}
+
+int QtSerialLibrary::sio_read(int port, char* buf, int len) {
+    Port* p = Find(port);
+    if (!p) return kErr;
+    // Take what the system holds now, without waiting for the event loop.
+    if (p->serial.bytesAvailable() == 0) p->serial.waitForReadyRead(0);
+    if (!p->serial.isOpen()) return kErr;
+    return static_cast<int>(p->serial.read(buf, len));
+}
+
+int QtSerialLibrary::sio_write(int port, const char* buf, int len) {
+    Port* p = Find(port);
+    if (!p) return kErr;
+    const qint64 n = p->serial.write(buf, len);
+    if (n < 0) return kErr;
+    while (p->serial.isOpen() && p->serial.bytesToWrite() > 0)
+        if (!p->serial.waitForBytesWritten(static_cast<int>(p->writeTimeoutMs))) break;
+    return static_cast<int>(n);
+}
+
+int QtSerialLibrary::sio_GetWriteTimeouts(int port, std::uint32_t* totalMs) {
+    Port* p = Find(port);
+    if (!p || !totalMs) return kErr;
+    *totalMs = p->writeTimeoutMs;
+    return 0;
+}
+
+int QtSerialLibrary::sio_SetWriteTimeouts(int port, std::uint32_t totalMs) {
+    Port* p = Find(port);
+    if (!p) return kErr;
+    p->writeTimeoutMs = totalMs;
+    return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+// The operations the serial port object needs from a line library. Results
+// follow the library's convention: 0 (or a non-negative count) on success,
+// negative on failure. cComm talks to the line through this interface only.
+class SerialLibrary {
+public:
+    // Line-mode bits of sio_ioctl's third argument.
+    static constexpr int kParityNone = 0x00;
+    static constexpr int kParityOdd = 0x08;
+    static constexpr int kParityEven = 0x18;
+    static constexpr int kParityMask = 0x18;
+    static constexpr int kData8 = 0x03;
+    static constexpr int kDataMask = 0x03;
+    static constexpr int kStop1 = 0x00;
+    static constexpr int kStop2 = 0x04;
+    static constexpr int kStopMask = 0x04;
+
+    virtual ~SerialLibrary() = default;
+
+    virtual int sio_open(int port) = 0;
+    virtual int sio_close(int port) = 0;
+    virtual int sio_ioctl(int port, int baudCode, int mode) = 0;
+    virtual int sio_flowctrl(int port, int mode) = 0;
+    virtual int sio_DTR(int port, int level) = 0;
+    virtual int sio_RTS(int port, int level) = 0;
+    virtual long sio_getbaud(int port) = 0;
+    virtual int sio_read(int port, char* buf, int len) = 0;
+    virtual int sio_write(int port, const char* buf, int len) = 0;
+    virtual int sio_GetWriteTimeouts(int port, std::uint32_t* totalMs) = 0;
+    virtual int sio_SetWriteTimeouts(int port, std::uint32_t totalMs) = 0;
+};

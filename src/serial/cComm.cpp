@@ -1,0 +1,140 @@
+#include "cComm.h"
+
+#include "Global.h"
+#include "SerialLibrary.h"
+#include "platform/Timer.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Milliseconds per bit, never below one: the base of both write timeouts.
+double MsPerBit(long baud) {
+    const double t = baud > 0 ? 1000.0 / static_cast<double>(baud) : 1.0;
+    return t < 1.0 ? 1.0 : t;
+}
+
+constexpr int kFlowHw = 3;
+constexpr int kFlowSw = 12;
+constexpr std::uint32_t kMinSetupWriteTimeoutMs = 100;
+
+}  // namespace
+
+cComm::cComm(SerialLibrary& library, QObject* parent)
+    : QObject(parent), lib_(library), RecvBuf(std::make_unique<std::array<std::uint8_t, kRecvBufSize>>()) {
+    RecvBuf->fill(0);
+    Global::FillBaudTables();
+}
+
+cComm::~cComm() {
+    if (oTimer) oTimer->stop();
+    CloseComm();
+}
+
+void cComm::InitObject(platform::Timer* oFrmTimer) {
+    if (oTimer) disconnect(oTimer, nullptr, this, nullptr);
+    oTimer = oFrmTimer;
+    if (!oTimer) return;
+    oTimer->stop();
+    oTimer->setInterval(kPollMs);
+    connect(oTimer, &platform::Timer::timeout, this, &cComm::Poll);
+}
+
+std::int32_t cComm::GetComPortList(std::vector<std::int32_t>& outComPortList) {
+    outComPortList.assign(kMaxPorts, 0);
+    std::int32_t count = 0;
+    for (int n = 1; n <= kMaxPorts; ++n) {
+        if (lib_.sio_open(n) == 0) outComPortList[count++] = n;
+        lib_.sio_close(n);
+    }
+    return count;
+}
+
+std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,
+                             std::int32_t Parity) {
+    if (settings_.PortOpen) return AlreadyOpen;
+    settings_.PortNo = ComPort;
+    settings_.BaudCode = static_cast<std::int16_t>(Global::BaudToCode(Baudrate));
+    if (StopBit == 0) settings_.StopBitsCode = SerialLibrary::kStop1;
+    if (StopBit == 1) settings_.StopBitsCode = SerialLibrary::kStop2;
+    if (Parity == 0) settings_.ParityCode = SerialLibrary::kParityNone;
+    if (Parity == 1) settings_.ParityCode = SerialLibrary::kParityOdd;
+    if (Parity == 2) settings_.ParityCode = SerialLibrary::kParityEven;
+    if (settings_.BaudCode == -1) return BadBaudrate;
+
+    if (oTimer) oTimer->stop();
+    if (lib_.sio_open(settings_.PortNo) == 0 && SetupPort()) {
+        settings_.PortOpen = true;
+        if (oTimer) oTimer->start();
+        return Opened;
+    }
+    lib_.sio_close(settings_.PortNo);
+    return Refused;
+}
+
+bool cComm::SetupPort() {
+    const int port = settings_.PortNo;
+    if (lib_.sio_ioctl(port, settings_.BaudCode,
+                       settings_.ParityCode | settings_.DataBitsCode | settings_.StopBitsCode) != 0)
+        return false;
+    const int flow = (settings_.HwFlow == 1 ? kFlowHw : 0) | (settings_.SwFlow == 1 ? kFlowSw : 0);
+    if (lib_.sio_flowctrl(port, flow) != 0) return false;
+    if (lib_.sio_DTR(port, settings_.DtrState) != 0) return false;
+    if (settings_.HwFlow == 0 && lib_.sio_RTS(port, settings_.RtsState) != 0) return false;
+
+    const long baud = lib_.sio_getbaud(port);
+    double w = baud > 0 ? std::nearbyint(1000.0 / static_cast<double>(baud)) : 1.0;
+    if (w < 1) w = 1;
+    w *= 3;
+    const auto timeout = std::max(kMinSetupWriteTimeoutMs, static_cast<std::uint32_t>(w));
+    lib_.sio_SetWriteTimeouts(port, timeout);
+    return true;
+}
+
+void cComm::CloseComm() {
+    lib_.sio_close(settings_.PortNo);
+    settings_.PortOpen = false;
+}
+
+void cComm::SendData(const Bytes& arrData) {
+    const int port = settings_.PortNo;
+    std::uint32_t saved = 0;
+    const bool haveSaved = lib_.sio_GetWriteTimeouts(port, &saved) == 0;
+    // Room for 256 bytes of ten bits at the current rate, twice over.
+    const double t = MsPerBit(lib_.sio_getbaud(port));
+    lib_.sio_SetWriteTimeouts(port, static_cast<std::uint32_t>(std::nearbyint(t * 256 * 2)));
+    lib_.sio_write(port, reinterpret_cast<const char*>(arrData.data()), static_cast<int>(arrData.size()));
+    if (haveSaved) lib_.sio_SetWriteTimeouts(port, saved);
+    emit OnSend(arrData);
+}
+
+Bytes cComm::GetData() {
+    if (DataLen_ == 0) return Bytes{(*RecvBuf)[0]};
+    Bytes out(RecvBuf->begin(), RecvBuf->begin() + DataLen_);
+    DataLen_ = 0;
+    return out;
+}
+
+void cComm::Poll() {
+    const int n = lib_.sio_read(settings_.PortNo, reinterpret_cast<char*>(ReadBuf.data()), kReadBufSize);
+    if (n > 0) {
+        // A burst longer than the buffer keeps its first bytes; the rest is
+        // dropped rather than written past the end.
+        const int room = kRecvBufSize - DataLen_;
+        const int kept = std::min(std::min(n, kReadBufSize), room);
+        if (kept > 0) std::copy_n(ReadBuf.begin(), kept, RecvBuf->begin() + DataLen_);
+        DataLen_ += kept;
+        RecvIdle = false;
+        LastRecvTick = platform::GetTickCount();
+    }
+    if (RecvIdle) return;
+    // Unsigned subtraction keeps the gap right across the 32-bit wrap.
+    const platform::Tick gap = platform::GetTickCount() - LastRecvTick;
+    if (gap > static_cast<platform::Tick>(IdleGapMs)) {
+        RecvIdle = true;
+        emit OnComm();
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/TickCount.h"
+#include "protocol/Bytes.h"
+
+#include <QObject>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class SerialLibrary;
+namespace platform {
+class Timer;
+}
+
+// Open flag and line settings of the one port a cComm holds.
+struct CommSettings {
+    bool PortOpen = false;
+    std::int32_t PortNo = 1;
+    std::int16_t BaudCode = 12;  // 9600
+    std::int16_t ParityCode = 0;
+    std::int16_t DataBitsCode = 3;  // eight data bits, never changed
+    std::int16_t StopBitsCode = 0;
+    std::int16_t HwFlow = 0;
+    std::int16_t SwFlow = 0;
+    std::int16_t DtrState = 1;
+    std::int16_t RtsState = 1;
+};
+
+// Owns one serial port for its owner: opens and configures it, writes whole
+// frames, polls it on the owner's timer, collects incoming bytes and reports
+// the end of each burst (a quiet gap) with OnComm. The owner takes the bytes
+// with GetData whenever it likes. Events are direct calls: their handlers run
+// before SendData or the poll returns.
+class cComm : public QObject {
+    Q_OBJECT
+public:
+    enum OpenResult : std::int32_t { Opened = 0, Refused = 1, AlreadyOpen = 2, BadBaudrate = 3 };
+
+    static constexpr int kPollMs = 50;
+    static constexpr int kReadBufSize = 1024;
+    static constexpr int kRecvBufSize = 20480;
+    static constexpr int kMaxPorts = 100;
+
+    explicit cComm(SerialLibrary& library, QObject* parent = nullptr);
+    ~cComm() override;
+
+    void InitObject(platform::Timer* oFrmTimer);
+    // Tries COM1 to COM100 and lists those that open. Closes every number it
+    // tries, so it is called only while no port is open.
+    std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList);
+    std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,
+                          std::int32_t Parity);
+    void CloseComm();
+    void SendData(const Bytes& arrData);
+    Bytes GetData();
+
+    std::int32_t DataLen() const { return DataLen_; }
+    bool PortOpen() const { return settings_.PortOpen; }
+    const CommSettings& Settings() const { return settings_; }
+
+signals:
+    void OnComm();
+    void OnSend(const Bytes& SendBytes);
+
+private:
+    bool SetupPort();
+    void Poll();
+
+    SerialLibrary& lib_;
+    std::array<std::uint8_t, kReadBufSize> ReadBuf{};
+    platform::Tick LastRecvTick = 0;
+    bool RecvIdle = true;
+    std::int32_t IdleGapMs = 100;
+    std::unique_ptr<std::array<std::uint8_t, kRecvBufSize>> RecvBuf;
+    std::int32_t DataLen_ = 0;
+    CommSettings settings_;
+    platform::Timer* oTimer = nullptr;
+};

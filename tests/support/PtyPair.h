@@ -1,0 +1,31 @@
+#pragma once
+
+#include "protocol/Bytes.h"
+
+#include <string>
+
+// A pseudo-terminal pair for end-to-end tests: the console opens the slave
+// path; the test plays the far side on the master.
+class PtyPair {
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    bool ok() const { return master_ >= 0; }
+    const std::string& slavePath() const { return slavePath_; }
+    int master() const { return master_; }
+
+    void Write(const Bytes& bytes);
+    // Reads until `count` bytes came or `timeoutMs` passed.
+    Bytes Read(size_t count, int timeoutMs);
+    // Closes the far side, as an unplugged device would.
+    void CloseMaster();
+    void CloseSlaveKeeper();
+
+private:
+    int master_ = -1;
+    int slaveKeeper_ = -1;  // keeps the line alive while the console is closed
+    std::string slavePath_;
+};
