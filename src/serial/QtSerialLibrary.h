@@ -31,7 +31,7 @@ public:
     int sio_GetWriteTimeouts(int port, std::uint32_t* totalMs) override;
     int sio_SetWriteTimeouts(int port, std::uint32_t totalMs) override;
 
-    QString DeviceFor(int port) const { return map_.DeviceFor(port); }
+    std::string DeviceName(int port) const override { return map_.DeviceFor(port).toStdString(); }
     const PortMap& Map() const { return map_; }
 
 private:

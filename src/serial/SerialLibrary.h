@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The operations the serial port object needs from a line library. Results
 // follow the library's convention: 0 (or a non-negative count) on success,
@@ -31,4 +32,10 @@ public:
     virtual int sio_write(int port, const char* buf, int len) = 0;
     virtual int sio_GetWriteTimeouts(int port, std::uint32_t* totalMs) = 0;
     virtual int sio_SetWriteTimeouts(int port, std::uint32_t totalMs) = 0;
+
+    // What a port number opens, for the user (a device path); empty if unknown.
+    virtual std::string DeviceName(int port) const {
+        (void)port;
+        return {};
+    }
 };

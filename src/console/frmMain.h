@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Layout.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class cComm;
+class SerialLibrary;
+namespace platform {
+class Timer;
+}
+
+// The console's one working window: owns the serial port object for its whole
+// life, the port panel, the monitor and the command fields. Load runs when it
+// is created, Unload when it closes.
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    // Without a library the window uses the system's serial ports.
+    explicit frmMain(SerialLibrary* library = nullptr, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    const console::Controls& Ui() const { return ui_; }
+    cComm& Comm() { return *oComm; }
+    platform::Timer& PollTimer() { return *timerPCComm; }
+    platform::Timer& ReplyTimer() { return *Timer1; }
+
+    void SetButtonState();
+    // The monitor gets the text and a line break at its end; it scrolls there.
+    void AppendMonitor(const QString& text);
+    QString MonitorText() const;
+
+    std::int32_t CmdType = 0;  // kind of reply expected; -1 while detecting
+    bool AllowMonitor = true;
+
+    static QString Caption();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Load();
+    void Unload();
+    void ConnectSignals();
+    void FillPortList();
+    void OpenPort();
+    void ClosePort();
+    void ClearMonitor();
+    void SetLineSettingsEnabled(bool on);
+
+    console::Controls ui_;
+    std::unique_ptr<SerialLibrary> ownLibrary_;
+    SerialLibrary* library_ = nullptr;
+    platform::Timer* timerPCComm = nullptr;
+    platform::Timer* Timer1 = nullptr;
+    std::unique_ptr<cComm> oComm;
+    bool unloaded_ = false;
+    bool centred_ = false;
+};

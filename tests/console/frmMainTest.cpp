@@ -1,0 +1,219 @@
+#include "FakeSerialLibrary.h"
+#include "MessageRecorder.h"
+#include "PtyPair.h"
+#include "console/frmMain.h"
+#include "platform/SettingsStore.h"
+#include "serial/QtSerialLibrary.h"
+#include "serial/cComm.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kApp = QStringLiteral("kv27-console");
+
+QString Stored(const char* key) { return platform::SettingsStore::GetSetting(kApp, "Config", key, "<none>"); }
+
+class MainWindow : public ::testing::Test {
+protected:
+    std::unique_ptr<frmMain> Make() { return std::make_unique<frmMain>(&lib); }
+    FakeSerialLibrary lib;
+    MessageRecorder boxes;
+};
+
+TEST_F(MainWindow, EveryControlOfTheLayoutTableStandsAtItsPlace) {
+    auto w = Make();
+    EXPECT_EQ(w->size(), QSize(456, 637));
+    EXPECT_EQ(w->windowTitle(), "KV27-N 调试软件 WWW.ORVANTA.EXAMPLE V1.1");
+    for (const console::ControlSpec& c : console::MainWindowControls()) {
+        QWidget* control = w->Ui().Get(c.name);
+        ASSERT_NE(control, nullptr) << c.name;
+        EXPECT_EQ(control->geometry(), QRect(c.x, c.y, c.w, c.h)) << c.name;
+        const QString parent = control->parentWidget() == w.get() ? "" : control->parentWidget()->objectName();
+        EXPECT_EQ(parent, c.parent) << c.name;
+    }
+    EXPECT_FALSE(w->Ui().Get("Command1")->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->Ui().Get("Command23")->isVisibleTo(w.get()));
+    EXPECT_EQ(w->Ui().Text("Slaveaddr")->text(), "0");
+    EXPECT_EQ(w->Ui().Text("fhGPRSaddr")->text(), "1");
+    EXPECT_EQ(qobject_cast<QGroupBox*>(w->Ui().Get("fraTemp"))->title(), "实时温度(℃)");
+    EXPECT_DOUBLE_EQ(w->Ui().Get("Label5")->font().pointSizeF(), 27.75);
+    EXPECT_DOUBLE_EQ(w->Ui().Get("CH1")->font().pointSizeF(), 10.5) << "takes its frame's font";
+    EXPECT_DOUBLE_EQ(w->Ui().Get("cmdOpenPort")->font().pointSizeF(), 9);
+    EXPECT_DOUBLE_EQ(w->Ui().Get("Command38")->font().pointSizeF(), 14.25);
+}
+
+TEST_F(MainWindow, ListsStartAsTheWindowLoadsThem) {
+    auto w = Make();
+    const auto& ui = w->Ui();
+    EXPECT_EQ(ui.List("Combt")->count(), 12);
+    EXPECT_EQ(ui.List("Combt")->itemText(8), "43000");
+    EXPECT_EQ(ui.List("StopBit")->currentText(), "1");
+    EXPECT_EQ(ui.List("Parity")->currentText(), "None");
+    for (const char* l : {"bt", "usart_stop", "usart_PS"}) EXPECT_EQ(ui.List(l)->currentIndex(), -1) << l;
+    EXPECT_EQ(ui.List("usart_stop")->itemText(1), "1.5");
+    EXPECT_EQ(w->MonitorText(), "本软件不支持43000波特率\n自动查找功能只能接一个设备\n");
+}
+
+TEST_F(MainWindow, FirstStartSelectsTheFirstPortAndThreeHundred) {
+    lib.present = {2, 5};
+    auto w = Make();
+    EXPECT_EQ(w->Ui().List("ComboPort")->count(), 2);
+    EXPECT_EQ(w->Ui().List("ComboPort")->currentText(), "COM2");
+    EXPECT_EQ(w->Ui().List("Combt")->currentText(), "300");
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(w->Ui().Button("cmdOpenPort")->isEnabled());
+    EXPECT_FALSE(w->Ui().Button("cmdClosePort")->isEnabled());
+}
+
+TEST_F(MainWindow, StoredSelectionsAreRestoredAndBadOnesFallBack) {
+    struct Case {
+        const char* comPort;
+        const char* baudrate;
+        int expectedPort;
+        const char* expectedBaud;
+    } cases[] = {
+        {"1", "5", 1, "9600"},     {"7", "11", -1, "115200"}, {"-1", "12", -1, "300"},
+        {"abc", "x9", 0, "300"},   {"", "-3", 0, "300"},      {"99999999999", "2.5", 0, "300"},
+    };
+    lib.present = {1, 4};
+    for (const Case& c : cases) {
+        platform::SettingsStore::SaveSetting(kApp, "Config", "ComPort", c.comPort);
+        platform::SettingsStore::SaveSetting(kApp, "Config", "Baudrate", c.baudrate);
+        auto w = Make();
+        EXPECT_EQ(w->Ui().List("ComboPort")->currentIndex(), c.expectedPort) << c.comPort;
+        EXPECT_EQ(w->Ui().List("Combt")->currentText(), c.expectedBaud) << c.baudrate;
+    }
+}
+
+TEST_F(MainWindow, CorruptSettingsFileStartsWithDefaults) {
+    const QString path = platform::SettingsStore::FilePath(kApp);
+    platform::SettingsStore::SaveSetting(kApp, "Config", "ComPort", "1");
+    const QByteArray junk[] = {QByteArray("\x00\xff\xfe[Config\nComPort=\x01\x02", 18), QByteArray("[Config]\nComPort"),
+                               QByteArray("[Config]\nComPort=1,2\nBaudrate=@Variant(\\0\\0\\0\\x7f)\n")};
+    lib.present = {3, 6};
+    for (const QByteArray& bytes : junk) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        auto w = Make();
+        EXPECT_EQ(w->Ui().List("ComboPort")->currentIndex(), 0);
+        EXPECT_EQ(w->Ui().List("Combt")->currentText(), "300");
+    }
+}
+
+TEST_F(MainWindow, NoPortFoundWarnsAndTheRestOfTheLoadStillRuns) {
+    lib.present = {42};
+    lib.refuseOpen = {42};
+    auto w = Make();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "未发现串口!");
+    EXPECT_EQ(boxes.boxes[0].title, "警告");
+    EXPECT_EQ(boxes.boxes[0].icon, platform::MsgIcon::Information);
+    EXPECT_EQ(w->Ui().List("ComboPort")->count(), 0);
+    EXPECT_EQ(w->Ui().List("Combt")->currentText(), "300");
+}
+
+TEST_F(MainWindow, OpenAndCloseSwitchThePanel) {
+    lib.present = {4};
+    auto w = Make();
+    const auto& ui = w->Ui();
+    ui.List("Combt")->setCurrentIndex(5);
+    ui.List("StopBit")->setCurrentIndex(1);
+    ui.List("Parity")->setCurrentIndex(2);
+    ui.Button("cmdOpenPort")->click();
+    ASSERT_TRUE(w->Comm().PortOpen());
+    EXPECT_EQ(lib.ports[4].baudCode, 12);
+    EXPECT_EQ(lib.ports[4].mode, 0x18 | 0x03 | 0x04);
+    for (const char* name : {"ComboPort", "Combt", "StopBit", "Parity", "cmdOpenPort", "Command1"})
+        EXPECT_FALSE(ui.Get(name)->isEnabled()) << name;
+    EXPECT_TRUE(ui.Button("cmdClosePort")->isEnabled());
+    EXPECT_EQ(Stored("ComPort"), "0");
+    EXPECT_EQ(Stored("Baudrate"), "5");
+
+    ui.Button("cmdClosePort")->click();
+    EXPECT_FALSE(w->Comm().PortOpen());
+    EXPECT_FALSE(lib.ports[4].open);
+    for (const char* name : {"ComboPort", "Combt", "StopBit", "Parity", "cmdOpenPort", "Command1"})
+        EXPECT_TRUE(ui.Get(name)->isEnabled()) << name;
+    EXPECT_FALSE(ui.Button("cmdClosePort")->isEnabled());
+}
+
+TEST_F(MainWindow, OpeningAtAnUnsupportedRateStaysClosedButStoresThePositions) {
+    lib.present = {1, 2};
+    auto w = Make();
+    const auto& ui = w->Ui();
+    ui.List("ComboPort")->setCurrentIndex(1);
+    for (int position : {9, 8}) {  // 56000, 43000
+        ui.List("Combt")->setCurrentIndex(position);
+        ui.Button("cmdOpenPort")->click();
+        EXPECT_FALSE(w->Comm().PortOpen());
+        EXPECT_TRUE(ui.Button("cmdOpenPort")->isEnabled());
+        for (const char* name : {"Combt", "StopBit", "Parity"}) EXPECT_TRUE(ui.Get(name)->isEnabled()) << name;
+        EXPECT_EQ(Stored("ComPort"), "1");
+        EXPECT_EQ(Stored("Baudrate"), QString::number(position));
+    }
+    EXPECT_TRUE(boxes.boxes.empty()) << "a failed open shows nothing";
+}
+
+TEST_F(MainWindow, OpenWithNoPortSelectedDoesNothing) {
+    lib.present = {1};
+    platform::SettingsStore::SaveSetting(kApp, "Config", "ComPort", "5");
+    auto w = Make();
+    ASSERT_EQ(w->Ui().List("ComboPort")->currentIndex(), -1);
+    lib.calls.clear();
+    w->Ui().Button("cmdOpenPort")->click();
+    EXPECT_TRUE(lib.calls.empty());
+    EXPECT_EQ(Stored("ComPort"), "5");
+}
+
+TEST_F(MainWindow, ClrLeavesOneSpaceAndTheNextLineFollowsIt) {
+    auto w = Make();
+    w->AppendMonitor("a");
+    w->Ui().Button("Command23")->click();
+    EXPECT_EQ(w->MonitorText(), " ");
+    w->AppendMonitor("发送: \n01 02");
+    EXPECT_EQ(w->MonitorText(), " 发送: \n01 02\n");
+}
+
+TEST_F(MainWindow, PortEntriesNameTheirDevice) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    platform::SettingsStore::SaveSetting(kApp, "Ports", "COM9", QString::fromStdString(pty.slavePath()));
+    QtSerialLibrary real(PortMap::Load(kApp));
+    frmMain w(&real);
+    QComboBox* ports = w.Ui().List("ComboPort");
+    const int at = ports->findText("COM9");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(ports->itemData(at, Qt::ToolTipRole).toString(), QString::fromStdString(pty.slavePath()));
+}
+
+TEST_F(MainWindow, ComTwelveOpensPortTwelveAndComThreePortThree) {
+    PtyPair three, twelve;
+    ASSERT_TRUE(three.ok() && twelve.ok());
+    platform::SettingsStore::SaveSetting(kApp, "Ports", "COM3", QString::fromStdString(three.slavePath()));
+    platform::SettingsStore::SaveSetting(kApp, "Ports", "COM12", QString::fromStdString(twelve.slavePath()));
+    QtSerialLibrary real(PortMap::Load(kApp));
+    frmMain w(&real);
+    const auto& ui = w.Ui();
+    for (auto [entry, pty] : {std::pair{"COM12", &twelve}, std::pair{"COM3", &three}}) {
+        ui.List("ComboPort")->setCurrentIndex(ui.List("ComboPort")->findText(entry));
+        ui.List("Combt")->setCurrentIndex(5);
+        ui.Button("cmdOpenPort")->click();
+        ASSERT_TRUE(w.Comm().PortOpen()) << entry;
+        EXPECT_EQ(w.Comm().Settings().PortNo, QString(entry).mid(3).toInt());
+        w.Comm().SendData(Hex("5A"));
+        EXPECT_EQ(pty->Read(1, 2000), Hex("5A")) << entry << " reached its own device";
+        ui.Button("cmdClosePort")->click();
+    }
+}
+
+}  // namespace
