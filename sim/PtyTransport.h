@@ -1,0 +1,93 @@
+#pragma once
+
+// Serves a VirtualModule on a pseudo-terminal: the console opens the slave
+// side as if it were a serial port. Usable as a background thread or stepped
+// from a test's own loop.
+
+#include "Bytes.h"
+#include "LineNoise.h"
+#include "RtuFramer.h"
+#include "VirtualModule.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace kv27::sim {
+
+struct TransportOptions {
+  bool anyLine = false;     // answer whatever speed and stop bits the line has
+  int replyDelayMs = 0;     // wait before answering
+  int splitGapMs = 0;       // > 0: the reply goes out in two pieces with this pause
+  bool noReply = false;     // act on requests but never answer
+  bool badCrc = false;      // answers carry a wrong CRC
+  std::size_t garbage = 0;  // noise bytes sent right before each answer
+  bool flood = false;       // noise on the line all the time, at the module's rate
+  bool log = false;         // each request and answer as frame text on stderr
+  std::uint32_t noiseSeed = 0x4B5627u;
+  // Called right after the last byte of each answer was written.
+  std::function<void(std::chrono::steady_clock::time_point)> onReplyWritten;
+};
+
+class PtyTransport {
+ public:
+  // Opens a new pseudo-terminal; nullptr with the reason in `error` on failure.
+  static std::unique_ptr<PtyTransport> Open(VirtualModule& module, TransportOptions options,
+                                            std::string& error);
+  ~PtyTransport();
+  PtyTransport(const PtyTransport&) = delete;
+  PtyTransport& operator=(const PtyTransport&) = delete;
+
+  const std::string& SlavePath() const { return slavePath_; }
+
+  // Waits up to timeoutMs for the line and answers every request completed meanwhile.
+  void Step(int timeoutMs);
+
+  // Serves from a background thread until Stop() or destruction.
+  void Start();
+  void Stop();
+
+  // What the console last set on its side of the line.
+  std::optional<LineSettings> Line() const;
+
+  // Runs f on the module while the server cannot touch it.
+  template <class F>
+  auto WithModule(F&& f) {
+    std::lock_guard<std::mutex> lock(moduleMutex_);
+    return f(module_);
+  }
+
+ private:
+  PtyTransport(VirtualModule& module, TransportOptions options);
+  void Serve(const Bytes& frame);
+  void SendReply(Bytes reply);
+  bool WriteAll(const std::uint8_t* data, std::size_t size);
+  void Flood(std::int64_t nowMs);
+  void Log(const char* direction, const Bytes& frame, const char* note = "") const;
+  void SleepMs(int ms);
+
+  VirtualModule& module_;
+  TransportOptions options_;
+  std::mutex moduleMutex_;
+  int master_ = -1;
+  int slave_ = -1;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  std::string slavePath_;
+  RtuFramer framer_;
+  LineNoise noise_;
+  std::int64_t floodStartMs_ = -1;
+  std::uint64_t floodSent_ = 0;
+  Bytes floodPending_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+std::int64_t SteadyMs();
+
+}  // namespace kv27::sim
