@@ -145,6 +145,7 @@ void PtyTransport::Step(int timeoutMs) {
   for (const Bytes& frame : frames) {
     if (stopping_) return;
     Serve(frame);
+    ++framesSeen_;
   }
   if (options_.flood) Flood(SteadyMs());
 }

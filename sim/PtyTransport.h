@@ -52,6 +52,9 @@ class PtyTransport {
   void Start();
   void Stop();
 
+  // Complete frames taken from the line so far, answered or not.
+  std::uint64_t FramesSeen() const { return framesSeen_; }
+
   // What the console last set on its side of the line.
   std::optional<LineSettings> Line() const;
 
@@ -85,6 +88,7 @@ class PtyTransport {
   std::uint64_t floodSent_ = 0;
   Bytes floodPending_;
   std::atomic<bool> stopping_{false};
+  std::atomic<std::uint64_t> framesSeen_{0};
   std::thread thread_;
 };
 
