@@ -1,6 +1,8 @@
 #include "frmMain.h"
 
 #include "AppIcon.h"
+#include "Commands.h"
+#include "Replies.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/Timer.h"
@@ -21,7 +23,6 @@
 
 namespace {
 
-constexpr int kReplySettleMs = 300;
 const QString kConfig = QStringLiteral("Config");
 const QString kComPortKey = QStringLiteral("ComPort");
 const QString kBaudrateKey = QStringLiteral("Baudrate");
@@ -57,7 +58,9 @@ frmMain::frmMain(SerialLibrary* library, QWidget* parent) : QWidget(parent) {
 
     timerPCComm = new platform::Timer(this);
     Timer1 = new platform::Timer(this);
-    Timer1->setInterval(kReplySettleMs);
+    Timer1->setInterval(console::Replies::kSettleMs);
+    commands_ = std::make_unique<console::Commands>(*this);
+    replies_ = std::make_unique<console::Replies>(*this);
 
     Load();
 }
@@ -68,6 +71,11 @@ void frmMain::ConnectSignals() {
     connect(ui_.Button("cmdOpenPort"), &QPushButton::clicked, this, &frmMain::OpenPort);
     connect(ui_.Button("cmdClosePort"), &QPushButton::clicked, this, &frmMain::ClosePort);
     connect(ui_.Button("Command23"), &QPushButton::clicked, this, &frmMain::ClearMonitor);
+    commands_->Connect();
+    connect(oComm.get(), &cComm::OnComm, this, [this] { replies_->OnComm(); });
+    // The window's reaction to its reply timer is connected first, so that it
+    // runs before any other owner's reaction to the same timer.
+    connect(Timer1, &platform::Timer::timeout, this, [this] { replies_->OnSettled(); });
 }
 
 void frmMain::Load() {

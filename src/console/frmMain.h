@@ -13,6 +13,10 @@ class SerialLibrary;
 namespace platform {
 class Timer;
 }
+namespace console {
+class Commands;
+class Replies;
+}
 
 // The console's one working window: owns the serial port object for its whole
 // life, the port panel, the monitor and the command fields. Load runs when it
@@ -39,6 +43,9 @@ public:
 
     static QString Caption();
 
+    console::Commands& Buttons() { return *commands_; }
+    console::Replies& ReplyHandling() { return *replies_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -59,6 +66,8 @@ private:
     platform::Timer* timerPCComm = nullptr;
     platform::Timer* Timer1 = nullptr;
     std::unique_ptr<cComm> oComm;
+    std::unique_ptr<console::Commands> commands_;
+    std::unique_ptr<console::Replies> replies_;
     bool unloaded_ = false;
     bool centred_ = false;
 };

@@ -1,4 +1,5 @@
 #include "FakeSerialLibrary.h"
+#include "QtPrinters.h"
 #include "MessageRecorder.h"
 #include "PtyPair.h"
 #include "console/frmMain.h"

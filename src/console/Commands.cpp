@@ -1,0 +1,214 @@
+#include "Commands.h"
+
+#include "ReplyDecoder.h"
+#include "frmMain.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "protocol/Module1.h"
+#include "protocol/RegisterMap.h"
+#include "serial/cComm.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace console {
+namespace {
+
+using R = Request;
+constexpr std::array<const char*, 4> kNone = {};
+
+// clang-format off
+constexpr ButtonSpec kButtons[] = {
+    {"Command8",  {"CH1"}, nullptr, nullptr, cmd::kTemperature1,     R::ReadTemperature1},
+    {"Command9",  {"CH2"}, nullptr, nullptr, cmd::kTemperature1 + 1, R::ReadTemperature2},
+    {"Command10", {"CH3"}, nullptr, nullptr, cmd::kTemperature1 + 2, R::ReadTemperature3},
+    {"Command11", {"CH4"}, nullptr, nullptr, cmd::kTemperature1 + 3, R::ReadTemperature4},
+    {"Command12", {"CH1", "CH2", "CH3", "CH4"}, nullptr, nullptr, cmd::kAllTemperatures, R::ReadAllTemperatures},
+    {"Command25", kNone, nullptr, nullptr, cmd::kResetComm, R::ResetComm},
+    {"Command29", {"random_ID"}, nullptr, nullptr, cmd::kId, R::ReadId},
+    {"Command20", {"fhGPRSaddr"}, nullptr, nullptr, cmd::kStationAddress, R::ReadStationAddress},
+    {"Command7",  kNone, nullptr, nullptr, cmd::kBaudRate, R::ReadBaudRate},
+    {"Command2",  {"just1"}, nullptr, nullptr, cmd::kOffset1,     R::ReadOffset1},
+    {"Command14", {"just2"}, nullptr, nullptr, cmd::kOffset1 + 1, R::ReadOffset2},
+    {"Command16", {"just3"}, nullptr, nullptr, cmd::kOffset1 + 2, R::ReadOffset3},
+    {"Command18", {"just4"}, nullptr, nullptr, cmd::kOffset1 + 3, R::ReadOffset4},
+    {"Command22", {"just1", "just2", "just3", "just4"}, nullptr, nullptr, cmd::kAllOffsets, R::ReadAllOffsets},
+    {"Command65", kNone, "usart_stop", nullptr, cmd::kStopBits, R::ReadStopBits},
+    {"Command55", kNone, "usart_PS", nullptr, cmd::kParity, R::ReadParity},
+    {"Command38", kNone, nullptr, nullptr, cmd::kNone, R::Restart},
+    {"Command21", kNone, nullptr, nullptr, cmd::kNone, R::WriteStationAddress},
+    {"Command6",  kNone, nullptr, "bt", cmd::kNone, R::WriteBaudRate},
+    {"Command64", kNone, nullptr, "usart_stop", cmd::kNone, R::WriteStopBits},
+    {"Command60", kNone, nullptr, "usart_PS", cmd::kNone, R::WriteParity},
+    {"Command3",  kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset1},
+    {"Command13", kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset2},
+    {"Command15", kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset3},
+    {"Command17", kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset4},
+    {"Command19", kNone, nullptr, nullptr, cmd::kNone, R::WriteAllOffsets},
+};
+// clang-format on
+
+constexpr int kBaudListUnsupported = 8;  // 43000: the console never sets it
+constexpr int kBaudList9600 = 5;
+constexpr int kMaxStation = 255;
+
+const QString kBlank = QStringLiteral(" ");
+
+std::uint16_t Guard(const char* key, std::uint16_t fallback) {
+    const QString text = platform::SettingsStore::GetSetting(QCoreApplication::applicationName(),
+                                                             QStringLiteral("Module"), QString::fromLatin1(key));
+    return kv27::ParseHex16(text.toStdString()).value_or(fallback);
+}
+
+void Refuse(const QString& message) { platform::MessageBox(message, platform::MsgIcon::Information); }
+
+int Channel(Request first, Request r) { return static_cast<int>(r) - static_cast<int>(first) + 1; }
+
+}  // namespace
+
+std::span<const ButtonSpec> CommandButtons() { return kButtons; }
+
+std::optional<double> ParseDecimal(const QString& text) {
+    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    const QString t = text.trimmed();
+    if (!plain.match(t).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);  // QString reads numbers in the C locale
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+std::uint16_t RestartGuard() { return Guard("RestartGuard", kv27::kDefaultRestartGuard); }
+std::uint16_t ResetGuard() { return Guard("ResetGuard", kv27::kDefaultResetGuard); }
+
+Commands::Commands(frmMain& window) : w_(window) {}
+
+void Commands::Connect() {
+    const Controls& ui = w_.Ui();
+    for (const ButtonSpec& spec : kButtons)
+        QObject::connect(ui.Button(spec.button), &QPushButton::clicked, &w_, [this, &spec] { Click(spec); });
+    QObject::connect(ui.Button("Command24"), &QPushButton::clicked, &w_, [this] { ResetOffsets(); });
+    // 43000 can be chosen but never sent: whichever way it gets selected, it
+    // turns into 9600.
+    QComboBox* bt = ui.List("bt");
+    QObject::connect(bt, &QComboBox::currentIndexChanged, &w_, [bt](int index) {
+        if (index == kBaudListUnsupported) bt->setCurrentIndex(kBaudList9600);
+    });
+}
+
+void Commands::Click(const ButtonSpec& spec) {
+    const Controls& ui = w_.Ui();
+    if (spec.needsSelection && ui.List(spec.needsSelection)->currentIndex() < 0) {
+        platform::MessageBox(QStringLiteral("请先选择\n"));
+        return;
+    }
+    // Bad input is refused before anything changes: no field is blanked and
+    // nothing goes on the line.
+    const std::optional<std::string> text = BuildRequest(spec);
+    if (!text) return;
+    for (const char* field : spec.blank)
+        if (field) ui.Text(field)->setText(kBlank);
+    if (spec.deselect) ui.List(spec.deselect)->setCurrentIndex(-1);
+    w_.CmdType = spec.cmdType;
+    SendCommand(*text);
+}
+
+void Commands::SendCommand(const std::string& frameText) {
+    const std::optional<Bytes> frame = kv27::BuildRequestFrame(frameText);
+    if (!frame) return;
+    if (!w_.Comm().PortOpen()) {
+        platform::MessageBox(QStringLiteral("串口未打开!"), platform::MsgIcon::Information);
+        return;
+    }
+    w_.Comm().SendData(*frame);
+    if (w_.AllowMonitor)
+        w_.AppendMonitor(QStringLiteral("发送: \n") + QString::fromStdString(kv27::GetHEXString(*frame)));
+}
+
+std::optional<std::uint8_t> Commands::TargetAddress() {
+    // The whole address must fit one byte: keeping only its last two hex
+    // digits would send a write meant for one module to another.
+    const auto v = ParseDecimal(w_.Ui().Text("Slaveaddr")->text());
+    const double n = v ? kv27::RoundHalfEven(*v) : -1;
+    if (!v || n < 0 || n > kMaxStation) {
+        Refuse(QStringLiteral("地址: 请输入0到255之间的站地址(0为广播)"));
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(n);
+}
+
+std::optional<std::int16_t> Commands::Offset(int channel) {
+    const auto v = ParseDecimal(w_.Ui().Text(QStringLiteral("just%1").arg(channel))->text());
+    const auto tenths = v ? kv27::EncodeTenths(*v) : std::nullopt;
+    if (!tenths)
+        Refuse(QStringLiteral("偏移值设置 通道%1: 请输入-3276.8到3276.7之间的数字(建议范围-12.8~12.7)").arg(channel));
+    return tenths;
+}
+
+int Commands::Position(const char* list) const { return w_.Ui().List(list)->currentIndex(); }
+
+std::optional<std::string> Commands::BuildRequest(const ButtonSpec& spec) {
+    const auto aa = TargetAddress();
+    if (!aa) return std::nullopt;
+    const auto pos = [this](const char* list) { return static_cast<std::uint8_t>(Position(list)); };
+    switch (spec.request) {
+        case R::ReadTemperature1:
+        case R::ReadTemperature2:
+        case R::ReadTemperature3:
+        case R::ReadTemperature4:
+            return kv27::ReadTemperatureText(*aa, Channel(R::ReadTemperature1, spec.request));
+        case R::ReadAllTemperatures: return kv27::ReadAllTemperaturesText(*aa);
+        case R::ResetComm: return kv27::ResetCommText(*aa, ResetGuard());
+        case R::ReadId: return kv27::ReadIdText(*aa);
+        case R::ReadStationAddress: return kv27::ReadStationAddressText(*aa);
+        case R::ReadBaudRate: return kv27::ReadBaudRateText(*aa);
+        case R::ReadOffset1:
+        case R::ReadOffset2:
+        case R::ReadOffset3:
+        case R::ReadOffset4: return kv27::ReadOffsetText(*aa, Channel(R::ReadOffset1, spec.request));
+        case R::ReadAllOffsets: return kv27::ReadAllOffsetsText(*aa);
+        case R::ReadStopBits: return kv27::ReadStopBitsText(*aa);
+        case R::ReadParity: return kv27::ReadParityText(*aa);
+        case R::Restart: return kv27::RestartText(*aa, RestartGuard());
+        case R::WriteStationAddress: {
+            const auto v = ParseDecimal(w_.Ui().Text("fhGPRSaddr")->text());
+            const auto address = v ? kv27::EncodeUnsigned16(*v) : std::nullopt;
+            if (!address) {
+                Refuse(QStringLiteral("站地址设置: 请输入0到65535之间的数字"));
+                return std::nullopt;
+            }
+            return kv27::WriteStationAddressText(*aa, *address);
+        }
+        case R::WriteBaudRate: return kv27::WriteBaudRateText(*aa, pos("bt"));
+        case R::WriteStopBits: return kv27::WriteStopBitsText(*aa, pos("usart_stop"));
+        case R::WriteParity: return kv27::WriteParityText(*aa, pos("usart_PS"));
+        case R::WriteOffset1:
+        case R::WriteOffset2:
+        case R::WriteOffset3:
+        case R::WriteOffset4: {
+            const int channel = Channel(R::WriteOffset1, spec.request);
+            const auto tenths = Offset(channel);
+            if (!tenths) return std::nullopt;
+            return kv27::WriteOffsetText(*aa, channel, *tenths);
+        }
+        case R::WriteAllOffsets: {
+            // Every box is checked before anything is sent.
+            std::array<std::int16_t, 4> tenths{};
+            for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
+                const auto t = Offset(ch);
+                if (!t) return std::nullopt;
+                tenths[ch - 1] = *t;
+            }
+            return kv27::WriteAllOffsetsText(*aa, tenths);
+        }
+    }
+    return std::nullopt;
+}
+
+void Commands::ResetOffsets() {
+    for (int ch = 1; ch <= kv27::kChannelCount; ++ch) w_.Ui().Text(QStringLiteral("just%1").arg(ch))->setText("0");
+}
+
+}  // namespace console

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+class frmMain;
+
+namespace console {
+
+// What a button asks of the module; the request text is built from it.
+enum class Request {
+    ReadTemperature1, ReadTemperature2, ReadTemperature3, ReadTemperature4, ReadAllTemperatures,
+    ResetComm, ReadId, ReadStationAddress, ReadBaudRate,
+    ReadOffset1, ReadOffset2, ReadOffset3, ReadOffset4, ReadAllOffsets,
+    ReadStopBits, ReadParity, Restart,
+    WriteStationAddress, WriteBaudRate, WriteStopBits, WriteParity,
+    WriteOffset1, WriteOffset2, WriteOffset3, WriteOffset4, WriteAllOffsets,
+};
+
+// One command button: the text boxes it blanks and the list it deselects
+// before sending, the list that must have a selection, the CmdType it sets.
+struct ButtonSpec {
+    const char* button;
+    std::array<const char*, 4> blank;
+    const char* deselect;
+    const char* needsSelection;
+    int cmdType;
+    Request request;
+};
+
+std::span<const ButtonSpec> CommandButtons();
+
+// A plain decimal number as typed ("12.7", "-0.05", " 3 "), read the same
+// whatever the system's locale; nullopt for anything else.
+std::optional<double> ParseDecimal(const QString& text);
+
+// The module's guard values: the settings' [Module] entries, else the defaults.
+std::uint16_t RestartGuard();
+std::uint16_t ResetGuard();
+
+// The command buttons of the main window: one generic handler reads the table.
+class Commands {
+public:
+    explicit Commands(frmMain& window);
+
+    void Connect();
+    void Click(const ButtonSpec& spec);
+    // Appends the CRC, writes the frame and echoes it; warns when the port is closed.
+    void SendCommand(const std::string& frameText);
+
+private:
+    std::optional<std::string> BuildRequest(const ButtonSpec& spec);
+    std::optional<std::uint8_t> TargetAddress();
+    std::optional<std::int16_t> Offset(int channel);
+    int Position(const char* list) const;
+    void ResetOffsets();
+
+    frmMain& w_;
+};
+
+}  // namespace console

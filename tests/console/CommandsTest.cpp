@@ -1,0 +1,246 @@
+// Every command button against the scripted line library: what goes on the
+// wire, what the monitor shows, and what happens to bad input.
+#include "FakeSerialLibrary.h"
+#include "QtPrinters.h"
+#include "MessageRecorder.h"
+#include "console/Commands.h"
+#include "console/frmMain.h"
+#include "platform/ManualTime.h"
+#include "platform/SettingsStore.h"
+#include "serial/cComm.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kPort = 1;
+
+class Buttons : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::ManualTime::enable(0);
+        lib.present = {kPort};
+        w = std::make_unique<frmMain>(&lib);
+        ui().Text("Slaveaddr")->setText("1");
+    }
+    void TearDown() override {
+        w.reset();
+        platform::ManualTime::disable();
+    }
+    const console::Controls& ui() { return w->Ui(); }
+    void Open() {
+        ui().List("Combt")->setCurrentIndex(5);
+        ui().Button("cmdOpenPort")->click();
+        ASSERT_TRUE(w->Comm().PortOpen());
+    }
+    void Click(const char* button) { ui().Button(button)->click(); }
+    std::string LastWritten() { return lib.Written(kPort).empty() ? "" : HexOf(lib.Written(kPort).back()); }
+
+    FakeSerialLibrary lib;
+    MessageRecorder boxes;
+    std::unique_ptr<frmMain> w;
+};
+
+struct ButtonCase {
+    const char* button;
+    const char* frame;  // on the wire, CRC included
+    int cmdType;
+};
+
+// Field values used: just1..4 = 1.5, -12.8, 12.7, 0; fhGPRSaddr = 5; bt = 9600,
+// usart_stop = 2.0, usart_PS = ODD; the built-in guard values.
+const ButtonCase kButtonCases[] = {
+    {"Command8", "01 03 00 28 00 01 04 02", 2},
+    {"Command9", "01 03 00 29 00 01 55 C2", 3},
+    {"Command10", "01 03 00 2A 00 01 A5 C2", 4},
+    {"Command11", "01 03 00 2B 00 01 F4 02", 5},
+    {"Command12", "01 03 00 28 00 04 C4 01", 6},
+    {"Command29", "01 03 00 21 00 01 D4 00", 8},
+    {"Command20", "01 03 00 01 00 01 D5 CA", 9},
+    {"Command7", "01 03 00 03 00 01 74 0A", 10},
+    {"Command2", "01 03 01 F4 00 01 C4 04", 31},
+    {"Command14", "01 03 01 F5 00 01 95 C4", 32},
+    {"Command16", "01 03 01 F6 00 01 65 C4", 33},
+    {"Command18", "01 03 01 F7 00 01 34 04", 34},
+    {"Command22", "01 03 01 F4 00 04 04 07", 35},
+    {"Command65", "01 03 00 08 00 01 05 C8", 50},
+    {"Command55", "01 03 00 09 00 01 54 08", 51},
+    {"Command21", "01 06 00 01 00 05 18 09", 0},
+    {"Command6", "01 06 00 03 00 05 B9 C9", 0},
+    {"Command64", "01 06 00 08 00 02 89 C9", 0},
+    {"Command60", "01 06 00 09 00 01 98 08", 0},
+    {"Command3", "01 06 01 F4 00 0F 89 C0", 0},
+    {"Command13", "01 06 01 F5 FF 80 D8 54", 0},
+    {"Command15", "01 06 01 F6 00 7F 29 E4", 0},
+    {"Command17", "01 06 01 F7 00 00 39 C4", 0},
+};
+
+TEST_F(Buttons, EveryButtonSendsItsFrameAndEchoesIt) {
+    Open();
+    for (const ButtonCase& c : kButtonCases) {
+        ui().Text("just1")->setText("1.5");
+        ui().Text("just2")->setText("-12.8");
+        ui().Text("just3")->setText("12.7");
+        ui().Text("just4")->setText("0");
+        ui().Text("fhGPRSaddr")->setText("5");
+        ui().List("bt")->setCurrentIndex(5);
+        ui().List("usart_stop")->setCurrentIndex(2);
+        ui().List("usart_PS")->setCurrentIndex(1);
+        w->CmdType = 99;
+        ui().Button("Command23")->click();
+        Click(c.button);
+        EXPECT_EQ(LastWritten(), c.frame) << c.button;
+        EXPECT_EQ(w->CmdType, c.cmdType) << c.button;
+        EXPECT_EQ(w->MonitorText(), QString(" 发送: \n%1\n").arg(c.frame)) << c.button;
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Buttons, WriteAllOffsetsRestartAndResetUseTheirFrames) {
+    Open();
+    const char* values[] = {"1.0", "-1.0", "0", "12.7"};
+    for (int i = 0; i < 4; ++i) ui().Text(QString("just%1").arg(i + 1))->setText(values[i]);
+    Click("Command19");
+    EXPECT_EQ(LastWritten(), "01 10 01 F4 00 04 08 00 0A FF F6 00 00 00 7F 31 CF");
+    Click("Command38");
+    EXPECT_EQ(LastWritten().substr(0, 11), "01 06 00 25");
+    EXPECT_EQ(LastWritten().substr(12, 5), "55 AA") << "built-in restart guard";
+    Click("Command25");
+    EXPECT_EQ(LastWritten().substr(0, 17), "01 06 01 09 A5 5A");
+    EXPECT_EQ(w->CmdType, 7);
+}
+
+TEST_F(Buttons, GuardValuesComeFromTheSettingsWhenWellFormed) {
+    Open();
+    const QString app = QStringLiteral("kv27-console");
+    platform::SettingsStore::SaveSetting(app, "Module", "RestartGuard", "0x1234");
+    platform::SettingsStore::SaveSetting(app, "Module", "ResetGuard", "0xZZ");
+    Click("Command38");
+    EXPECT_EQ(LastWritten().substr(0, 17), "01 06 00 25 12 34");
+    Click("Command25");
+    EXPECT_EQ(LastWritten().substr(0, 17), "01 06 01 09 A5 5A") << "a malformed value falls back";
+}
+
+TEST_F(Buttons, TargetAddressAndRounding) {
+    Open();
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "00 03 00 28 00 01 05 D3"}, {"17", "11 03 00 28 00 01"}, {" 2.5 ", "02 03"},
+        {"255", "FF 03"},                 {"254.7", "FF 03"},          {"-0.4", "00 03"},
+    };
+    for (auto [text, prefix] : cases) {
+        ui().Text("Slaveaddr")->setText(text);
+        Click("Command8");
+        EXPECT_EQ(LastWritten().substr(0, std::string(prefix).size()), prefix) << text;
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Buttons, BadInputSendsNothingAndChangesNothing) {
+    Open();
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* button;
+        const char* messagePart;
+    } cases[] = {
+        {"Slaveaddr", "300", "Command8", "地址"},    {"Slaveaddr", "-1", "Command8", "地址"},
+        {"Slaveaddr", "abc", "Command12", "地址"},   {"Slaveaddr", "255.5", "Command8", "地址"},
+        {"Slaveaddr", "1e2", "Command8", "地址"},    {"Slaveaddr", "", "Command38", "地址"},
+        {"fhGPRSaddr", "65536", "Command21", "站地址"}, {"fhGPRSaddr", " ", "Command21", "站地址"},
+        {"fhGPRSaddr", "1,5", "Command21", "站地址"}, {"just2", "3276.8", "Command13", "通道2"},
+        {"just3", "x", "Command15", "通道3"},        {"just4", "nan", "Command19", "通道4"},
+        {"just1", "- 1", "Command19", "通道1"},
+    };
+    for (const Case& c : cases) {
+        ui().Text("Slaveaddr")->setText("1");
+        for (const char* j : {"just1", "just2", "just3", "just4"}) ui().Text(j)->setText("0");
+        ui().Text("fhGPRSaddr")->setText("1");
+        ui().Text("CH1")->setText("7");
+        ui().Text(c.field)->setText(c.text);
+        w->CmdType = 42;
+        boxes.boxes.clear();
+        const size_t before = lib.Written(kPort).size();
+        Click(c.button);
+        EXPECT_EQ(lib.Written(kPort).size(), before) << c.field << "=" << c.text;
+        ASSERT_EQ(boxes.boxes.size(), 1u) << c.field << "=" << c.text;
+        EXPECT_TRUE(boxes.boxes[0].text.contains(c.messagePart)) << boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(w->CmdType, 42);
+        EXPECT_EQ(ui().Text("CH1")->text(), "7");
+    }
+}
+
+TEST_F(Buttons, OffsetsRoundHalfToEven) {
+    Open();
+    const std::pair<const char*, const char*> cases[] = {
+        {"-0.05", "00 00"}, {"0.15", "00 02"}, {"1.5", "00 0F"}, {"-12.8", "FF 80"}, {"12.7", "00 7F"},
+        {"100", "03 E8"},   {"-3276.8", "80 00"},
+    };
+    for (auto [text, value] : cases) {
+        ui().Text("just1")->setText(text);
+        Click("Command3");
+        EXPECT_EQ(LastWritten().substr(12, 5), value) << text;
+    }
+}
+
+TEST_F(Buttons, SelectionButtonsNeedASelection) {
+    Open();
+    for (const char* button : {"Command6", "Command64", "Command60"}) {
+        w->CmdType = 31;
+        boxes.boxes.clear();
+        Click(button);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, "请先选择\n");
+        EXPECT_EQ(boxes.boxes[0].icon, platform::MsgIcon::None);
+        EXPECT_EQ(w->CmdType, 31) << button;
+    }
+    EXPECT_TRUE(lib.Written(kPort).empty());
+}
+
+TEST_F(Buttons, WithThePortClosedEveryButtonWarnsAndBlanksItsField) {
+    for (const console::ButtonSpec& spec : console::CommandButtons()) {
+        for (const char* j : {"just1", "just2", "just3", "just4"}) ui().Text(j)->setText("0");
+        ui().Text("fhGPRSaddr")->setText("1");
+        for (const char* l : {"bt", "usart_stop", "usart_PS"}) ui().List(l)->setCurrentIndex(0);
+        for (const char* f : spec.blank)
+            if (f) ui().Text(f)->setText("9");
+        if (spec.deselect) ui().List(spec.deselect)->setCurrentIndex(1);
+        boxes.boxes.clear();
+        Click(spec.button);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << spec.button;
+        EXPECT_EQ(boxes.boxes[0].text, "串口未打开!") << spec.button;
+        EXPECT_EQ(boxes.boxes[0].icon, platform::MsgIcon::Information);
+        for (const char* f : spec.blank)
+            if (f) EXPECT_EQ(ui().Text(f)->text(), " ") << spec.button;
+        if (spec.deselect) EXPECT_EQ(ui().List(spec.deselect)->currentIndex(), -1) << spec.button;
+        EXPECT_EQ(w->CmdType, spec.cmdType) << spec.button;
+    }
+    EXPECT_TRUE(lib.Written(kPort).empty());
+}
+
+TEST_F(Buttons, ResetZeroesTheOffsetBoxesAndSendsNothing) {
+    Open();
+    for (const char* j : {"just1", "just2", "just3", "just4"}) ui().Text(j)->setText("3.3");
+    Click("Command24");
+    for (const char* j : {"just1", "just2", "just3", "just4"}) EXPECT_EQ(ui().Text(j)->text(), "0");
+    EXPECT_TRUE(lib.Written(kPort).empty());
+}
+
+TEST_F(Buttons, FortyThreeThousandTurnsIntoNinetySixHundred) {
+    ui().List("bt")->setCurrentIndex(8);
+    EXPECT_EQ(ui().List("bt")->currentText(), "9600");
+}
+
+TEST_F(Buttons, DecimalsParseOnlyInPlainForm) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"12.7", 12.7}, {"-0.05", -0.05}, {" 3 ", 3.0}, {"+4", 4.0}, {".5", 0.5}, {"5.", 5.0},
+        {"", std::nullopt}, {" ", std::nullopt}, {"1,5", std::nullopt}, {"1e3", std::nullopt},
+        {"inf", std::nullopt}, {"0x10", std::nullopt}, {"--1", std::nullopt}, {"3abc", std::nullopt},
+    };
+    for (auto [text, expected] : cases) EXPECT_EQ(console::ParseDecimal(text), expected) << text;
+}
+
+}  // namespace

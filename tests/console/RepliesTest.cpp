@@ -1,0 +1,195 @@
+// Replies from the scripted line, through the poll, the 300 ms settle and the
+// decode table into the window.
+#include "FakeSerialLibrary.h"
+#include "QtPrinters.h"
+#include "MessageRecorder.h"
+#include "console/ReplyDecoder.h"
+#include "console/frmMain.h"
+#include "platform/ManualTime.h"
+#include "platform/Timer.h"
+#include "serial/cComm.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using console::FieldWrite;
+using platform::ManualTime;
+
+constexpr int kPort = 1;
+
+class ReplyFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ManualTime::enable(0);
+        lib.present = {kPort};
+        w = std::make_unique<frmMain>(&lib);
+        ui().Text("Slaveaddr")->setText("1");
+        ui().List("Combt")->setCurrentIndex(5);
+        ui().Button("cmdOpenPort")->click();
+        ASSERT_TRUE(w->Comm().PortOpen());
+    }
+    void TearDown() override {
+        w.reset();
+        ManualTime::disable();
+    }
+    const console::Controls& ui() { return w->Ui(); }
+    // Presses a button, lets the module answer, and waits out poll and settle.
+    void Exchange(const char* button, const char* reply) {
+        ui().Button(button)->click();
+        lib.Push(kPort, Hex(reply));
+        ManualTime::advance(1000);
+    }
+    QString Monitor() { return w->MonitorText(); }
+
+    FakeSerialLibrary lib;
+    MessageRecorder boxes;
+    std::unique_ptr<frmMain> w;
+};
+
+TEST_F(ReplyFixture, TemperatureReplyFillsTheBoxAndTheMonitor) {
+    ui().Button("Command23")->click();
+    Exchange("Command8", "01 03 02 00 FA 38 07");
+    EXPECT_EQ(ui().Text("CH1")->text(), "25");
+    EXPECT_EQ(Monitor(), " 发送: \n01 03 00 28 00 01 04 02\n接收: \n01 03 02 00 FA 38 07\n");
+}
+
+TEST_F(ReplyFixture, TheReplyIsDecodedThreeHundredMsAfterTheBurstEnds) {
+    ui().Button("Command8")->click();
+    lib.Push(kPort, Hex("01 03 02 00 FA 38 07"));
+    ManualTime::advance(50 + 150);  // read, then the burst ends
+    EXPECT_EQ(ui().Text("CH1")->text(), " ");
+    ManualTime::advance(299);
+    EXPECT_EQ(ui().Text("CH1")->text(), " ");
+    ManualTime::advance(1);
+    EXPECT_EQ(ui().Text("CH1")->text(), "25");
+}
+
+TEST_F(ReplyFixture, ErrorMarkReadsAsErrorForTemperaturesAndAsANumberForOffsets) {
+    Exchange("Command8", "01 03 02 F8 00 FB 84");
+    EXPECT_EQ(ui().Text("CH1")->text(), "错误");
+    Exchange("Command2", "01 03 02 F8 00 FB 84");
+    EXPECT_EQ(ui().Text("just1")->text(), "-204.8");
+}
+
+TEST_F(ReplyFixture, BadCrcChangesNothingAndLeavesNoMonitorLine) {
+    ui().Text("CH1")->setText("x");
+    Exchange("Command8", "01 03 02 00 FA 38 08");
+    EXPECT_EQ(ui().Text("CH1")->text(), " ");
+    EXPECT_FALSE(Monitor().contains("接收"));
+}
+
+TEST_F(ReplyFixture, ShortBurstsDisappearWithoutTrace) {
+    Exchange("Command8", "01");
+    Exchange("Command8", "01 03");
+    EXPECT_FALSE(Monitor().contains("接收"));
+}
+
+TEST_F(ReplyFixture, ListRepliesSelectAndOutOfRangePositionsAreSkipped) {
+    Exchange("Command7", "01 03 02 00 0B F9 83");  // baud position 11
+    EXPECT_EQ(ui().List("bt")->currentText(), "115200");
+    Exchange("Command7", "01 03 02 00 08 B9 82");  // 43000 turns into 9600
+    EXPECT_EQ(ui().List("bt")->currentText(), "9600");
+    Exchange("Command65", "01 03 02 00 02 39 85");
+    EXPECT_EQ(ui().List("usart_stop")->currentText(), "2.0");
+    Exchange("Command55", "01 03 02 00 07 F9 86");  // parity 7: no such item
+    EXPECT_EQ(ui().List("usart_PS")->currentIndex(), -1);
+    EXPECT_TRUE(Monitor().endsWith("接收: \n01 03 02 00 07 F9 86\n")) << "still echoed";
+}
+
+TEST_F(ReplyFixture, AReplyWhileNothingIsExpectedIsOnlyEchoed) {
+    ui().List("usart_stop")->setCurrentIndex(0);
+    Exchange("Command64", "01 06 00 08 00 00 08 08");  // CmdType 0 after a write
+    lib.Push(kPort, Hex("01 03 02 00 02 39 85"));
+    ManualTime::advance(1000);
+    EXPECT_EQ(ui().List("usart_stop")->currentText(), "1.0");
+    EXPECT_TRUE(Monitor().endsWith("接收: \n01 03 02 00 02 39 85\n"));
+}
+
+TEST_F(ReplyFixture, ReadAllFillsFourBoxes) {
+    Exchange("Command12", "01 03 08 00 FA FF 38 F8 00 00 7B 0B 51");
+    EXPECT_EQ(ui().Text("CH1")->text(), "25");
+    EXPECT_EQ(ui().Text("CH2")->text(), "-20");
+    EXPECT_EQ(ui().Text("CH3")->text(), "错误");
+    EXPECT_EQ(ui().Text("CH4")->text(), "12.3");
+}
+
+TEST_F(ReplyFixture, ExceptionRepliesFillNothingButAreEchoed) {
+    Exchange("Command8", "01 83 02 C0 F1");
+    EXPECT_EQ(ui().Text("CH1")->text(), " ");
+    EXPECT_TRUE(Monitor().endsWith("接收: \n01 83 02 C0 F1\n"));
+    for (const char* j : {"just1", "just2", "just3", "just4"}) ui().Text(j)->setText("1");
+    w->CmdType = console::cmd::kAllOffsets;  // as if the boxes were not blanked
+    lib.Push(kPort, Hex("01 83 02 C0 F1"));
+    ManualTime::advance(1000);
+    for (const char* j : {"just1", "just2", "just3", "just4"}) EXPECT_EQ(ui().Text(j)->text(), "1") << j;
+}
+
+TEST_F(ReplyFixture, ResetEchoWithTheGuardSaysSoOnce) {
+    Exchange("Command25", "01 06 01 09 A5 5A A3 5F");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "复位成功");
+    EXPECT_EQ(boxes.boxes[0].icon, platform::MsgIcon::None);
+    EXPECT_EQ(boxes.boxes[0].title, "kv27-console");
+    Exchange("Command25", "01 86 03 02 61");
+    EXPECT_EQ(boxes.boxes.size(), 1u) << "a refusal is not a success";
+}
+
+TEST_F(ReplyFixture, CmdTypeStaysAfterAReplySoALaterBurstDecodesTheSameWay) {
+    Exchange("Command29", "01 03 02 12 34 B5 33");
+    EXPECT_EQ(ui().Text("random_ID")->text(), "4660");
+    lib.Push(kPort, Hex("01 03 02 FF FF B9 F4"));
+    ManualTime::advance(1000);
+    EXPECT_EQ(ui().Text("random_ID")->text(), "65535");
+}
+
+TEST_F(ReplyFixture, ABurstDuringTheSettleTimeRestartsIt) {
+    ui().Button("Command20")->click();
+    lib.Push(kPort, Hex("01 03 02"));
+    ManualTime::advance(250);  // first burst ended, settle running
+    lib.Push(kPort, Hex("00 05 78 47"));
+    ManualTime::advance(200);
+    EXPECT_EQ(ui().Text("fhGPRSaddr")->text(), " ");
+    ManualTime::advance(1000);
+    EXPECT_EQ(ui().Text("fhGPRSaddr")->text(), "5");
+}
+
+// The decode table alone.
+TEST(ReplyDecoder, Table) {
+    struct Case {
+        int cmdType;
+        const char* reply;
+        std::vector<FieldWrite> writes;
+    };
+    using K = FieldWrite::Kind;
+    const Case cases[] = {
+        {3, "01 03 02 FF 38 F8 66", {{K::Text, "CH2", "-20"}}},
+        {5, "01 03 02 00 05 00 00", {{K::Text, "CH4", "0.5"}}},
+        {34, "01 03 02 FF FB 00 00", {{K::Text, "just4", "-0.5"}}},
+        {9, "01 03 02 01 02 00 00", {{K::Text, "fhGPRSaddr", "258"}}},
+        {51, "01 03 02 00 02 00 00", {{K::Select, "usart_PS", "", 2}}},
+        {0, "01 03 02 00 02 00 00", {}},
+        {77, "01 03 02 00 02 00 00", {}},
+        {7, "01 06 01 09 A5 5B 00 00", {}},
+        {6, "01 03 08 00 FA FF 38 F8 00 00", {}},  // one channel short: nothing
+        {2, "01 03 02 00", {}},
+        {2, "01 83 02 C0 F1", {}},
+        {10, "01 03 02 00", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(console::DecodeReply(Hex(c.reply), c.cmdType, 0xA55A), c.writes) << c.reply;
+}
+
+TEST(ReplyDecoder, TenthsInShortestForm) {
+    const std::pair<int, const char*> cases[] = {{253, "25.3"}, {250, "25"},   {5, "0.5"},       {-5, "-0.5"},
+                                                 {-2048, "-204.8"}, {0, "0"},  {32767, "3276.7"}, {-32768, "-3276.8"},
+                                                 {1, "0.1"},      {-1, "-0.1"}, {123, "12.3"}};
+    for (auto [v, text] : cases) EXPECT_EQ(console::TenthsText(static_cast<std::int16_t>(v)), text) << v;
+    EXPECT_EQ(console::TemperatureText(-2048), "错误");
+    EXPECT_EQ(console::TemperatureText(-2047), "-204.7");
+}
+
+}  // namespace
