@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -224,8 +225,11 @@ void PtyTransport::Flood(std::int64_t nowMs) {
   // One 10-bit character per ten bit times at the module's rate.
   const std::uint64_t due = static_cast<std::uint64_t>(nowMs - floodStartMs_) * baud / 10000u + 1;
   if (due > floodSent_) {
-    // Noise nobody reads is lost, as on a real line: never catch up later.
-    if (floodPending_.empty()) {
+    // Noise nobody reads is lost, as on a real line: never catch up later, and
+    // do not pile up more than a second of it for a console that opens later.
+    int unread = 0;
+    const bool backlog = ioctl(slave_, FIONREAD, &unread) == 0 && unread > static_cast<int>(baud / 10);
+    if (floodPending_.empty() && !backlog) {
       floodPending_ = noise_.Take(static_cast<std::size_t>(std::min<std::uint64_t>(due - floodSent_, 256)));
     }
     floodSent_ = due;

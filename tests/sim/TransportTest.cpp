@@ -147,6 +147,21 @@ TEST_F(TransportFixture, SurvivesTheConsoleClosingAndReopening) {
   EXPECT_EQ(GetHEXString(client->Pending()), WithCrc("01 03 02 00 42"));
 }
 
+TEST_F(TransportFixture, FloodStillAnswers) {
+  options.flood = true;
+  Open();
+  ASSERT_TRUE(client->Configure(B9600));
+  transport->Step(0);
+  const Bytes noise = client->Pending();
+  EXPECT_FALSE(noise.empty()) << "noise from the first step on";
+  EXPECT_FALSE(CheckCRC(noise, noise.size()));
+  ASSERT_TRUE(client->Send(ReadIdText(1)));
+  ServeFrames();
+  transport->Step(0);
+  const std::string line = GetHEXString(client->Pending());
+  EXPECT_NE(line.find(WithCrc("01 03 02 00 42")), std::string::npos) << line;
+}
+
 TEST_F(TransportFixture, BackgroundThread) {
   Open();
   ASSERT_TRUE(client->Configure(B9600));
