@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The kv27-sim program running for one test: started with its options, it
+// hands back the device it serves on; ended (SIGTERM, then waited for) when
+// this object goes, so no test leaves it running.
+class SimProcess {
+public:
+    SimProcess() = default;
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    // False when the program did not start or did not name its device.
+    bool Start(const std::string& program, const std::vector<std::string>& args);
+    const std::string& Device() const { return device_; }
+    // SIGTERM and wait; the exit status, or -1 when it did not exit normally.
+    int Stop();
+
+private:
+    int pid_ = -1;
+    int out_ = -1;
+    std::string device_;
+};
