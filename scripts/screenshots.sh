@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Remakes the README pictures: docs/splash.png and docs/main-window.png.
+#
+# Runs the console on a virtual X server against a virtual module (kv27-sim)
+# with a private settings file, so nothing of the user's setup is touched:
+#   splash       the start-up window, taken as soon as it is up
+#   main window  after "打开" (open the port) and "读取所有" (read all four
+#                temperatures: 25, -20, 12.3 and a channel in error)
+#
+# usage: scripts/screenshots.sh            (builds build/ in Release if needed)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+kv27_ensure_packages "${KV27_BUILD_PACKAGES[@]}" xvfb xdotool imagemagick
+
+build=build
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target kv27-console kv27-sim -j "$(nproc)" >&2
+
+readonly kClientWidth=456 kClientHeight=637   # the main window's fixed size
+readonly kSettleSeconds=1.5                   # replies are decoded 300 ms after they end
+readonly kPaintSeconds=0.4                    # a window's first paint after it is mapped
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kv27-screenshots.XXXXXX")
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Waits, up to about ten seconds, for a shell condition; fails if it never holds.
+await() {
+  local what=$1 i
+  shift
+  for ((i = 0; i < 100; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  echo "screenshots: gave up waiting for $what" >&2
+  return 1
+}
+nonempty() { [ -s "$1" ]; }
+
+# A virtual X server on a display it picks itself (-displayfd: no clash with
+# other servers on this machine).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+await "the X server" nonempty "$work/display"
+export DISPLAY=:$(head -n1 "$work/display")
+
+# The virtual module, reached through a link that the settings map to COM1.
+"$build/kv27-sim" --link "$work/com1" --temps 25.0,-20.0,12.3,0 --error-channels 4 \
+  >"$work/sim.out" 2>"$work/sim.log" &
+pids+=($!)
+await "kv27-sim" nonempty "$work/sim.out"
+
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME/kv27-console"
+cat >"$XDG_CONFIG_HOME/kv27-console/kv27-console.ini" <<EOF
+[Config]
+ComPort=0
+Baudrate=5
+
+[Ports]
+COM1=$work/com1
+EOF
+
+export QT_QPA_PLATFORM=xcb
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_FONT_DPI
+"$build/kv27-console" 2>"$work/console.log" &
+console=$!
+pids+=("$console")
+
+mkdir -p docs
+
+# The splash comes first; the main window covers it after 1.5 s, so take it at once.
+splash=
+splash_up() { splash=$(xdotool search --onlyvisible --pid "$console" 2>/dev/null | head -n1); [ -n "$splash" ]; }
+await "the splash" splash_up
+sleep "$kPaintSeconds"
+import -window "$splash" -strip png:docs/splash.png
+
+main=
+main_up() { main=$(xdotool search --onlyvisible --name '^KV27-N' 2>/dev/null | head -n1); [ -n "$main" ]; }
+await "the main window" main_up
+# The splash closes half a second after the main window appears; until then it
+# would sit under the main window and could take the clicks.
+splash_gone() { ! xdotool search --onlyvisible --pid "$console" 2>/dev/null | grep -qx "$splash"; }
+await "the splash to close" splash_gone
+eval "$(xdotool getwindowgeometry --shell "$main")"
+if [ "$WIDTH" -ne "$kClientWidth" ] || [ "$HEIGHT" -ne "$kClientHeight" ]; then
+  echo "screenshots: main window is ${WIDTH}x${HEIGHT}, expected ${kClientWidth}x${kClientHeight}" >&2
+  exit 1
+fi
+
+# Clicks at the centres of the buttons, relative to the window's client area.
+click() { xdotool mousemove --window "$main" "$1" "$2" click 1; }
+click $((16 + 96 + 39 / 2)) $((56 + 39 + 23 / 2))    # 打开, port panel
+sleep 0.3
+click $((16 + 51 + 111 / 2)) $((144 + 144 + 25 / 2)) # 读取所有, temperatures
+sleep "$kSettleSeconds"
+# Park the pointer outside the window so that no button shows a hover state.
+xdotool mousemove 0 0
+sleep 0.2
+import -window "$main" -strip png:docs/main-window.png
+
+echo "docs/splash.png docs/main-window.png"
