@@ -59,6 +59,8 @@ public:
 
     std::int32_t DataLen() const { return DataLen_; }
     bool PortOpen() const { return settings_.PortOpen; }
+    // Bytes have come in whose burst has not been reported with OnComm yet.
+    bool RecvPending() const { return !RecvIdle; }
     const CommSettings& Settings() const { return settings_; }
 
 signals:

@@ -147,6 +147,25 @@ TEST_F(CommFixture, OnCommComesOnTheThirdTickAfterTheLastBytes) {
     EXPECT_EQ(onComm, 1) << "one event per burst";
 }
 
+// The detection engine waits on this flag for an answer whose burst is still
+// open: it must be up from the tick that reads until the tick that reports,
+// and taking the bytes must not clear it.
+TEST_F(CommFixture, RecvPendingCoversTheBurstUntilItsOnComm) {
+    ASSERT_EQ(comm.OpenComm(3, 9600, 0, 0), 0);
+    EXPECT_FALSE(comm.RecvPending());
+    lib.Push(3, Hex("01 03 02 00 FA 38 07"));
+    ManualTime::advance(50);
+    EXPECT_TRUE(comm.RecvPending());
+    comm.GetData();
+    EXPECT_TRUE(comm.RecvPending()) << "taking the bytes does not end the burst";
+    ManualTime::advance(100);
+    EXPECT_TRUE(comm.RecvPending());
+    EXPECT_EQ(onComm, 0);
+    ManualTime::advance(50);
+    EXPECT_EQ(onComm, 1);
+    EXPECT_FALSE(comm.RecvPending());
+}
+
 TEST_F(CommFixture, GetDataReturnsTheBurstThenOneStaleByte) {
     ASSERT_EQ(comm.OpenComm(3, 9600, 0, 0), 0);
     lib.Push(3, Hex("01 03 02 00 FA 38 07"));
