@@ -1,0 +1,208 @@
+#include "cAutoComm.h"
+
+#include "platform/DoEvents.h"
+#include "platform/Timer.h"
+#include "protocol/Module1.h"
+#include "serial/cComm.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace {
+
+// Rates tried on each port, in this order.
+constexpr const char* kBaudListText = "300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200";
+
+std::vector<std::int32_t> SplitBaudList() {
+    std::vector<std::int32_t> list;
+    for (const QString& piece : QString::fromLatin1(kBaudListText).split(QLatin1Char(',')))
+        list.push_back(piece.toInt());
+    return list;
+}
+
+// One stop bit, no parity: the positions of the window's lists.
+constexpr std::int32_t kOneStopBit = 0;
+constexpr std::int32_t kNoParity = 0;
+
+}  // namespace
+
+cAutoComm::cAutoComm(QObject* parent) : QObject(parent), BaudList_(SplitBaudList()) {}
+
+cAutoComm::~cAutoComm() = default;
+
+void cAutoComm::InitComm(cComm* oFrmComm, platform::Timer* oFrmTimer, const Bytes& arrSendBuff) {
+    Detach();
+    if (oFrmComm) oFrmComm->CloseComm();
+    if (oFrmTimer) {
+        oFrmTimer->stop();
+        oFrmTimer->setInterval(kSettleMs);
+    }
+    oComm = oFrmComm;
+    oTimer = oFrmTimer;
+    SendFrame = arrSendBuff;
+    DetectState_ = Idle;
+    ComPort_ = 0;
+    BaudIndex = -1;
+    if (oComm) connect(oComm, &cComm::OnComm, this, &cAutoComm::OnCommEvent, Qt::DirectConnection);
+    if (oTimer) connect(oTimer, &platform::Timer::timeout, this, &cAutoComm::OnTick, Qt::DirectConnection);
+}
+
+void cAutoComm::StartAutoDetect() {
+    DetectState_ = NextTry;
+    ComPort_ = 0;
+    BaudIndex = -1;
+    if (oTimer) oTimer->start();
+}
+
+std::string cAutoComm::GetHEXString(std::span<const std::uint8_t> bData) { return kv27::GetHEXString(bData); }
+
+int cAutoComm::AnswerWindowMs(std::size_t count, std::int32_t baudrate) {
+    if (baudrate <= 0) return kMinAnswerWindowMs;
+    // count × 10 × 4.5 × 1000 ÷ rate in whole numbers, so that a tie is a tie.
+    const std::uint64_t num = static_cast<std::uint64_t>(count) * kBitsPerByte * kWindowTimesTenths * 100;
+    const auto den = static_cast<std::uint64_t>(baudrate);
+    std::uint64_t q = num / den;
+    const std::uint64_t twice = 2 * (num % den);
+    if (twice > den || (twice == den && (q & 1) != 0)) ++q;
+    return q < static_cast<std::uint64_t>(kMinAnswerWindowMs) ? kMinAnswerWindowMs : static_cast<int>(q);
+}
+
+std::int32_t cAutoComm::Baudrate() const {
+    if (BaudIndex < 0 || BaudIndex > LastBaudIndex()) return 0;
+    return BaudList_[static_cast<std::size_t>(BaudIndex)];
+}
+
+void cAutoComm::OnCommEvent() {
+    if (Lost()) return;
+    // The end of a burst whose bytes were all taken out as stale: nothing
+    // came in that could answer the current try.
+    if (oComm->DataLen() == 0) return;
+    oTimer->restart(kSettleMs);
+    DetectState_ = AnswerArrived;
+}
+
+void cAutoComm::OnTick() {
+    // The owner released the port object: nothing left to drive.
+    if (Lost()) {
+        Detach();
+        return;
+    }
+    oTimer->stop();
+    switch (DetectState_) {
+        case NextTry: TryNext(); break;
+        case AwaitAnswer: WindowEnded(); break;
+        case AnswerArrived: TakeAnswer(); break;
+        default: break;
+    }
+}
+
+void cAutoComm::TryNext() {
+    if (BaudIndex == LastBaudIndex() || ComPort_ == 0) {
+        BaudIndex = -1;
+        ++ComPort_;
+        if (ComPort_ > kLastPort) {
+            Finish();
+            return;
+        }
+    }
+    ++BaudIndex;
+    const std::int32_t port = ComPort_;
+    const std::int32_t baud = Baudrate();
+    emit StartDetect(port, baud);
+    if (Lost()) return;
+
+    oComm->CloseComm();
+    // Pending window events run here: the poll, its OnComm and the user's
+    // clicks. Closing the window releases the port object meanwhile.
+    platform::DoEvents();
+    if (Lost()) return;
+    const std::int32_t opened = oComm->OpenComm(port, baud, kOneStopBit, kNoParity);
+
+    if (oComm->PortOpen()) {
+        // Bytes left from an earlier try would be glued in front of this
+        // try's answer: take them out before the probe goes.
+        if (oComm->DataLen() > 0) oComm->GetData();
+        oComm->SendData(SendFrame);
+        platform::DoEvents();
+        if (Lost()) return;
+        // The port went away while the events ran: the probe is lost, so the
+        // try ends as one without an answer.
+        if (!oComm->PortOpen()) {
+            EndTryAsTimeout();
+            return;
+        }
+        // An OnComm that came in the events above is overwritten here; its
+        // bytes still reach the next GetData.
+        DetectState_ = AwaitAnswer;
+        lateWaitedMs_ = 0;
+        oTimer->restart(AnswerWindowMs(SendFrame.size(), baud));
+        return;
+    }
+
+    emit EndDetect(port, baud, false);
+    // A rate the port object has no code for says nothing about the port: go
+    // on with the next rate. A port that will not open is given up.
+    if (opened != cComm::BadBaudrate) BaudIndex = LastBaudIndex();
+    AfterTry();
+}
+
+void cAutoComm::WindowEnded() {
+    // An answer whose first bytes came within the window belongs to this try,
+    // even when its burst is reported only after the window: wait for the
+    // OnComm, which restarts the timer and moves on to state 3.
+    if (oComm->RecvPending() && lateWaitedMs_ < kLateAnswerLimitMs) {
+        lateWaitedMs_ += kLateAnswerRecheckMs;
+        oTimer->restart(kLateAnswerRecheckMs);
+        return;
+    }
+    EndTryAsTimeout();
+}
+
+void cAutoComm::EndTryAsTimeout() {
+    const std::int32_t port = ComPort_;
+    const std::int32_t baud = Baudrate();
+    oComm->CloseComm();
+    // What came in during a try without an answer (noise that never fell
+    // quiet) is no answer to the next try either.
+    if (oComm->DataLen() > 0) oComm->GetData();
+    AfterTry();
+    emit EndDetect(port, baud, false);
+}
+
+void cAutoComm::TakeAnswer() {
+    RecvBytes = oComm->GetData();
+    ContinueDetect = false;
+    oComm->CloseComm();
+    const std::int32_t port = ComPort_;
+    const std::int32_t baud = Baudrate();
+    emit RecvData(RecvBytes, ContinueDetect);
+    emit EndDetect(port, baud, true);
+    if (!ContinueDetect) {
+        Finish();
+        return;
+    }
+    AfterTry();
+}
+
+void cAutoComm::AfterTry() {
+    if (Lost()) return;
+    oTimer->restart(kNextTryMs);
+    DetectState_ = NextTry;
+}
+
+void cAutoComm::Finish() {
+    if (oTimer) oTimer->stop();
+    // The owner gets its port object and timer back untouched by us: a reply
+    // to its own requests must not reach this engine before it is deleted.
+    Detach();
+    emit AllOK();
+    // Nothing after this line: the AllOK handler may have released us.
+}
+
+void cAutoComm::Detach() {
+    if (oComm) disconnect(oComm, nullptr, this, nullptr);
+    if (oTimer) disconnect(oTimer, nullptr, this, nullptr);
+    oComm = nullptr;
+    oTimer = nullptr;
+    DetectState_ = Idle;
+}
