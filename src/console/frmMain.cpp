@@ -1,8 +1,10 @@
 #include "frmMain.h"
 
 #include "AppIcon.h"
+#include "AutoFind.h"
 #include "Commands.h"
 #include "Replies.h"
+#include "detect/cAutoComm.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/Timer.h"
@@ -61,6 +63,7 @@ frmMain::frmMain(SerialLibrary* library, QWidget* parent) : QWidget(parent) {
     Timer1->setInterval(console::Replies::kSettleMs);
     commands_ = std::make_unique<console::Commands>(*this);
     replies_ = std::make_unique<console::Replies>(*this);
+    autoFind_ = std::make_unique<console::AutoFind>(*this);
 
     Load();
 }
@@ -76,10 +79,12 @@ void frmMain::ConnectSignals() {
     // The window's reaction to its reply timer is connected first, so that it
     // runs before any other owner's reaction to the same timer.
     connect(Timer1, &platform::Timer::timeout, this, [this] { replies_->OnSettled(); });
+    autoFind_->Connect();
 }
 
 void frmMain::Load() {
     AllowMonitor = true;
+    oAC = new cAutoComm(this);
     oComm = std::make_unique<cComm>(*library_);
     ui_.List("StopBit")->setCurrentIndex(0);
     ui_.List("Parity")->setCurrentIndex(0);
@@ -164,7 +169,23 @@ void frmMain::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
     oComm->CloseComm();
+    ReleaseAutoComm();
     oComm.reset();
+}
+
+cAutoComm& frmMain::ReplaceAutoComm() {
+    ReleaseAutoComm();
+    oAC = new cAutoComm(this);
+    return *oAC;
+}
+
+void frmMain::ReleaseAutoComm() {
+    if (!oAC) return;
+    // The engine lets go of the port object and the timer at once; the
+    // deletion waits until the tick that may be on the stack has returned.
+    oAC->Detach();
+    oAC->deleteLater();
+    oAC = nullptr;
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <memory>
 
+class cAutoComm;
 class cComm;
 class SerialLibrary;
 namespace platform {
 class Timer;
 }
 namespace console {
+class AutoFind;
 class Commands;
 class Replies;
 }
@@ -46,6 +48,13 @@ public:
     console::Commands& Buttons() { return *commands_; }
     console::Replies& ReplyHandling() { return *replies_; }
 
+    // The auto-detect engine; none between a finished detection and the next.
+    cAutoComm* AutoComm() const { return oAC; }
+    // Releases the current engine and makes a fresh one.
+    cAutoComm& ReplaceAutoComm();
+    // Deferred: the engine may be inside its own tick (its AllOK).
+    void ReleaseAutoComm();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -65,9 +74,11 @@ private:
     SerialLibrary* library_ = nullptr;
     platform::Timer* timerPCComm = nullptr;
     platform::Timer* Timer1 = nullptr;
+    cAutoComm* oAC = nullptr;  // a child: a deletion still pending at close cannot leak
     std::unique_ptr<cComm> oComm;
     std::unique_ptr<console::Commands> commands_;
     std::unique_ptr<console::Replies> replies_;
+    std::unique_ptr<console::AutoFind> autoFind_;
     bool unloaded_ = false;
     bool centred_ = false;
 };

@@ -1,0 +1,109 @@
+#include "AutoFind.h"
+
+#include "ReplyDecoder.h"
+#include "detect/cAutoComm.h"
+#include "frmMain.h"
+#include "protocol/Module1.h"
+#include "protocol/RegisterMap.h"
+#include "serial/cComm.h"
+
+#include <QComboBox>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace console {
+
+namespace {
+
+const QString kButton = QStringLiteral("Command1");
+
+}  // namespace
+
+AutoFind::AutoFind(frmMain& window) : w_(window) {}
+
+void AutoFind::Connect() {
+    QObject::connect(w_.Ui().Button(kButton), &QPushButton::clicked, &w_, [this] { Click(); });
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::Key_F3)}) {
+        auto* shortcut = new QShortcut(keys, &w_);
+        QObject::connect(shortcut, &QShortcut::activated, &w_, [this] { Shortcut(); });
+    }
+}
+
+void AutoFind::Click() {
+    const Controls& ui = w_.Ui();
+    for (const char* field : {"CH1", "just1", "fhGPRSaddr"}) ui.Text(field)->setText(QStringLiteral(" "));
+    ui.List("bt")->setCurrentIndex(0);
+    const Bytes probe = kv27::BuildRequestFrame(kv27::kProbeText).value_or(Bytes{});
+
+    ui.Button(kButton)->setEnabled(false);
+    w_.CmdType = cmd::kDetecting;
+
+    cAutoComm& engine = w_.ReplaceAutoComm();
+    // Direct connections: RecvData hands out references that the engine reads
+    // back as soon as the handler returns.
+    QObject::connect(&engine, &cAutoComm::StartDetect, &engine,
+                     [this](int port, int baud) { OnStartDetect(port, baud); }, Qt::DirectConnection);
+    QObject::connect(&engine, &cAutoComm::RecvData, &engine,
+                     [this](Bytes& data, bool& isContinue) { OnRecvData(data, isContinue); }, Qt::DirectConnection);
+    QObject::connect(&engine, &cAutoComm::EndDetect, &engine,
+                     [this](int port, int baud, bool isOK) { OnEndDetect(port, baud, isOK); }, Qt::DirectConnection);
+    QObject::connect(&engine, &cAutoComm::AllOK, &engine, [this] { OnAllOK(); }, Qt::DirectConnection);
+    engine.InitComm(&w_.Comm(), &w_.ReplyTimer(), probe);
+    engine.StartAutoDetect();
+}
+
+void AutoFind::Shortcut() {
+    QPushButton* button = w_.Ui().Button(kButton);
+    if (button->isEnabled()) {
+        button->click();
+        return;
+    }
+    // While detection runs the port is the engine's, not the user's.
+    if (w_.Comm().PortOpen() && !Detecting()) w_.AppendMonitor(button->toolTip());
+}
+
+bool AutoFind::Detecting() const {
+    const cAutoComm* engine = w_.AutoComm();
+    return engine && engine->DetectState() != cAutoComm::Idle;
+}
+
+void AutoFind::OnStartDetect(int port, int baudrate) {
+    w_.AppendMonitor(QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(baudrate));
+}
+
+void AutoFind::OnEndDetect(int port, int baudrate, bool isOK) {
+    w_.AppendMonitor(QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3")
+                         .arg(port)
+                         .arg(baudrate)
+                         .arg(isOK ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时")));
+}
+
+void AutoFind::OnRecvData(Bytes& outData, bool& isContinue) {
+    w_.AppendMonitor(QStringLiteral("收到: \n    ") + QString::fromStdString(cAutoComm::GetHEXString(outData)));
+    isContinue = false;
+    const cAutoComm* engine = w_.AutoComm();
+    if (!engine) return;
+
+    const Controls& ui = w_.Ui();
+    QComboBox* ports = ui.List("ComboPort");
+    const int port = ports->findText(QStringLiteral("COM%1").arg(engine->ComPort()));
+    if (port >= 0) ports->setCurrentIndex(port);
+
+    QComboBox* rates = ui.List("Combt");
+    for (int i = 0; i < rates->count(); ++i) {
+        if (rates->itemText(i).toInt() == engine->Baudrate()) {
+            rates->setCurrentIndex(i);
+            break;
+        }
+    }
+}
+
+void AutoFind::OnAllOK() {
+    w_.AppendMonitor(QStringLiteral("检测完成!"));
+    w_.ReleaseAutoComm();
+    w_.Ui().Button(kButton)->setEnabled(true);
+}
+
+}  // namespace console
