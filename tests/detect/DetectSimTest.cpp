@@ -1,0 +1,84 @@
+// Auto-find against the real kv27-sim program on a pseudo-terminal, with real
+// timers: the window finds the module's port and rate, and the user can then
+// open the port and read a channel.
+#include "MessageRecorder.h"
+#include "QtPrinters.h"
+#include "SimProcess.h"
+#include "console/frmMain.h"
+#include "serial/QtSerialLibrary.h"
+#include "serial/cComm.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every try up to 115200 on COM3 takes under four seconds of answer windows;
+// the other COM numbers are not mapped and fail at once.
+constexpr int kDetectionBoundMs = 20000;
+constexpr int kReplyBoundMs = 5000;
+
+class DetectSim : public ::testing::TestWithParam<int> {
+protected:
+    void TearDown() override {
+        w.reset();
+        lib.reset();
+        EXPECT_EQ(sim.Stop(), 0);
+    }
+    template <class Pred>
+    bool WaitFor(Pred done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    const console::Controls& ui() { return w->Ui(); }
+
+    SimProcess sim;
+    MessageRecorder boxes;
+    std::unique_ptr<QtSerialLibrary> lib;
+    std::unique_ptr<frmMain> w;
+};
+
+TEST_P(DetectSim, FindsTheModuleThenChannelOneReads) {
+    const QString rate = QString::number(GetParam());
+    ASSERT_TRUE(sim.Start(KV27_SIM_PATH, {"--baud", rate.toStdString(), "--temps", "21.5,0,0,0"}));
+    lib = std::make_unique<QtSerialLibrary>(PortMap({{3, QString::fromStdString(sim.Device())}}, {}));
+    w = std::make_unique<frmMain>(lib.get());
+    ui().List("Combt")->setCurrentIndex(0);
+
+    QPushButton* autoFind = ui().Button("Command1");
+    autoFind->click();
+    ASSERT_FALSE(autoFind->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return autoFind->isEnabled(); }, kDetectionBoundMs)) << w->MonitorText().toStdString();
+
+    const QString text = w->MonitorText();
+    // The module answers the broadcast probe from its own station with an
+    // exception (register 0 is not readable): any answer counts.
+    EXPECT_TRUE(text.contains(QStringLiteral("开始检测: COM-3, 波特率 = %1\n收到: \n    01 83 02 C0 F1\n"
+                                             "完成检测: COM-3, 波特率 = %1, 通讯正常\n检测完成!\n")
+                                  .arg(rate)))
+        << text.toStdString();
+    EXPECT_EQ(text.count("通讯正常"), 1);
+    EXPECT_EQ(ui().List("ComboPort")->currentText(), "COM3");
+    EXPECT_EQ(ui().List("Combt")->currentText(), rate);
+    EXPECT_FALSE(w->Comm().PortOpen());
+
+    ui().Button("cmdOpenPort")->click();
+    ASSERT_TRUE(w->Comm().PortOpen());
+    ui().Text("Slaveaddr")->setText("1");
+    ui().Button("Command8")->click();
+    EXPECT_TRUE(WaitFor([&] { return ui().Text("CH1")->text() == "21.5"; }, kReplyBoundMs))
+        << ui().Text("CH1")->text().toStdString();
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DetectSim, ::testing::Values(115200, 2400),
+                         [](const auto& info) { return "b" + std::to_string(info.param); });
+
+}  // namespace
