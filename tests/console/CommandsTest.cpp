@@ -214,8 +214,12 @@ TEST_F(Buttons, WithThePortClosedEveryButtonWarnsAndBlanksItsField) {
         EXPECT_EQ(boxes.boxes[0].text, "串口未打开!") << spec.button;
         EXPECT_EQ(boxes.boxes[0].icon, platform::MsgIcon::Information);
         for (const char* f : spec.blank)
-            if (f) EXPECT_EQ(ui().Text(f)->text(), " ") << spec.button;
-        if (spec.deselect) EXPECT_EQ(ui().List(spec.deselect)->currentIndex(), -1) << spec.button;
+            if (f) {
+                EXPECT_EQ(ui().Text(f)->text(), " ") << spec.button;
+            }
+        if (spec.deselect) {
+            EXPECT_EQ(ui().List(spec.deselect)->currentIndex(), -1) << spec.button;
+        }
         EXPECT_EQ(w->CmdType, spec.cmdType) << spec.button;
     }
     EXPECT_TRUE(lib.Written(kPort).empty());
