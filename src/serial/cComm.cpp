@@ -133,7 +133,12 @@ void cComm::Poll() {
     if (RecvIdle) return;
     // Unsigned subtraction keeps the gap right across the 32-bit wrap.
     const platform::Tick gap = platform::GetTickCount() - LastRecvTick;
-    if (gap > static_cast<platform::Tick>(IdleGapMs)) {
+    // Polls are due 50 ms apart, but each runs a little late, by a varying
+    // amount, and the tick counts whole milliseconds: the second quiet poll
+    // often sees 101 ms and would end the burst a poll early, 100 to 150 ms
+    // after the last byte. Deciding halfway to the third quiet poll keeps the
+    // third the one that ends it; with polls on time nothing changes.
+    if (gap > static_cast<platform::Tick>(IdleGapMs + kPollMs / 2)) {
         RecvIdle = true;
         emit OnComm();
     }
