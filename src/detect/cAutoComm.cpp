@@ -77,6 +77,9 @@ void cAutoComm::OnCommEvent() {
     // The end of a burst whose bytes were all taken out as stale: nothing
     // came in that could answer the current try.
     if (oComm->DataLen() == 0) return;
+    // Before the first probe has gone out there is nothing to answer: a burst
+    // that started before detection must not end it on no port at all.
+    if (ComPort_ == 0) return;
     oTimer->restart(kSettleMs);
     DetectState_ = AnswerArrived;
 }

@@ -199,6 +199,17 @@ TEST_F(Engine, StaleBytesAreTakenOutBeforeTheProbe) {
     EXPECT_EQ(events, (std::vector<std::string>{Start(1, 300), "R 00 83 02 91 31", End(1, 300, true), "AllOK"}));
 }
 
+TEST_F(Engine, ABurstEndingBeforeTheFirstProbeIsNoAnswer) {
+    lib.present = {1};
+    ASSERT_EQ(comm.OpenComm(1, 9600, 0, 0), 0);
+    lib.Push(1, Hex("01 03 02 00 FA 38 07"));
+    ManualTime::advance(50);  // read; the burst ends 150 ms later, after detection started
+    Run();
+    std::set<int> absent;
+    for (int port = 2; port <= 16; ++port) absent.insert(port);
+    EXPECT_EQ(events, SilentRun(absent));
+}
+
 TEST_F(Engine, WithIsContinueDetectionGoesOnAfterAnAnswer) {
     lib.present = {1};
     lib.modulePort = 1;
