@@ -135,6 +135,9 @@ QWidget* Create(const ControlSpec& c, QWidget* parent) {
             m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             m->setReadOnly(true);
+            // Only code appends to it; an undo history would keep a copy of
+            // every line ever appended, for nothing.
+            m->setUndoRedoEnabled(false);
             return m;
         }
     }
