@@ -6,6 +6,7 @@
 #include <QSerialPort>
 
 #ifndef Q_OS_WIN
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #endif
@@ -26,6 +27,17 @@ bool IsPseudoTerminal(const QString& device) {
     if (::stat(QFile::encodeName(device).constData(), &st) != 0) return false;
     // Unix98 pseudo-terminal slaves use majors 136 to 143.
     return S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+#endif
+}
+
+// Whether the line behind an open port has hung up (its far side is gone).
+bool HungUp(QSerialPort& serial) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(serial);
+    return false;
+#else
+    pollfd p{static_cast<int>(serial.handle()), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 #endif
 }
 
@@ -57,9 +69,12 @@ int QtSerialLibrary::sio_open(int port) {
     if (!p->serial.open(QIODevice::ReadWrite)) return kErr;
     Port* raw = p.get();
     // A vanished device (unplugged adapter, pty whose far side closed) keeps
-    // signalling; close it at once so the poll does not spin on it.
+    // signalling; close it at once so the poll does not spin on it. A hung-up
+    // line reads as end of file, which QSerialPort reports as a plain read
+    // error and then keeps its read notifier firing.
     QObject::connect(&raw->serial, &QSerialPort::errorOccurred, [raw](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::ResourceError && !raw->lost) {
+        const bool gone = e == QSerialPort::ResourceError || (e == QSerialPort::ReadError && HungUp(raw->serial));
+        if (gone && !raw->lost) {
             raw->lost = true;
             raw->serial.close();
         }
