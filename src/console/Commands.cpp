@@ -122,6 +122,10 @@ void Commands::SendCommand(const std::string& frameText) {
         platform::MessageBox(QStringLiteral("串口未打开!"), platform::MsgIcon::Information);
         return;
     }
+    // Bytes still held from before this request (the tail of line noise, an
+    // answer that came too late) would be glued to the front of its reply and
+    // make the whole fail the CRC: a new request starts from an empty buffer.
+    w_.Comm().GetData();
     w_.Comm().SendData(*frame);
     if (w_.AllowMonitor)
         w_.AppendMonitor(QStringLiteral("发送: \n") + QString::fromStdString(kv27::GetHEXString(*frame)));
