@@ -1,0 +1,95 @@
+#pragma once
+
+// Shared pieces of the benchmark programs: statistics over samples, the one
+// machine-readable result line each program prints, process cost readings,
+// a private settings folder, pseudo-terminals, and running the program again
+// as a child so that each repetition starts from a fresh process.
+
+#include "serial/PortMap.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d);
+
+struct Summary {
+    double min = 0, median = 0, p90 = 0, p99 = 0, max = 0;
+    std::size_t n = 0;
+};
+// Percentiles by nearest rank; an empty sample gives zeros.
+Summary Summarize(std::vector<double> samples);
+
+// The line bench/run collects: row name, measured text, goal text, met.
+// Everything else a program prints goes to stderr.
+void PrintResult(const std::string& row, const std::string& measured, const std::string& goal, bool met);
+std::string Fixed(double v, int decimals);
+
+// Resident set size of this process in KiB (VmRSS).
+long RssKiB();
+// CPU seconds (user + system, all threads) this process has used so far.
+double CpuSeconds();
+
+// Runs on the offscreen platform unless the caller chose another one: the
+// benchmarks need no display.
+void UseOffscreenPlatform();
+
+// A settings folder of our own (XDG_CONFIG_HOME), so a run never reads or
+// writes the user's settings; removed when the object goes.
+class PrivateSettings {
+public:
+    PrivateSettings();
+    // Writes <dir>/<app>/<app>.ini with [Ports] COM<n>=<device> and [Config].
+    void Write(const QString& app, const std::vector<std::pair<int, std::string>>& ports, int comPortPosition,
+               int baudPosition);
+    QString Dir() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A pseudo-terminal pair whose far side nobody serves: an idle line.
+class IdlePty {
+public:
+    IdlePty();
+    ~IdlePty();
+    IdlePty(const IdlePty&) = delete;
+    IdlePty& operator=(const IdlePty&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+};
+
+// The [Ports] entries of the settings only. The console also numbers the
+// machine's own serial devices; the benchmarks leave those untouched.
+PortMap PortMapFromSettings(const QString& app);
+
+// Runs this program again with the given arguments and returns the lines it
+// printed on stdout; stderr passes through. Empty on failure.
+// startedAt (when given) receives the moment just before the child was created.
+std::vector<std::string> RunSelf(const std::vector<std::string>& args, int* exitCode = nullptr,
+                                 Clock::time_point* startedAt = nullptr);
+
+// Runs the event loop, asleep between events, until done() or ms have passed.
+// (processEvents with a time limit never sleeps: it would spin a core and
+// falsify what the console costs.)
+bool WaitUntil(const std::function<bool()>& done, int ms);
+
+// Reads an integer option "--name=value" from argv, else the default.
+long Option(int argc, char** argv, const char* name, long defaultValue);
+bool Flag(int argc, char** argv, const char* name);
+
+}  // namespace bench

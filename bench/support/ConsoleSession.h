@@ -1,0 +1,48 @@
+#pragma once
+
+#include "BenchSupport.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class frmMain;
+class QtSerialLibrary;
+
+namespace bench {
+
+// The console as its own main() starts it: splash first, the main window 1.5 s
+// later, settings under the name "kv27-console". Settings are private to the
+// run: [Ports] COM1 is the given device, the saved port position 0 and baud
+// position 5 (9600), so the window comes up with that port selected. Only the
+// [Ports] entries are numbered; the machine's own serial devices stay untouched.
+class ConsoleSession {
+public:
+    static constexpr const char* kApp = "kv27-console";
+
+    // Call after the QApplication exists.
+    explicit ConsoleSession(const std::string& device);
+    ~ConsoleSession();
+
+    // Runs the start-up procedure; due runs when the splash asks for the main
+    // window, beforeShow sees the main window right after it is created and
+    // before it is shown.
+    void Start(std::function<void(frmMain&)> beforeShow = {}, std::function<void()> due = {});
+    // Waits in the event loop until the main window exists (false after ms).
+    bool WaitForWindow(int ms);
+    frmMain* Window() const { return window_; }
+    // Clicks the window's open button; true when the port is open.
+    bool OpenPort();
+
+private:
+    PrivateSettings settings_;
+    std::unique_ptr<QtSerialLibrary> library_;
+    frmMain* window_ = nullptr;
+};
+
+// Runs the event loop for ms milliseconds.
+void RunEventLoopFor(int ms);
+
+}  // namespace bench
