@@ -173,6 +173,6 @@ int main(int argc, char** argv) {
                     bench::Fixed(schedule / 1000, 2) + " s): ratio median " + bench::Fixed(r.median, 4) +
                     ", worst " + bench::Fixed(r.max, 4) + " (" + bench::Fixed(o.max, 0) + " ms over)";
     }
-    bench::PrintResult("detection sweep (" + std::to_string(reps) + " runs each)", measured, "ratio < 1.05", met);
+    bench::PrintResult("detection sweep (" + bench::Count(reps, "run") + " each)", measured, "ratio < 1.05", met);
     return 0;
 }

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
                  s.n, lost, s.min, s.median, s.p99, s.max, p.median, p.max, o.min, o.median, o.p99, o.max,
                  static_cast<long>(early), static_cast<long>(late));
     const bool met = lost == 0 && s.n > 0 && s.min >= kLowMs && s.max <= kHighMs;
-    bench::PrintResult("reply latency (" + std::to_string(s.n) + " reads" + (lost ? ", " + std::to_string(lost) + " lost" : "") + ")",
+    bench::PrintResult("reply latency (" + bench::Count(static_cast<long>(s.n), "read") + (lost ? ", " + std::to_string(lost) + " lost" : "") + ")",
                        "median " + bench::Fixed(s.median, 1) + " ms, p99 " + bench::Fixed(s.p99, 1) + " ms, max " +
                            bench::Fixed(s.max, 1) + " ms (min " + bench::Fixed(s.min, 1) +
                            "); beyond the timers: median " + bench::Fixed(o.median, 2) + " ms, max " +

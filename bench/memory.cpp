@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     }
     const bench::Summary si = bench::Summarize(idle), sg = bench::Summarize(growth);
     const bool ran = static_cast<int>(idle.size()) == reps;
-    bench::PrintResult("resident memory (" + std::to_string(reps) + " runs)",
+    bench::PrintResult("resident memory (" + bench::Count(reps, "run") + ")",
                        "idle: median " + bench::Fixed(si.median, 1) + " MB, worst " + bench::Fixed(si.max, 1) +
                            " MB; growth after " + std::to_string(lines) + " lines: median " +
                            bench::Fixed(sg.median, 1) + " MB, worst " + bench::Fixed(sg.max, 1) + " MB",

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
                  "monitor: %d blocks of %d appends; at %d lines median %.1f us; at %d lines median %.1f us; "
                  "block ratios median %.2f worst %.2f\n",
                  blocks, calls, smallLines, ss.median * 1000, largeLines, sl.median * 1000, r.median, r.max);
-    bench::PrintResult("monitor scale (" + std::to_string(blocks) + " blocks of " + std::to_string(calls) + " appends)",
+    bench::PrintResult("monitor scale (" + bench::Count(blocks, "block") + " of " + bench::Count(calls, "append") + ")",
                        "one append at " + std::to_string(smallLines) + " lines " + bench::Fixed(ss.median * 1000, 0) +
                            " us, at " + std::to_string(largeLines) + " lines " + bench::Fixed(sl.median * 1000, 0) +
                            " us; ratio median " + bench::Fixed(r.median, 2) + ", worst " + bench::Fixed(r.max, 2),

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     }
     const bench::Summary s = bench::Summarize(cost), late = bench::Summarize(ticks);
     const bool ran = static_cast<int>(cost.size()) == reps;
-    bench::PrintResult("own start-up cost (" + std::to_string(reps) + " runs)",
+    bench::PrintResult("own start-up cost (" + bench::Count(reps, "run") + ")",
                        "process start to main window painted, minus 1.5 s: median " + bench::Fixed(s.median, 1) +
                            " ms, worst " + bench::Fixed(s.max, 1) + " ms (of it the splash's 15 ticks running late: median " +
                            bench::Fixed(late.median, 1) + " ms)",

@@ -56,6 +56,8 @@ std::string Fixed(double v, int decimals) {
     return buf;
 }
 
+std::string Count(long n, const std::string& noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
+
 long RssKiB() {
     std::ifstream status("/proc/self/status");
     std::string line;

@@ -34,6 +34,8 @@ Summary Summarize(std::vector<double> samples);
 // Everything else a program prints goes to stderr.
 void PrintResult(const std::string& row, const std::string& measured, const std::string& goal, bool met);
 std::string Fixed(double v, int decimals);
+// "1 run", "3 runs".
+std::string Count(long n, const std::string& noun);
 
 // Resident set size of this process in KiB (VmRSS).
 long RssKiB();
