@@ -1,4 +1,4 @@
-// kv27-soak SECONDS [--max-rss-growth-mb N]
+// kv27-soak SECONDS [--max-rss-growth-mb N] [--monitor-off]
 //
 // Reads all four temperatures every 0.6 s, for SECONDS, from a virtual module
 // served in this process on a pseudo-terminal, through the real window and line
@@ -6,7 +6,9 @@
 // decoded (monitor lines, and fills of the four boxes with the module's
 // values), and prints them with the resident memory at start and end. Exits
 // non-zero when the counts differ, when a box showed anything else, or when
-// the memory grew by more than the given bound.
+// the memory grew by more than the given bound. --monitor-off keeps the
+// monitor from echoing (decoded replies are then counted by the boxes only),
+// to tell the monitor's share of the memory from the rest.
 
 #include "LiveConsole.h"
 #include "PtyTransport.h"
@@ -34,22 +36,34 @@ constexpr int kLastReplyMs = 2000;  // the last exchange and its settle time
 constexpr int kCom = 1;
 
 int Usage() {
-    std::fprintf(stderr, "usage: kv27-soak SECONDS [--max-rss-growth-mb N]\n");
+    std::fprintf(stderr, "usage: kv27-soak SECONDS [--max-rss-growth-mb N] [--monitor-off]\n");
     return 2;
+}
+
+// A whole non-negative number, or -1.
+long Whole(const char* text) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    return *text != '\0' && *end == '\0' && v >= 0 ? v : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 4) return Usage();
-    char* end = nullptr;
-    const long seconds = std::strtol(argv[1], &end, 10);
-    if (*end != '\0' || seconds <= 0) return Usage();
+    if (argc < 2) return Usage();
+    const long seconds = Whole(argv[1]);
+    if (seconds <= 0) return Usage();
     long maxGrowthMb = -1;
-    if (argc == 4) {
-        if (std::string(argv[2]) != "--max-rss-growth-mb") return Usage();
-        maxGrowthMb = std::strtol(argv[3], &end, 10);
-        if (*end != '\0' || maxGrowthMb < 0) return Usage();
+    bool monitor = true;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--max-rss-growth-mb" && i + 1 < argc && Whole(argv[i + 1]) >= 0) {
+            maxGrowthMb = Whole(argv[++i]);
+        } else if (a == "--monitor-off") {
+            monitor = false;
+        } else {
+            return Usage();
+        }
     }
 
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -83,6 +97,7 @@ int main(int argc, char** argv) {
         frmMain w(&lib);
         const auto& ui = w.Ui();
         ui.Text("Slaveaddr")->setText("1");
+        w.AllowMonitor = monitor;
         if (!robust::OpenPort(w, kCom, QStringLiteral("9600"))) {
             std::fprintf(stderr, "kv27-soak: the port did not open\n");
             return 1;
@@ -98,8 +113,8 @@ int main(int argc, char** argv) {
         });
 
         const long rss0 = robust::RssKb();
-        std::printf("soak: %ld s, a read of all temperatures every %d ms; RSS at start %ld kB\n", seconds,
-                    kReadEveryMs, rss0);
+        std::printf("soak: %ld s, a read of all temperatures every %d ms%s; RSS at start %ld kB\n", seconds,
+                    kReadEveryMs, monitor ? "" : ", monitor off", rss0);
         std::fflush(stdout);
 
         QTimer reads;
@@ -134,7 +149,8 @@ int main(int argc, char** argv) {
                     decoded, filled, wrong);
         std::printf("RSS at start %ld kB, at end %ld kB, growth %+ld kB\n", rss0, rss1, rss1 - rss0);
 
-        if (sent.load() != decoded || decoded != filled || wrong != 0 || boxes != 0 || requests != sent.load()) {
+        const bool countsMatch = requests == sent.load() && sent.load() == filled && (!monitor || decoded == filled);
+        if (!countsMatch || wrong != 0 || boxes != 0) {
             std::printf("FAIL: the counts differ\n");
             result = 1;
         }
