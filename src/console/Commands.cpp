@@ -87,8 +87,8 @@ Commands::Commands(frmMain& window) : w_(window) {}
 
 void Commands::Connect() {
     const Controls& ui = w_.Ui();
-    for (const ButtonSpec& spec : kButtons)
-        QObject::connect(ui.Button(spec.button), &QPushButton::clicked, &w_, [this, &spec] { Click(spec); });
+    for (const ButtonSpec& entry : kButtons)
+        QObject::connect(ui.Button(entry.button), &QPushButton::clicked, &w_, [this, &entry] { Click(entry); });
     QObject::connect(ui.Button("Command24"), &QPushButton::clicked, &w_, [this] { ResetOffsets(); });
     // 43000 can be chosen but never sent: whichever way it gets selected, it
     // turns into 9600.
@@ -98,20 +98,20 @@ void Commands::Connect() {
     });
 }
 
-void Commands::Click(const ButtonSpec& spec) {
+void Commands::Click(const ButtonSpec& entry) {
     const Controls& ui = w_.Ui();
-    if (spec.needsSelection && ui.List(spec.needsSelection)->currentIndex() < 0) {
+    if (entry.needsSelection && ui.List(entry.needsSelection)->currentIndex() < 0) {
         platform::MessageBox(QStringLiteral("请先选择\n"));
         return;
     }
     // Bad input is refused before anything changes: no field is blanked and
     // nothing goes on the line.
-    const std::optional<std::string> text = BuildRequest(spec);
+    const std::optional<std::string> text = BuildRequest(entry);
     if (!text) return;
-    for (const char* field : spec.blank)
+    for (const char* field : entry.blank)
         if (field) ui.Text(field)->setText(kBlank);
-    if (spec.deselect) ui.List(spec.deselect)->setCurrentIndex(-1);
-    w_.CmdType = spec.cmdType;
+    if (entry.deselect) ui.List(entry.deselect)->setCurrentIndex(-1);
+    w_.CmdType = entry.cmdType;
     SendCommand(*text);
 }
 
@@ -153,16 +153,16 @@ std::optional<std::int16_t> Commands::Offset(int channel) {
 
 int Commands::Position(const char* list) const { return w_.Ui().List(list)->currentIndex(); }
 
-std::optional<std::string> Commands::BuildRequest(const ButtonSpec& spec) {
+std::optional<std::string> Commands::BuildRequest(const ButtonSpec& entry) {
     const auto aa = TargetAddress();
     if (!aa) return std::nullopt;
     const auto pos = [this](const char* list) { return static_cast<std::uint8_t>(Position(list)); };
-    switch (spec.request) {
+    switch (entry.request) {
         case R::ReadTemperature1:
         case R::ReadTemperature2:
         case R::ReadTemperature3:
         case R::ReadTemperature4:
-            return kv27::ReadTemperatureText(*aa, Channel(R::ReadTemperature1, spec.request));
+            return kv27::ReadTemperatureText(*aa, Channel(R::ReadTemperature1, entry.request));
         case R::ReadAllTemperatures: return kv27::ReadAllTemperaturesText(*aa);
         case R::ResetComm: return kv27::ResetCommText(*aa, ResetGuard());
         case R::ReadId: return kv27::ReadIdText(*aa);
@@ -171,7 +171,7 @@ std::optional<std::string> Commands::BuildRequest(const ButtonSpec& spec) {
         case R::ReadOffset1:
         case R::ReadOffset2:
         case R::ReadOffset3:
-        case R::ReadOffset4: return kv27::ReadOffsetText(*aa, Channel(R::ReadOffset1, spec.request));
+        case R::ReadOffset4: return kv27::ReadOffsetText(*aa, Channel(R::ReadOffset1, entry.request));
         case R::ReadAllOffsets: return kv27::ReadAllOffsetsText(*aa);
         case R::ReadStopBits: return kv27::ReadStopBitsText(*aa);
         case R::ReadParity: return kv27::ReadParityText(*aa);
@@ -192,7 +192,7 @@ std::optional<std::string> Commands::BuildRequest(const ButtonSpec& spec) {
         case R::WriteOffset2:
         case R::WriteOffset3:
         case R::WriteOffset4: {
-            const int channel = Channel(R::WriteOffset1, spec.request);
+            const int channel = Channel(R::WriteOffset1, entry.request);
             const auto tenths = Offset(channel);
             if (!tenths) return std::nullopt;
             return kv27::WriteOffsetText(*aa, channel, *tenths);

@@ -49,12 +49,12 @@ public:
     explicit Commands(frmMain& window);
 
     void Connect();
-    void Click(const ButtonSpec& spec);
+    void Click(const ButtonSpec& entry);
     // Appends the CRC, writes the frame and echoes it; warns when the port is closed.
     void SendCommand(const std::string& frameText);
 
 private:
-    std::optional<std::string> BuildRequest(const ButtonSpec& spec);
+    std::optional<std::string> BuildRequest(const ButtonSpec& entry);
     std::optional<std::uint8_t> TargetAddress();
     std::optional<std::int16_t> Offset(int channel);
     int Position(const char* list) const;

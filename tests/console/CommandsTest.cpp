@@ -201,26 +201,26 @@ TEST_F(Buttons, SelectionButtonsNeedASelection) {
 }
 
 TEST_F(Buttons, WithThePortClosedEveryButtonWarnsAndBlanksItsField) {
-    for (const console::ButtonSpec& spec : console::CommandButtons()) {
+    for (const console::ButtonSpec& entry : console::CommandButtons()) {
         for (const char* j : {"just1", "just2", "just3", "just4"}) ui().Text(j)->setText("0");
         ui().Text("fhGPRSaddr")->setText("1");
         for (const char* l : {"bt", "usart_stop", "usart_PS"}) ui().List(l)->setCurrentIndex(0);
-        for (const char* f : spec.blank)
+        for (const char* f : entry.blank)
             if (f) ui().Text(f)->setText("9");
-        if (spec.deselect) ui().List(spec.deselect)->setCurrentIndex(1);
+        if (entry.deselect) ui().List(entry.deselect)->setCurrentIndex(1);
         boxes.boxes.clear();
-        Click(spec.button);
-        ASSERT_EQ(boxes.boxes.size(), 1u) << spec.button;
-        EXPECT_EQ(boxes.boxes[0].text, "串口未打开!") << spec.button;
+        Click(entry.button);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << entry.button;
+        EXPECT_EQ(boxes.boxes[0].text, "串口未打开!") << entry.button;
         EXPECT_EQ(boxes.boxes[0].icon, platform::MsgIcon::Information);
-        for (const char* f : spec.blank)
+        for (const char* f : entry.blank)
             if (f) {
-                EXPECT_EQ(ui().Text(f)->text(), " ") << spec.button;
+                EXPECT_EQ(ui().Text(f)->text(), " ") << entry.button;
             }
-        if (spec.deselect) {
-            EXPECT_EQ(ui().List(spec.deselect)->currentIndex(), -1) << spec.button;
+        if (entry.deselect) {
+            EXPECT_EQ(ui().List(entry.deselect)->currentIndex(), -1) << entry.button;
         }
-        EXPECT_EQ(w->CmdType, spec.cmdType) << spec.button;
+        EXPECT_EQ(w->CmdType, entry.cmdType) << entry.button;
     }
     EXPECT_TRUE(lib.Written(kPort).empty());
 }
