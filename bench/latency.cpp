@@ -117,13 +117,18 @@ int main(int argc, char** argv) {
                  "burst end a poll early %ld times, a poll late %ld times\n",
                  s.n, lost, s.min, s.median, s.p99, s.max, p.median, p.max, o.min, o.median, o.p99, o.max,
                  static_cast<long>(early), static_cast<long>(late));
-    const bool met = lost == 0 && s.n > 0 && s.min >= kLowMs && s.max <= kHighMs;
+    const auto below = std::count_if(latency.begin(), latency.end(), [](double l) { return l < kLowMs; });
+    const auto above = std::count_if(latency.begin(), latency.end(), [](double l) { return l > kHighMs; });
+    const bool met = lost == 0 && s.n > 0 && below == 0 && above == 0;
     bench::PrintResult("reply latency (" + bench::Count(static_cast<long>(s.n), "read") + (lost ? ", " + std::to_string(lost) + " lost" : "") + ")",
                        "median " + bench::Fixed(s.median, 1) + " ms, p99 " + bench::Fixed(s.p99, 1) + " ms, max " +
                            bench::Fixed(s.max, 1) + " ms (min " + bench::Fixed(s.min, 1) +
                            "); beyond the timers: median " + bench::Fixed(o.median, 2) + " ms, max " +
                            bench::Fixed(o.max, 2) + " ms" +
-                           (early ? "; " + std::to_string(early) + " burst ends a poll early" : std::string()),
+                           (early ? "; " + std::to_string(early) + " burst ends a poll early" : std::string()) +
+                           (below + above ? "; outside: " + std::to_string(below) + " below 450, " +
+                                                std::to_string(above) + " above 505"
+                                          : std::string()),
                        "every sample in [450, 505] ms", met);
     return 0;
 }
