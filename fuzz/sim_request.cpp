@@ -39,7 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       KV27_CHECK(reply->size() >= 5 && reply->size() <= RtuFramer::kMaxFrame);
       KV27_CHECK(CheckCRC(*reply, reply->size()));
       KV27_CHECK((*reply)[0] == address);
-      KV27_CHECK(((*reply)[1] & 0x7F) == frame[1]);
+      // The function answered, or its exception. A function code that has the
+      // exception bit already can only be refused as an illegal function.
+      const std::uint8_t fn = frame[1];
+      KV27_CHECK((*reply)[1] == fn || (*reply)[1] == (fn | kExceptionFlag));
+      if (fn & kExceptionFlag) KV27_CHECK(reply->size() == 5 && (*reply)[2] == kExIllegalFunction);
       module.ReplySent();
       framer.SetGap(FrameGapMs(module.BaudRate(), kGapFloorMs));
       KV27_CHECK(module.Address() >= 1 && module.Address() <= VirtualModule::kMaxStationAddress);
