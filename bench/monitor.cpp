@@ -5,12 +5,12 @@
 #include "BenchSupport.h"
 #include "MonitorTraffic.h"
 
+#include "console/MonitorView.h"
 #include "console/frmMain.h"
 #include "platform/MessageBox.h"
 #include "serial/QtSerialLibrary.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 
 #include <cstdio>
 
@@ -49,17 +49,17 @@ int main(int argc, char** argv) {
     b.show();
 
     // The small monitor goes back to exactly `small` lines before each block.
-    a.Ui().Monitor()->clear();
+    a.Ui().Monitor()->SetText({});
     bench::AppendExchanges(a, small);
-    const QString smallText = a.Ui().Monitor()->toPlainText();
-    b.Ui().Monitor()->clear();
+    const QString smallText = a.Ui().Monitor()->Text();
+    b.Ui().Monitor()->SetText({});
     bench::AppendExchanges(b, large);
-    const int smallLines = a.Ui().Monitor()->document()->blockCount();
-    const int largeLines = b.Ui().Monitor()->document()->blockCount();
+    const int smallLines = a.Ui().Monitor()->LineCount();
+    const int largeLines = b.Ui().Monitor()->LineCount();
 
     std::vector<double> atSmall, atLarge, ratios;
     for (int i = 0; i < blocks; ++i) {
-        a.Ui().Monitor()->setPlainText(smallText);
+        a.Ui().Monitor()->SetText(smallText);
         QCoreApplication::processEvents();
         const std::vector<double> s = TimeAppends(a, calls);
         const std::vector<double> l = TimeAppends(b, calls);

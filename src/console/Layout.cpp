@@ -1,12 +1,12 @@
 #include "Layout.h"
 
+#include "MonitorView.h"
 #include "platform/Fonts.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace console {
@@ -130,16 +130,7 @@ QWidget* Create(const ControlSpec& c, QWidget* parent) {
             return l;
         }
         case Kind::Button: return new QPushButton(QString::fromUtf8(c.caption), parent);
-        case Kind::Monitor: {
-            auto* m = new QPlainTextEdit(parent);
-            m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-            m->setReadOnly(true);
-            // Only code appends to it; an undo history would keep a copy of
-            // every line ever appended, for nothing.
-            m->setUndoRedoEnabled(false);
-            return m;
-        }
+        case Kind::Monitor: return new MonitorView(parent);
     }
     return nullptr;
 }
@@ -173,6 +164,6 @@ void Controls::Build(QWidget* window) {
 QPushButton* Controls::Button(const QString& name) const { return qobject_cast<QPushButton*>(Get(name)); }
 QLineEdit* Controls::Text(const QString& name) const { return qobject_cast<QLineEdit*>(Get(name)); }
 QComboBox* Controls::List(const QString& name) const { return qobject_cast<QComboBox*>(Get(name)); }
-QPlainTextEdit* Controls::Monitor() const { return qobject_cast<QPlainTextEdit*>(Get(QStringLiteral("txtMonitor"))); }
+MonitorView* Controls::Monitor() const { return qobject_cast<MonitorView*>(Get(QStringLiteral("txtMonitor"))); }
 
 }  // namespace console

@@ -8,10 +8,11 @@
 
 class QComboBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace console {
+
+class MonitorView;
 
 enum class Kind { Frame, Label, TextBox, List, Button, Monitor };
 
@@ -50,7 +51,7 @@ public:
     QPushButton* Button(const QString& name) const;
     QLineEdit* Text(const QString& name) const;
     QComboBox* List(const QString& name) const;
-    QPlainTextEdit* Monitor() const;
+    MonitorView* Monitor() const;
 
 private:
     QHash<QString, QWidget*> byName_;

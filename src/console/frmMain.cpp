@@ -3,6 +3,7 @@
 #include "AppIcon.h"
 #include "AutoFind.h"
 #include "Commands.h"
+#include "MonitorView.h"
 #include "Replies.h"
 #include "detect/cAutoComm.h"
 #include "platform/MessageBox.h"
@@ -16,12 +17,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QScrollBar>
-#include <QTextCursor>
 
 namespace {
 
@@ -95,7 +93,7 @@ void frmMain::Load() {
     const int baud = StoredPosition(kBaudrateKey);
     QComboBox* combt = ui_.List("Combt");
     combt->setCurrentIndex(baud >= 0 && baud < combt->count() ? baud : 0);
-    ui_.Monitor()->setPlainText(QStringLiteral("本软件不支持43000波特率\n自动查找功能只能接一个设备\n"));
+    ui_.Monitor()->SetText(QStringLiteral("本软件不支持43000波特率\n自动查找功能只能接一个设备\n"));
 }
 
 void frmMain::FillPortList() {
@@ -150,20 +148,11 @@ void frmMain::ClosePort() {
     SetLineSettingsEnabled(true);
 }
 
-void frmMain::ClearMonitor() { ui_.Monitor()->setPlainText(QStringLiteral(" ")); }
+void frmMain::ClearMonitor() { ui_.Monitor()->SetText(QStringLiteral(" ")); }
 
-void frmMain::AppendMonitor(const QString& text) {
-    QPlainTextEdit* m = ui_.Monitor();
-    // Insert at the end instead of resetting the whole text: a day of traffic
-    // stays as quick to append to as the first line.
-    QTextCursor end(m->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text + QLatin1Char('\n'));
-    m->setTextCursor(end);
-    m->verticalScrollBar()->setValue(m->verticalScrollBar()->maximum());
-}
+void frmMain::AppendMonitor(const QString& text) { ui_.Monitor()->AppendText(text); }
 
-QString frmMain::MonitorText() const { return ui_.Monitor()->toPlainText(); }
+QString frmMain::MonitorText() const { return ui_.Monitor()->Text(); }
 
 void frmMain::Unload() {
     if (unloaded_) return;
