@@ -1,9 +1,11 @@
 #include "Commands.h"
 
+#include "Replies.h"
 #include "ReplyDecoder.h"
 #include "frmMain.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
+#include "platform/Timer.h"
 #include "protocol/Module1.h"
 #include "protocol/RegisterMap.h"
 #include "serial/cComm.h"
@@ -108,6 +110,10 @@ void Commands::Click(const ButtonSpec& entry) {
     // nothing goes on the line.
     const std::optional<std::string> text = BuildRequest(entry);
     if (!text) return;
+    // A reply that has ended but not yet settled belongs to the previous
+    // request: decode it now, by the kind that request expected, rather than
+    // let this request's flush drop it or its new kind misread it.
+    if (w_.CmdType != cmd::kDetecting && w_.ReplyTimer().enabled()) w_.ReplyHandling().OnSettled();
     for (const char* field : entry.blank)
         if (field) ui.Text(field)->setText(kBlank);
     if (entry.deselect) ui.List(entry.deselect)->setCurrentIndex(-1);

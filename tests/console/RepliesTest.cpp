@@ -158,6 +158,21 @@ TEST_F(ReplyFixture, ABurstDuringTheSettleTimeRestartsIt) {
     EXPECT_EQ(ui().Text("fhGPRSaddr")->text(), "5");
 }
 
+TEST_F(ReplyFixture, AReplyStillSettlingWhenTheNextButtonIsPressedIsDecodedByItsOwnKind) {
+    ui().Button("Command23")->click();
+    ui().Button("Command8")->click();
+    lib.Push(kPort, Hex("01 03 02 00 FA 38 07"));
+    ManualTime::advance(250);  // the burst has ended; its 300 ms settle is running
+    ui().Button("Command2")->click();
+    EXPECT_EQ(ui().Text("CH1")->text(), "25");
+    EXPECT_EQ(ui().Text("just1")->text(), " ");
+    lib.Push(kPort, Hex("01 03 02 FF FB B8 37"));
+    ManualTime::advance(1000);
+    EXPECT_EQ(ui().Text("just1")->text(), "-0.5");
+    EXPECT_EQ(Monitor(), " 发送: \n01 03 00 28 00 01 04 02\n接收: \n01 03 02 00 FA 38 07\n"
+                         "发送: \n01 03 01 F4 00 01 C4 04\n接收: \n01 03 02 FF FB B8 37\n");
+}
+
 // The decode table alone.
 TEST(ReplyDecoder, Table) {
     struct Case {
