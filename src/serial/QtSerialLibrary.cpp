@@ -7,6 +7,7 @@
 
 #ifndef Q_OS_WIN
 #include <poll.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #endif
@@ -53,6 +54,32 @@ struct QtSerialLibrary::Port {
 QtSerialLibrary::QtSerialLibrary(PortMap map) : map_(std::move(map)) {}
 QtSerialLibrary::~QtSerialLibrary() = default;
 
+// Why a device would not open, in the user's terms. QSerialPort reports a
+// missing permission, a lock held by another program and a device opened
+// exclusively elsewhere all as PermissionError; the file's own access rights
+// tell the first apart from the others.
+SerialLibrary::OpenError QtSerialLibrary::Classify(const QString& device, int qtError) {
+    switch (static_cast<QSerialPort::SerialPortError>(qtError)) {
+        case QSerialPort::DeviceNotFoundError: return OpenError::NoDevice;
+        case QSerialPort::PermissionError: {
+#ifndef Q_OS_WIN
+            const QByteArray path = QFile::encodeName(device);
+            if (::access(path.constData(), F_OK) != 0) return OpenError::NoDevice;
+            if (::access(path.constData(), R_OK | W_OK) != 0) return OpenError::PermissionDenied;
+#else
+            Q_UNUSED(device);
+#endif
+            return OpenError::Busy;
+        }
+        default: return OpenError::Other;
+    }
+}
+
+SerialLibrary::OpenError QtSerialLibrary::LastOpenError(int port) const {
+    auto it = openErrors_.find(port);
+    return it == openErrors_.end() ? OpenError::Other : it->second;
+}
+
 QtSerialLibrary::Port* QtSerialLibrary::Find(int port) {
     auto it = ports_.find(port);
     if (it == ports_.end() || it->second->lost) return nullptr;
@@ -60,13 +87,23 @@ QtSerialLibrary::Port* QtSerialLibrary::Find(int port) {
 }
 
 int QtSerialLibrary::sio_open(int port) {
-    if (ports_.count(port)) return kErr;
+    if (ports_.count(port)) {
+        openErrors_[port] = OpenError::Busy;
+        return kErr;
+    }
     const QString device = map_.DeviceFor(port);
-    if (device.isEmpty()) return kErr;
+    if (device.isEmpty()) {
+        openErrors_[port] = OpenError::NoDevice;
+        return kErr;
+    }
     auto p = std::make_unique<Port>();
     p->serial.setPortName(device);
     p->pty = IsPseudoTerminal(device);
-    if (!p->serial.open(QIODevice::ReadWrite)) return kErr;
+    if (!p->serial.open(QIODevice::ReadWrite)) {
+        openErrors_[port] = Classify(device, p->serial.error());
+        return kErr;
+    }
+    openErrors_[port] = OpenError::None;
     Port* raw = p.get();
     // A vanished device (unplugged adapter, pty whose far side closed) keeps
     // signalling; close it at once so the poll does not spin on it. A hung-up
@@ -94,8 +131,11 @@ int QtSerialLibrary::sio_close(int port) {
 int QtSerialLibrary::sio_ioctl(int port, int baudCode, int mode) {
     Port* p = Find(port);
     const long baud = Global::CodeToBaud(baudCode);
-    if (!p || baud <= 0) return kErr;
-    if (!p->serial.setBaudRate(static_cast<qint32>(baud))) return kErr;
+    if (!p) return kErr;
+    if (baud <= 0 || !p->serial.setBaudRate(static_cast<qint32>(baud))) {
+        openErrors_[port] = OpenError::UnsupportedRate;
+        return kErr;
+    }
     if ((mode & kDataMask) != kData8 || !p->serial.setDataBits(QSerialPort::Data8)) return kErr;
     const auto stop = (mode & kStopMask) == kStop2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
     if (!p->serial.setStopBits(stop)) return kErr;
@@ -136,22 +176,32 @@ long QtSerialLibrary::sio_getbaud(int port) {
 }
 
 int QtSerialLibrary::sio_read(int port, char* buf, int len) {
+    if (Gone(port)) return kErrGone;
     Port* p = Find(port);
     if (!p) return kErr;
     // Take what the system holds now, without waiting for the event loop.
     if (p->serial.bytesAvailable() == 0) p->serial.waitForReadyRead(0);
-    if (!p->serial.isOpen()) return kErr;
+    if (!p->serial.isOpen()) return p->lost ? kErrGone : kErr;
     return static_cast<int>(p->serial.read(buf, len));
 }
 
 int QtSerialLibrary::sio_write(int port, const char* buf, int len) {
+    if (Gone(port)) return kErrGone;
     Port* p = Find(port);
     if (!p) return kErr;
     const qint64 n = p->serial.write(buf, len);
-    if (n < 0) return kErr;
+    if (n < 0) return p->lost ? kErrGone : kErr;
     while (p->serial.isOpen() && p->serial.bytesToWrite() > 0)
         if (!p->serial.waitForBytesWritten(static_cast<int>(p->writeTimeoutMs))) break;
+    if (p->lost) return kErrGone;
+    // Bytes still queued when the time ran out did not reach the line.
+    if (p->serial.bytesToWrite() > 0) return kErr;
     return static_cast<int>(n);
+}
+
+bool QtSerialLibrary::Gone(int port) const {
+    auto it = ports_.find(port);
+    return it != ports_.end() && it->second->lost;
 }
 
 int QtSerialLibrary::sio_GetWriteTimeouts(int port, std::uint32_t* totalMs) {

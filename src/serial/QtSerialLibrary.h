@@ -31,13 +31,17 @@ public:
     int sio_GetWriteTimeouts(int port, std::uint32_t* totalMs) override;
     int sio_SetWriteTimeouts(int port, std::uint32_t totalMs) override;
 
+    OpenError LastOpenError(int port) const override;
     std::string DeviceName(int port) const override { return map_.DeviceFor(port).toStdString(); }
     const PortMap& Map() const { return map_; }
 
 private:
     struct Port;
     Port* Find(int port);
+    bool Gone(int port) const;
+    static OpenError Classify(const QString& device, int qtError);
 
     PortMap map_;
     std::map<int, std::unique_ptr<Port>> ports_;
+    std::map<int, OpenError> openErrors_;
 };

@@ -19,6 +19,13 @@ public:
     static constexpr int kStop2 = 0x04;
     static constexpr int kStopMask = 0x04;
 
+    // sio_read and sio_write give this when the device behind an open port
+    // has gone (unplugged, hung up): only closing the port helps then.
+    static constexpr int kErrGone = -2;
+
+    // Why the last sio_open or sio_ioctl of a port failed.
+    enum class OpenError { None, NoDevice, PermissionDenied, Busy, UnsupportedRate, Other };
+
     virtual ~SerialLibrary() = default;
 
     virtual int sio_open(int port) = 0;
@@ -32,6 +39,11 @@ public:
     virtual int sio_write(int port, const char* buf, int len) = 0;
     virtual int sio_GetWriteTimeouts(int port, std::uint32_t* totalMs) = 0;
     virtual int sio_SetWriteTimeouts(int port, std::uint32_t totalMs) = 0;
+
+    virtual OpenError LastOpenError(int port) const {
+        (void)port;
+        return OpenError::Other;
+    }
 
     // What a port number opens, for the user (a device path); empty if unknown.
     virtual std::string DeviceName(int port) const {

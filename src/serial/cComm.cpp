@@ -63,14 +63,19 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
     if (Parity == 0) settings_.ParityCode = SerialLibrary::kParityNone;
     if (Parity == 1) settings_.ParityCode = SerialLibrary::kParityOdd;
     if (Parity == 2) settings_.ParityCode = SerialLibrary::kParityEven;
-    if (settings_.BaudCode == -1) return BadBaudrate;
+    if (settings_.BaudCode == -1) {
+        openError_ = SerialLibrary::OpenError::UnsupportedRate;
+        return BadBaudrate;
+    }
 
     if (oTimer) oTimer->stop();
     if (lib_.sio_open(settings_.PortNo) == 0 && SetupPort()) {
         settings_.PortOpen = true;
+        openError_ = SerialLibrary::OpenError::None;
         if (oTimer) oTimer->start();
         return Opened;
     }
+    openError_ = lib_.LastOpenError(settings_.PortNo);
     lib_.sio_close(settings_.PortNo);
     return Refused;
 }
@@ -99,16 +104,20 @@ void cComm::CloseComm() {
     settings_.PortOpen = false;
 }
 
-void cComm::SendData(const Bytes& arrData) {
+std::string cComm::DeviceName(std::int32_t port) const { return lib_.DeviceName(port); }
+
+bool cComm::SendData(const Bytes& arrData) {
     const int port = settings_.PortNo;
     std::uint32_t saved = 0;
     const bool haveSaved = lib_.sio_GetWriteTimeouts(port, &saved) == 0;
     // Room for 256 bytes of ten bits at the current rate, twice over.
     const double t = MsPerBit(lib_.sio_getbaud(port));
     lib_.sio_SetWriteTimeouts(port, static_cast<std::uint32_t>(std::nearbyint(t * 256 * 2)));
-    lib_.sio_write(port, reinterpret_cast<const char*>(arrData.data()), static_cast<int>(arrData.size()));
+    const int written =
+        lib_.sio_write(port, reinterpret_cast<const char*>(arrData.data()), static_cast<int>(arrData.size()));
     if (haveSaved) lib_.sio_SetWriteTimeouts(port, saved);
     emit OnSend(arrData);
+    return written == static_cast<int>(arrData.size());
 }
 
 Bytes cComm::GetData() {
@@ -120,6 +129,13 @@ Bytes cComm::GetData() {
 
 void cComm::Poll() {
     const int n = lib_.sio_read(settings_.PortNo, reinterpret_cast<char*>(ReadBuf.data()), kReadBufSize);
+    if (n == SerialLibrary::kErrGone && settings_.PortOpen) {
+        // The bytes already in hand stay for GetData; a burst in progress
+        // still ends with OnComm on a later tick.
+        CloseComm();
+        emit OnLost();
+        return;
+    }
     if (n > 0) {
         // A burst longer than the buffer keeps its first bytes; the rest is
         // dropped rather than written past the end.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SerialLibrary.h"
 #include "platform/TickCount.h"
 #include "protocol/Bytes.h"
 
@@ -8,9 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
-class SerialLibrary;
 namespace platform {
 class Timer;
 }
@@ -54,7 +55,9 @@ public:
     std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,
                           std::int32_t Parity);
     void CloseComm();
-    void SendData(const Bytes& arrData);
+    // Whether the whole frame went out. A failed write leaves the port as it
+    // is; what to make of it is the owner's call.
+    bool SendData(const Bytes& arrData);
     Bytes GetData();
 
     std::int32_t DataLen() const { return DataLen_; }
@@ -62,10 +65,15 @@ public:
     // Bytes have come in whose burst has not been reported with OnComm yet.
     bool RecvPending() const { return !RecvIdle; }
     const CommSettings& Settings() const { return settings_; }
+    // Why the last OpenComm failed, and which device the port number names.
+    SerialLibrary::OpenError LastOpenError() const { return openError_; }
+    std::string DeviceName(std::int32_t port) const;
 
 signals:
     void OnComm();
     void OnSend(const Bytes& SendBytes);
+    // The device behind the open port has gone; the port is closed already.
+    void OnLost();
 
 private:
     bool SetupPort();
@@ -80,4 +88,5 @@ private:
     std::int32_t DataLen_ = 0;
     CommSettings settings_;
     platform::Timer* oTimer = nullptr;
+    SerialLibrary::OpenError openError_ = SerialLibrary::OpenError::None;
 };
