@@ -1,6 +1,6 @@
 #include "AutoFind.h"
 
-#include "ReplyDecoder.h"
+#include "Exchange.h"
 #include "detect/cAutoComm.h"
 #include "frmMain.h"
 #include "protocol/Module1.h"
@@ -37,8 +37,10 @@ void AutoFind::Click() {
     ui.List("bt")->setCurrentIndex(0);
     const Bytes probe = kv27::BuildRequestFrame(kv27::kProbeText).value_or(Bytes{});
 
-    ui.Button(kButton)->setEnabled(false);
-    w_.CmdType = cmd::kDetecting;
+    // Detection holds the line alone until its end, however it ends: no
+    // button may send on the port and rate the engine happens to hold.
+    w_.HoldLine(true);
+    w_.Line().Lend();
 
     cAutoComm& engine = w_.ReplaceAutoComm();
     // Direct connections: RecvData hands out references that the engine reads
@@ -103,7 +105,8 @@ void AutoFind::OnRecvData(Bytes& outData, bool& isContinue) {
 void AutoFind::OnAllOK() {
     w_.AppendMonitor(QStringLiteral("检测完成!"));
     w_.ReleaseAutoComm();
-    w_.Ui().Button(kButton)->setEnabled(true);
+    w_.Line().TakeBack();
+    w_.HoldLine(false);
 }
 
 }  // namespace console

@@ -1,14 +1,12 @@
 #include "Commands.h"
 
-#include "Replies.h"
+#include "Exchange.h"
 #include "ReplyDecoder.h"
 #include "frmMain.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
-#include "platform/Timer.h"
 #include "protocol/Module1.h"
 #include "protocol/RegisterMap.h"
-#include "serial/cComm.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,7 +17,7 @@
 namespace console {
 namespace {
 
-using R = Request;
+using R = ButtonRequest;
 constexpr std::array<const char*, 4> kNone = {};
 
 // clang-format off
@@ -67,7 +65,14 @@ std::uint16_t Guard(const char* key, std::uint16_t fallback) {
 
 void Refuse(const QString& message) { platform::MessageBox(message, platform::MsgIcon::Information); }
 
-int Channel(Request first, Request r) { return static_cast<int>(r) - static_cast<int>(first) + 1; }
+int Channel(R first, R r) { return static_cast<int>(r) - static_cast<int>(first) + 1; }
+
+// The guard value a request carries, which its reply may echo.
+std::uint16_t GuardOf(R r) {
+    if (r == R::Restart) return RestartGuard();
+    if (r == R::ResetComm) return ResetGuard();
+    return 0;
+}
 
 }  // namespace
 
@@ -106,35 +111,27 @@ void Commands::Click(const ButtonSpec& entry) {
         platform::MessageBox(QStringLiteral("请先选择\n"));
         return;
     }
+    // While detection or a scan holds the line, a click that still reaches
+    // us (the buttons are disabled) changes nothing.
+    if (w_.Line().Lent()) return;
     // Bad input is refused before anything changes: no field is blanked and
     // nothing goes on the line.
     const std::optional<std::string> text = BuildRequest(entry);
     if (!text) return;
-    // A reply that has ended but not yet settled belongs to the previous
-    // request: decode it now, by the kind that request expected, rather than
-    // let this request's flush drop it or its new kind misread it.
-    if (w_.CmdType != cmd::kDetecting && w_.ReplyTimer().enabled()) w_.ReplyHandling().OnSettled();
     for (const char* field : entry.blank)
         if (field) ui.Text(field)->setText(kBlank);
     if (entry.deselect) ui.List(entry.deselect)->setCurrentIndex(-1);
-    w_.CmdType = entry.cmdType;
-    SendCommand(*text);
+    SendCommand(*text, entry.cmdType, GuardOf(entry.request));
 }
 
-void Commands::SendCommand(const std::string& frameText) {
-    const std::optional<Bytes> frame = kv27::BuildRequestFrame(frameText);
+void Commands::SendCommand(const std::string& frameText, int cmdType, std::uint16_t guard) {
+    std::optional<Bytes> frame = kv27::BuildRequestFrame(frameText);
     if (!frame) return;
-    if (!w_.Comm().PortOpen()) {
+    // A request made while another is in flight waits for it: its reply is
+    // decoded by its own kind either way.
+    Request request{cmdType, std::move(*frame), guard, Origin::Button, true, nullptr};
+    if (w_.Line().Submit(std::move(request)) == Exchange::Submitted::PortClosed)
         platform::MessageBox(QStringLiteral("串口未打开!"), platform::MsgIcon::Information);
-        return;
-    }
-    // Bytes still held from before this request (the tail of line noise, an
-    // answer that came too late) would be glued to the front of its reply and
-    // make the whole fail the CRC: a new request starts from an empty buffer.
-    w_.Comm().GetData();
-    w_.Comm().SendData(*frame);
-    if (w_.AllowMonitor)
-        w_.AppendMonitor(QStringLiteral("发送: \n") + QString::fromStdString(kv27::GetHEXString(*frame)));
 }
 
 std::optional<std::uint8_t> Commands::TargetAddress() {
@@ -183,10 +180,12 @@ std::optional<std::string> Commands::BuildRequest(const ButtonSpec& entry) {
         case R::ReadParity: return kv27::ReadParityText(*aa);
         case R::Restart: return kv27::RestartText(*aa, RestartGuard());
         case R::WriteStationAddress: {
+            // A module answers only at 1 to 247: at 0 it would hear nothing
+            // but broadcasts, and above 247 Modbus has no room for it.
             const auto v = ParseDecimal(w_.Ui().Text("fhGPRSaddr")->text());
             const auto address = v ? kv27::EncodeUnsigned16(*v) : std::nullopt;
-            if (!address) {
-                Refuse(QStringLiteral("站地址设置: 请输入0到65535之间的数字"));
+            if (!address || *address < kv27::kFirstStation || *address > kv27::kLastStation) {
+                Refuse(QStringLiteral("站地址设置: 请输入1到247之间的站地址"));
                 return std::nullopt;
             }
             return kv27::WriteStationAddressText(*aa, *address);

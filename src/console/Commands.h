@@ -13,7 +13,7 @@ class frmMain;
 namespace console {
 
 // What a button asks of the module; the request text is built from it.
-enum class Request {
+enum class ButtonRequest {
     ReadTemperature1, ReadTemperature2, ReadTemperature3, ReadTemperature4, ReadAllTemperatures,
     ResetComm, ReadId, ReadStationAddress, ReadBaudRate,
     ReadOffset1, ReadOffset2, ReadOffset3, ReadOffset4, ReadAllOffsets,
@@ -30,7 +30,7 @@ struct ButtonSpec {
     const char* deselect;
     const char* needsSelection;
     int cmdType;
-    Request request;
+    ButtonRequest request;
 };
 
 std::span<const ButtonSpec> CommandButtons();
@@ -50,8 +50,9 @@ public:
 
     void Connect();
     void Click(const ButtonSpec& entry);
-    // Appends the CRC, writes the frame and echoes it; warns when the port is closed.
-    void SendCommand(const std::string& frameText);
+    // Appends the CRC and hands the frame to the exchange, which writes it
+    // when the line is free; warns when the port is closed.
+    void SendCommand(const std::string& frameText, int cmdType = 0, std::uint16_t guard = 0);
 
 private:
     std::optional<std::string> BuildRequest(const ButtonSpec& entry);

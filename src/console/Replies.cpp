@@ -1,38 +1,41 @@
 #include "Replies.h"
 
-#include "Commands.h"
+#include "Exchange.h"
 #include "ReplyDecoder.h"
 #include "frmMain.h"
 #include "platform/MessageBox.h"
-#include "platform/Timer.h"
 #include "protocol/Module1.h"
-#include "serial/cComm.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
 namespace console {
+namespace {
+
+QString Hex(const Bytes& bytes) { return QString::fromStdString(kv27::GetHEXString(bytes)); }
+
+}  // namespace
 
 Replies::Replies(frmMain& window) : w_(window) {}
 
-void Replies::OnComm() {
-    if (w_.CmdType == cmd::kDetecting) return;
-    w_.ReplyTimer().restart(kSettleMs);
+void Replies::OnSent(const Request& request, bool written) {
+    if (!w_.AllowMonitor || !request.echo) return;
+    w_.AppendMonitor((written ? QStringLiteral("发送: \n") : QStringLiteral("发送失败: \n")) + Hex(request.frame));
 }
 
-void Replies::OnSettled() {
-    w_.ReplyTimer().stop();
-    if (w_.CmdType != cmd::kDetecting) HandleReply();
+void Replies::OnReceived(const Request* against, const Bytes& reply, kv27::ReplyMatch match) {
+    // Too short, or a bad CRC: dropped without a trace.
+    if (match == kv27::ReplyMatch::Garbled) return;
+    // Only an answer to the button's own request changes a field; anything
+    // else on the line is shown and left at that.
+    if (match == kv27::ReplyMatch::Answer && against && against->origin == Origin::Button)
+        HandleReply(reply, against->kind, against->guard);
+    if (w_.AllowMonitor && (!against || against->echo)) w_.AppendMonitor(QStringLiteral("接收: \n") + Hex(reply));
 }
 
-void Replies::HandleReply() {
-    if (w_.CmdType == cmd::kDetecting) return;
-    const Bytes reply = w_.Comm().GetData();
-    if (reply.size() < 2) return;
-    if (!kv27::CheckCRC(reply, reply.size())) return;
-
+void Replies::HandleReply(const Bytes& reply, int cmdType, std::uint16_t guard) {
     const Controls& ui = w_.Ui();
-    for (const FieldWrite& write : DecodeReply(reply, w_.CmdType, ResetGuard())) {
+    for (const FieldWrite& write : DecodeReply(reply, cmdType, guard)) {
         const QString field = QString::fromStdString(write.field);
         switch (write.kind) {
             case FieldWrite::Kind::Text: ui.Text(field)->setText(QString::fromStdString(write.text)); break;
@@ -45,8 +48,6 @@ void Replies::HandleReply() {
             case FieldWrite::Kind::Message: platform::MessageBox(QString::fromStdString(write.text)); break;
         }
     }
-    if (w_.AllowMonitor)
-        w_.AppendMonitor(QStringLiteral("接收: \n") + QString::fromStdString(kv27::GetHEXString(reply)));
 }
 
 }  // namespace console

@@ -1,21 +1,27 @@
 #pragma once
 
+#include "protocol/Bytes.h"
+#include "protocol/ReplyMatch.h"
+
+#include <cstdint>
+
 class frmMain;
 
 namespace console {
 
-// Reply handling of the main window: a burst's end restarts the settle timer;
-// when it fires, the bytes are taken, CRC-tested, decoded by CmdType into the
-// window and echoed to the monitor.
+struct Request;
+
+// What the window shows of the exchange: each frame sent ("发送: ", or
+// "发送失败: " when it did not go out) and each reply, decoded into the fields
+// only when it answers the button's request.
 class Replies {
 public:
-    static constexpr int kSettleMs = 300;
-
     explicit Replies(frmMain& window);
 
-    void OnComm();
-    void OnSettled();
-    void HandleReply();
+    void OnSent(const Request& request, bool written);
+    void OnReceived(const Request* against, const Bytes& reply, kv27::ReplyMatch match);
+    // Decodes a reply by the kind of reply expected and puts it into the fields.
+    void HandleReply(const Bytes& reply, int cmdType, std::uint16_t guard);
 
 private:
     frmMain& w_;

@@ -3,6 +3,7 @@
 #include "AppIcon.h"
 #include "AutoFind.h"
 #include "Commands.h"
+#include "Exchange.h"
 #include "MonitorView.h"
 #include "Replies.h"
 #include "detect/cAutoComm.h"
@@ -21,11 +22,17 @@
 #include <QRegularExpression>
 #include <QScreen>
 
+#include <utility>
+
 namespace {
 
 const QString kConfig = QStringLiteral("Config");
 const QString kComPortKey = QStringLiteral("ComPort");
 const QString kBaudrateKey = QStringLiteral("Baudrate");
+// The port itself, so that a list that changed (an adapter added or removed)
+// still selects the same device at the next start.
+const QString kComNameKey = QStringLiteral("ComName");
+const QString kComDeviceKey = QStringLiteral("ComDevice");
 
 QString AppName() { return QCoreApplication::applicationName(); }
 
@@ -58,7 +65,7 @@ frmMain::frmMain(SerialLibrary* library, QWidget* parent) : QWidget(parent) {
 
     timerPCComm = new platform::Timer(this);
     Timer1 = new platform::Timer(this);
-    Timer1->setInterval(console::Replies::kSettleMs);
+    Timer1->setInterval(console::Exchange::kSettleMs);
     commands_ = std::make_unique<console::Commands>(*this);
     replies_ = std::make_unique<console::Replies>(*this);
     autoFind_ = std::make_unique<console::AutoFind>(*this);
@@ -73,10 +80,13 @@ void frmMain::ConnectSignals() {
     connect(ui_.Button("cmdClosePort"), &QPushButton::clicked, this, &frmMain::ClosePort);
     connect(ui_.Button("Command23"), &QPushButton::clicked, this, &frmMain::ClearMonitor);
     commands_->Connect();
-    connect(oComm.get(), &cComm::OnComm, this, [this] { replies_->OnComm(); });
-    // The window's reaction to its reply timer is connected first, so that it
-    // runs before any other owner's reaction to the same timer.
-    connect(Timer1, &platform::Timer::timeout, this, [this] { replies_->OnSettled(); });
+    connect(exchange_.get(), &console::Exchange::Sent, this,
+            [this](const console::Request& r, bool written) { replies_->OnSent(r, written); });
+    connect(exchange_.get(), &console::Exchange::Received, this,
+            [this](const console::Request* against, const Bytes& reply, kv27::ReplyMatch match) {
+                replies_->OnReceived(against, reply, match);
+            });
+    connect(exchange_.get(), &console::Exchange::Lost, this, &frmMain::OnLineLost);
     autoFind_->Connect();
 }
 
@@ -84,6 +94,9 @@ void frmMain::Load() {
     AllowMonitor = true;
     oAC = new cAutoComm(this);
     oComm = std::make_unique<cComm>(*library_);
+    // Made before any detection engine, so that its reaction to the reply
+    // timer runs first.
+    exchange_ = std::make_unique<console::Exchange>(*oComm, *Timer1);
     ui_.List("StopBit")->setCurrentIndex(0);
     ui_.List("Parity")->setCurrentIndex(0);
     oComm->InitObject(timerPCComm);
@@ -110,8 +123,30 @@ void frmMain::FillPortList() {
         const QString device = QString::fromStdString(library_->DeviceName(ports[i]));
         if (!device.isEmpty()) list->setItemData(i, device, Qt::ToolTipRole);
     }
-    const int stored = StoredPosition(kComPortKey);
-    list->setCurrentIndex(stored >= 0 && stored < count ? stored : -1);
+    SelectStoredPort(count);
+}
+
+void frmMain::SelectStoredPort(int count) {
+    QComboBox* list = ui_.List("ComboPort");
+    const auto stored = [](const QString& key) {
+        return platform::SettingsStore::GetSetting(AppName(), kConfig, key, QString()).trimmed();
+    };
+    const QString device = stored(kComDeviceKey);
+    const QString name = stored(kComNameKey);
+    int index = -1;
+    for (int i = 0; i < count && index < 0; ++i) {
+        const QString itemDevice = list->itemData(i, Qt::ToolTipRole).toString();
+        // Where ports have device names, the device decides; elsewhere
+        // (Windows) the COM name is the port.
+        if (!device.isEmpty() ? itemDevice == device : (!name.isEmpty() && list->itemText(i) == name)) index = i;
+    }
+    if (index < 0) {
+        // Settings from before the port itself was stored, or a port that is
+        // no longer there: the stored position, as before.
+        const int position = StoredPosition(kComPortKey);
+        index = position >= 0 && position < count ? position : -1;
+    }
+    list->setCurrentIndex(index);
 }
 
 void frmMain::SetButtonState() {
@@ -134,18 +169,76 @@ void frmMain::OpenPort() {
     if (entry.isEmpty()) return;
     const int port = entry.mid(3).toInt();
     const int baud = ui_.List("Combt")->currentText().toInt();
-    oComm->OpenComm(port, baud, ui_.List("StopBit")->currentIndex(), ui_.List("Parity")->currentIndex());
+    const std::int32_t result =
+        oComm->OpenComm(port, baud, ui_.List("StopBit")->currentIndex(), ui_.List("Parity")->currentIndex());
     SetButtonState();
-    platform::SettingsStore::SaveSetting(AppName(), kConfig, kComPortKey, QString::number(ports->currentIndex()));
-    platform::SettingsStore::SaveSetting(AppName(), kConfig, kBaudrateKey,
-                                         QString::number(ui_.List("Combt")->currentIndex()));
-    if (oComm->PortOpen()) SetLineSettingsEnabled(false);
+    const auto save = [](const QString& key, const QString& value) {
+        platform::SettingsStore::SaveSetting(AppName(), kConfig, key, value);
+    };
+    save(kComPortKey, QString::number(ports->currentIndex()));
+    save(kBaudrateKey, QString::number(ui_.List("Combt")->currentIndex()));
+    save(kComNameKey, entry);
+    save(kComDeviceKey, ports->currentData(Qt::ToolTipRole).toString());
+    if (oComm->PortOpen()) {
+        SetLineSettingsEnabled(false);
+    } else {
+        AppendMonitor(OpenFailure(port, baud, result));
+    }
+}
+
+QString frmMain::OpenFailure(int port, int baud, int result) const {
+    const QString head = QStringLiteral("打开失败: COM%1, ").arg(port);
+    const QString device = QString::fromStdString(oComm->DeviceName(port));
+    if (result == cComm::AlreadyOpen) return head + QStringLiteral("串口已打开");
+    switch (oComm->LastOpenError()) {
+        case SerialLibrary::OpenError::NoDevice:
+            return head + (device.isEmpty() ? QStringLiteral("没有这个串口")
+                                            : QStringLiteral("设备不存在: %1").arg(device));
+        case SerialLibrary::OpenError::PermissionDenied:
+            return head + QStringLiteral("没有权限打开 %1 (把用户加入dialout组: sudo usermod -aG dialout $USER, "
+                                         "然后注销并重新登录)")
+                              .arg(device);
+        case SerialLibrary::OpenError::Busy:
+            return head + QStringLiteral("已被其他程序占用") +
+                   (device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
+        case SerialLibrary::OpenError::UnsupportedRate:
+            return head + QStringLiteral("不支持%1波特率").arg(baud);
+        default:
+            return head + QStringLiteral("无法设置串口参数") +
+                   (device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
+    }
 }
 
 void frmMain::ClosePort() {
     oComm->CloseComm();
+    exchange_->PortClosed();
     SetButtonState();
     SetLineSettingsEnabled(true);
+}
+
+void frmMain::OnLineLost() {
+    AppendMonitor(QStringLiteral("串口已断开: COM%1").arg(oComm->Settings().PortNo));
+    SetButtonState();
+    SetLineSettingsEnabled(true);
+}
+
+std::int32_t frmMain::CmdType() const { return exchange_ ? exchange_->CmdType() : 0; }
+
+void frmMain::HoldLine(bool held) {
+    if (held) {
+        if (LineHeld()) return;
+        QList<QWidget*> controls;
+        for (const console::ButtonSpec& entry : console::CommandButtons()) controls << ui_.Button(entry.button);
+        for (const char* name : {"ComboPort", "Combt", "StopBit", "Parity", "cmdOpenPort", "cmdClosePort", "Command1"})
+            controls << ui_.Get(QString::fromLatin1(name));
+        for (QWidget* c : controls) {
+            heldState_.insert(c, c->isEnabled());
+            c->setEnabled(false);
+        }
+        return;
+    }
+    const QHash<QWidget*, bool> state = std::exchange(heldState_, {});
+    for (auto it = state.begin(); it != state.end(); ++it) it.key()->setEnabled(it.value());
 }
 
 void frmMain::ClearMonitor() { ui_.Monitor()->SetText(QStringLiteral(" ")); }
@@ -159,6 +252,7 @@ void frmMain::Unload() {
     unloaded_ = true;
     oComm->CloseComm();
     ReleaseAutoComm();
+    exchange_.reset();
     oComm.reset();
 }
 

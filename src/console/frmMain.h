@@ -2,6 +2,7 @@
 
 #include "Layout.h"
 
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +18,7 @@ class Timer;
 namespace console {
 class AutoFind;
 class Commands;
+class Exchange;
 class Replies;
 }
 
@@ -40,8 +42,17 @@ public:
     void AppendMonitor(const QString& text);
     QString MonitorText() const;
 
-    std::int32_t CmdType = 0;  // kind of reply expected; -1 while detecting
+    // Kind of reply expected: a view of the exchange; -1 while detecting.
+    std::int32_t CmdType() const;
     bool AllowMonitor = true;
+
+    // The line to the module: every request goes through it.
+    console::Exchange& Line() { return *exchange_; }
+
+    // While detection (or a scan) holds the line, every control that would
+    // send or change the port is disabled; releasing puts each back as it was.
+    void HoldLine(bool held);
+    bool LineHeld() const { return !heldState_.isEmpty(); }
 
     static QString Caption();
 
@@ -68,6 +79,9 @@ private:
     void ClosePort();
     void ClearMonitor();
     void SetLineSettingsEnabled(bool on);
+    void OnLineLost();
+    QString OpenFailure(int port, int baud, int result) const;
+    void SelectStoredPort(int count);
 
     console::Controls ui_;
     std::unique_ptr<SerialLibrary> ownLibrary_;
@@ -76,6 +90,8 @@ private:
     platform::Timer* Timer1 = nullptr;
     cAutoComm* oAC = nullptr;  // a child: a deletion still pending at close cannot leak
     std::unique_ptr<cComm> oComm;
+    std::unique_ptr<console::Exchange> exchange_;
+    QHash<QWidget*, bool> heldState_;
     std::unique_ptr<console::Commands> commands_;
     std::unique_ptr<console::Replies> replies_;
     std::unique_ptr<console::AutoFind> autoFind_;

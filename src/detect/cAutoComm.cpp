@@ -3,20 +3,22 @@
 #include "platform/DoEvents.h"
 #include "platform/Timer.h"
 #include "protocol/Module1.h"
+#include "protocol/RegisterMap.h"
+#include "protocol/ReplyMatch.h"
 #include "serial/cComm.h"
 
-#include <QString>
-#include <QStringList>
+#include <algorithm>
 
 namespace {
 
-// Rates tried on each port, in this order.
-constexpr const char* kBaudListText = "300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200";
+// Rates tried on each port, in this order: the module's own list, less the
+// 43000 that the console does not support.
+constexpr std::uint32_t kUnsupportedRate = 43000;
 
-std::vector<std::int32_t> SplitBaudList() {
+std::vector<std::int32_t> MakeBaudList() {
     std::vector<std::int32_t> list;
-    for (const QString& piece : QString::fromLatin1(kBaudListText).split(QLatin1Char(',')))
-        list.push_back(piece.toInt());
+    for (const std::uint32_t rate : kv27::kBaudRates)
+        if (rate != kUnsupportedRate) list.push_back(static_cast<std::int32_t>(rate));
     return list;
 }
 
@@ -26,7 +28,7 @@ constexpr std::int32_t kNoParity = 0;
 
 }  // namespace
 
-cAutoComm::cAutoComm(QObject* parent) : QObject(parent), BaudList_(SplitBaudList()) {}
+cAutoComm::cAutoComm(QObject* parent) : QObject(parent), BaudList_(MakeBaudList()) {}
 
 cAutoComm::~cAutoComm() = default;
 
@@ -172,8 +174,23 @@ void cAutoComm::EndTryAsTimeout() {
     emit EndDetect(port, baud, false);
 }
 
+bool cAutoComm::IsAnswer(std::span<const std::uint8_t> probe, std::span<const std::uint8_t> burst) {
+    // An echoing adapter hands back the probe first: what follows it is the
+    // answer. The probe alone, noise, or a talker that never falls quiet is
+    // no module.
+    const auto reply = kv27::DropLocalEcho(probe, burst);
+    if (reply.empty() || !kv27::CheckCRC(reply, reply.size())) return false;
+    return !std::equal(reply.begin(), reply.end(), probe.begin(), probe.end());
+}
+
 void cAutoComm::TakeAnswer() {
-    RecvBytes = oComm->GetData();
+    const Bytes burst = oComm->GetData();
+    if (!IsAnswer(SendFrame, burst)) {
+        EndTryAsTimeout();
+        return;
+    }
+    const auto reply = kv27::DropLocalEcho(SendFrame, burst);
+    RecvBytes.assign(reply.begin(), reply.end());
     ContinueDetect = false;
     oComm->CloseComm();
     const std::int32_t port = ComPort_;

@@ -53,6 +53,10 @@ public:
 
     static std::string GetHEXString(std::span<const std::uint8_t> bData);
 
+    // Whether a burst answers the probe: a Modbus frame with a good CRC, after
+    // any local echo of the probe, that is not the probe itself.
+    static bool IsAnswer(std::span<const std::uint8_t> probe, std::span<const std::uint8_t> burst);
+
     // round(count × 10 ÷ rate × 4.5 × 1000) ms, ties to even, at least 100 ms.
     static int AnswerWindowMs(std::size_t count, std::int32_t baudrate);
 

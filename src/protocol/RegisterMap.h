@@ -28,6 +28,9 @@ inline constexpr std::uint8_t kExIllegalAddress = 0x02;
 inline constexpr std::uint8_t kExIllegalValue = 0x03;
 
 inline constexpr std::uint8_t kBroadcastAddress = 0x00;
+// Stations a module can have; 0 is the broadcast address.
+inline constexpr std::uint8_t kFirstStation = 1;
+inline constexpr std::uint8_t kLastStation = 247;
 inline constexpr int kChannelCount = 4;
 
 namespace reg {
