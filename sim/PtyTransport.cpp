@@ -1,6 +1,6 @@
 #include "PtyTransport.h"
 
-#include "LineQuery.h"
+#include "LineTermios.h"
 #include "Module1.h"
 
 #include <cerrno>
@@ -60,26 +60,14 @@ std::unique_ptr<PtyTransport> PtyTransport::Open(VirtualModule& module, Transpor
   if (tcgetattr(t->slave_, &tio) == 0) {
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
-    if (const auto speed = [&]() -> speed_t {
-          switch (module.BaudRate()) {
-            case 300: return B300;
-            case 600: return B600;
-            case 1200: return B1200;
-            case 2400: return B2400;
-            case 4800: return B4800;
-            case 9600: return B9600;
-            case 19200: return B19200;
-            case 38400: return B38400;
-            case 57600: return B57600;
-            case 115200: return B115200;
-            default: return B0;
-          }
-        }();
-        speed != B0) {
-      cfsetspeed(&tio, speed);
-    }
     if (module.StopBitsPosition() == kStopBits2Position) tio.c_cflag |= CSTOPB;
     tcsetattr(t->slave_, TCSANOW, &tio);
+  }
+  // Through termios2, so that rates without a B-constant (56000) are set too.
+  if (module.BaudRate() != kRateLeftUnset && !SetLineSpeed(t->slave_, module.BaudRate())) {
+    error = "cannot set the pseudo-terminal to " + std::to_string(module.BaudRate()) +
+            " bit/s: " + std::strerror(errno);
+    return nullptr;
   }
   int wake[2];
   if (pipe(wake) != 0) {
@@ -136,19 +124,30 @@ void PtyTransport::Step(int timeoutMs) {
   const int ready = poll(fds, 2, static_cast<int>(wait));
   now = SteadyMs();
 
-  std::vector<Bytes> frames;
-  if (ready > 0 && (fds[0].revents & POLLIN)) {
-    std::uint8_t buf[512];
-    const ssize_t n = read(master_, buf, sizeof buf);
-    if (n > 0) framer_.Feed({buf, static_cast<std::size_t>(n)}, now, frames);
-  }
-  framer_.Idle(now, frames);
-  for (const Bytes& frame : frames) {
+  if (ready > 0 && (fds[0].revents & POLLIN)) TakeFromLine(now);
+  framer_.Idle(now, heard_);
+  // Serving may sleep (reply delay, split gap) and hear more frames meanwhile.
+  while (!heard_.empty()) {
     if (stopping_) return;
+    const Bytes frame = std::move(heard_.front());
+    heard_.erase(heard_.begin());
     Serve(frame);
     ++framesSeen_;
   }
   if (options_.flood) Flood(SteadyMs());
+}
+
+bool PtyTransport::TakeFromLine(std::int64_t nowMs) {
+  std::uint8_t buf[512];
+  const ssize_t n = read(master_, buf, sizeof buf);
+  if (n <= 0) return false;
+  // An echoing adapter repeats each byte as it hears it, whatever the module
+  // behind it makes of the line settings, so the echo comes before any answer.
+  if (options_.echo && !WriteAll(buf, static_cast<std::size_t>(n))) {
+    Log("=>", Bytes(buf, buf + n), "  (echo could not be written in full)");
+  }
+  framer_.Feed({buf, static_cast<std::size_t>(n)}, nowMs, heard_);
+  return true;
 }
 
 void PtyTransport::Serve(const Bytes& frame) {
@@ -241,8 +240,17 @@ void PtyTransport::Flood(std::int64_t nowMs) {
 }
 
 void PtyTransport::SleepMs(int ms) {
-  pollfd p{wakeRead_, POLLIN, 0};
-  poll(&p, 1, ms);
+  // With an echo, bytes the console sends meanwhile must still come back at once.
+  bool listen = options_.echo;
+  const std::int64_t until = SteadyMs() + ms;
+  for (std::int64_t left = ms; left > 0; left = until - SteadyMs()) {
+    pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {master_, POLLIN, 0}};
+    const int ready = poll(fds, listen ? 2 : 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) return;
+    if (ready <= 0) continue;
+    if (fds[0].revents & POLLIN) return;  // stopping
+    if (listen && fds[1].revents && !TakeFromLine(SteadyMs())) listen = false;
+  }
 }
 
 void PtyTransport::Log(const char* direction, const Bytes& frame, const char* note) const {

@@ -17,11 +17,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kv27::sim {
 
 struct TransportOptions {
   bool anyLine = false;     // answer whatever speed and stop bits the line has
+  bool echo = false;        // every byte from the console goes straight back, before any answer
   int replyDelayMs = 0;     // wait before answering
   int splitGapMs = 0;       // > 0: the reply goes out in two pieces with this pause
   bool noReply = false;     // act on requests but never answer
@@ -36,6 +38,11 @@ struct TransportOptions {
 
 class PtyTransport {
  public:
+  // The console does not support 43000 bit/s, so the line is never set up for
+  // it: a module started there waits on a line left at the pseudo-terminal's
+  // own speed.
+  static constexpr std::uint32_t kRateLeftUnset = 43000;
+
   // Opens a new pseudo-terminal; nullptr with the reason in `error` on failure.
   static std::unique_ptr<PtyTransport> Open(VirtualModule& module, TransportOptions options,
                                             std::string& error);
@@ -67,6 +74,8 @@ class PtyTransport {
 
  private:
   PtyTransport(VirtualModule& module, TransportOptions options);
+  // Reads what the console sent, echoes it if asked and frames it; false when nothing came.
+  bool TakeFromLine(std::int64_t nowMs);
   void Serve(const Bytes& frame);
   void SendReply(Bytes reply);
   bool WriteAll(const std::uint8_t* data, std::size_t size);
@@ -83,6 +92,7 @@ class PtyTransport {
   int wakeWrite_ = -1;
   std::string slavePath_;
   RtuFramer framer_;
+  std::vector<Bytes> heard_;  // complete frames not yet served
   LineNoise noise_;
   std::int64_t floodStartMs_ = -1;
   std::uint64_t floodSent_ = 0;

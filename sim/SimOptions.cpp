@@ -2,10 +2,9 @@
 
 #include "Module1.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <functional>
-#include <map>
 #include <sstream>
 
 namespace kv27::sim {
@@ -13,6 +12,7 @@ namespace {
 
 constexpr long kMaxDelayMs = 60000;
 constexpr long kMaxGarbage = 1024;
+constexpr std::size_t kHelpColumn = 24;
 
 std::optional<long> ParseInt(const std::string& text, long min, long max) {
   long v = 0;
@@ -42,94 +42,154 @@ std::optional<std::int16_t> ParseTemperature(const std::string& text) {
   return tenths;
 }
 
+bool SetFlag(bool& flag, const std::string&) {
+  flag = true;
+  return true;
+}
+
+bool ParseGuard(std::uint16_t& guard, const std::string& v) {
+  const auto g = ParseHex16(v);
+  if (g) guard = *g;
+  return g.has_value();
+}
+
+bool ParseMs(int& ms, const std::string& v) {
+  const auto n = ParseInt(v, 0, kMaxDelayMs);
+  if (n) ms = static_cast<int>(*n);
+  return n.has_value();
+}
+
+// In --help order.
+const std::vector<OptionSpec> kOptions = {
+    {"--address", "N", "Module", "initial station address, 1 to 247 (default 1)",
+     "a station address from 1 to 247",
+     [](SimOptions& o, const std::string& v) {
+       const auto n = ParseInt(v, 1, VirtualModule::kMaxStationAddress);
+       if (n) o.module.address = static_cast<std::uint8_t>(*n);
+       return n.has_value();
+     }},
+    {"--baud", "RATE", "Module",
+     "initial baud rate, one of 300 600 1200 2400 4800 9600\n"
+     "19200 38400 43000 56000 57600 115200 (default 9600);\n"
+     "the pseudo-terminal starts at that rate too, except at\n"
+     "43000, which the console does not support",
+     "one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200",
+     [](SimOptions& o, const std::string& v) {
+       const auto n = ParseInt(v, 1, 1000000);
+       const auto pos = n ? BaudRatePosition(static_cast<std::uint32_t>(*n)) : std::nullopt;
+       if (pos) o.module.baudPosition = *pos;
+       return pos.has_value();
+     }},
+    {"--id", "N", "Module", "module ID, 0 to 65535 (default random)", "a whole number from 0 to 65535",
+     [](SimOptions& o, const std::string& v) {
+       const auto n = ParseInt(v, 0, 65535);
+       if (n) o.id = static_cast<std::uint16_t>(*n);
+       return n.has_value();
+     }},
+    {"--temps", "T1,T2,T3,T4", "Module",
+     "raw temperatures of channels 1 to 4 in degrees Celsius,\n"
+     "tenths kept (default 25.0,-20.0,12.3,0); a reported\n"
+     "temperature is the raw value plus the channel's offset",
+     "four temperatures in degrees Celsius separated by commas, e.g. 25.0,-20.0,12.3,0",
+     [](SimOptions& o, const std::string& v) {
+       const auto pieces = SplitCommas(v);
+       if (pieces.size() != kChannelCount) return false;
+       for (std::size_t i = 0; i < pieces.size(); ++i) {
+         const auto t = ParseTemperature(pieces[i]);
+         if (!t) return false;
+         o.module.temperatures[i] = *t;
+       }
+       return true;
+     }},
+    {"--error-channels", "LIST", "Module", "channels (e.g. 3 or 1,3) that report the error mark 0xF800",
+     "channel numbers from 1 to 4 separated by commas, e.g. 3 or 1,3",
+     [](SimOptions& o, const std::string& v) {
+       for (const auto& piece : SplitCommas(v)) {
+         const auto ch = ParseInt(piece, 1, kChannelCount);
+         if (!ch) return false;
+         o.module.errorChannels[static_cast<std::size_t>(*ch - 1)] = true;
+       }
+       return !v.empty();
+     }},
+    {"--restart-guard", "HEX", "Module",
+     "value a write to 0x0025 must carry to restart the module\n"
+     "(default 0x55AA)",
+     "a 16-bit hexadecimal value such as 0x55AA",
+     [](SimOptions& o, const std::string& v) { return ParseGuard(o.module.restartGuard, v); }},
+    {"--reset-guard", "HEX", "Module",
+     "value a write to 0x0109 must carry to reset address, baud\n"
+     "rate, parity and stop bits within 2 s of power-up\n"
+     "(default 0xA55A)",
+     "a 16-bit hexadecimal value such as 0xA55A",
+     [](SimOptions& o, const std::string& v) { return ParseGuard(o.module.resetGuard, v); }},
+    {"--any-line", "", "Line",
+     "answer whatever speed and stop bits the line is set to\n"
+     "(by default only a line set like the module is\n"
+     "understood; parity cannot be checked on a pseudo-terminal)",
+     "", [](SimOptions& o, const std::string& v) { return SetFlag(o.transport.anyLine, v); }},
+    {"--echo", "", "Line",
+     "act as an RS-485 adapter that hears itself: every byte\n"
+     "from the console goes straight back to it, before any\n"
+     "answer (in the same burst when the answer is quick);\n"
+     "the echo ignores the line settings, as an adapter\n"
+     "repeats whatever it receives; with --no-reply only the\n"
+     "echo comes back, as from an adapter with no module",
+     "", [](SimOptions& o, const std::string& v) { return SetFlag(o.transport.echo, v); }},
+    {"--link", "PATH", "Line",
+     "also make PATH a symlink to the device (removed at exit;\n"
+     "an existing symlink there is replaced, another file is not)",
+     "a path for the symlink",
+     [](SimOptions& o, const std::string& v) {
+       o.link = v;
+       return !v.empty();
+     }},
+    {"--reply-delay", "MS", "Faults, for tests", "wait MS milliseconds before each answer",
+     "milliseconds from 0 to 60000",
+     [](SimOptions& o, const std::string& v) { return ParseMs(o.transport.replyDelayMs, v); }},
+    {"--split-gap", "MS", "Faults, for tests", "send each answer in two pieces, MS milliseconds apart",
+     "milliseconds from 0 to 60000",
+     [](SimOptions& o, const std::string& v) { return ParseMs(o.transport.splitGapMs, v); }},
+    {"--no-reply", "", "Faults, for tests", "act on requests but never answer", "",
+     [](SimOptions& o, const std::string& v) { return SetFlag(o.transport.noReply, v); }},
+    {"--bad-crc", "", "Faults, for tests", "answers carry a wrong CRC", "",
+     [](SimOptions& o, const std::string& v) { return SetFlag(o.transport.badCrc, v); }},
+    {"--garbage", "N", "Faults, for tests", "N bytes of noise right before each answer (0 to 1024)",
+     "a number of bytes from 0 to 1024",
+     [](SimOptions& o, const std::string& v) {
+       const auto n = ParseInt(v, 0, kMaxGarbage);
+       if (n) o.transport.garbage = static_cast<std::size_t>(*n);
+       return n.has_value();
+     }},
+    {"--flood", "", "Faults, for tests",
+     "continuous noise on the line at the module's rate; noise\n"
+     "never forms a frame with a correct CRC",
+     "", [](SimOptions& o, const std::string& v) { return SetFlag(o.transport.flood, v); }},
+    {"--log", "", "Other", "print each request and answer as frame text on stderr", "",
+     [](SimOptions& o, const std::string& v) { return SetFlag(o.transport.log, v); }},
+    {"--help", "", "Other", "show this text and exit", "",
+     [](SimOptions& o, const std::string& v) { return SetFlag(o.help, v); }},
+};
+
 }  // namespace
+
+const std::vector<OptionSpec>& OptionTable() { return kOptions; }
+
+std::string_view HelpIntro() {
+  return R"(Usage: kv27-sim [OPTION]...
+A virtual KV27-N four-channel temperature module that answers Modbus RTU
+requests on a new pseudo-terminal. The first line on standard output is the
+device path to open (e.g. /dev/pts/5); SIGINT or SIGTERM stops it (exit 0).
+)";
+}
+
+std::string_view HelpClosing() {
+  return R"(Options take their value as the next argument or after '=' (--baud=19200).
+An unknown option or a malformed value is an error (exit status 2).
+)";
+}
 
 std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   SimOptions o;
-  using Handler = std::function<bool(const std::string&)>;
-  // Options that take a value; each handler says whether the value is good.
-  const std::map<std::string, std::pair<Handler, const char*>> valued = {
-      {"--address", {[&](const std::string& v) {
-                       const auto n = ParseInt(v, 1, VirtualModule::kMaxStationAddress);
-                       if (n) o.module.address = static_cast<std::uint8_t>(*n);
-                       return n.has_value();
-                     },
-                     "a station address from 1 to 247"}},
-      {"--baud", {[&](const std::string& v) {
-                    const auto n = ParseInt(v, 1, 1000000);
-                    const auto pos = n ? BaudRatePosition(static_cast<std::uint32_t>(*n)) : std::nullopt;
-                    if (pos) o.module.baudPosition = *pos;
-                    return pos.has_value();
-                  },
-                  "one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200"}},
-      {"--id", {[&](const std::string& v) {
-                  const auto n = ParseInt(v, 0, 65535);
-                  if (n) o.id = static_cast<std::uint16_t>(*n);
-                  return n.has_value();
-                },
-                "a whole number from 0 to 65535"}},
-      {"--temps", {[&](const std::string& v) {
-                     const auto pieces = SplitCommas(v);
-                     if (pieces.size() != kChannelCount) return false;
-                     for (std::size_t i = 0; i < pieces.size(); ++i) {
-                       const auto t = ParseTemperature(pieces[i]);
-                       if (!t) return false;
-                       o.module.temperatures[i] = *t;
-                     }
-                     return true;
-                   },
-                   "four temperatures in degrees Celsius separated by commas, e.g. 25.0,-20.0,12.3,0"}},
-      {"--error-channels", {[&](const std::string& v) {
-                              for (const auto& piece : SplitCommas(v)) {
-                                const auto ch = ParseInt(piece, 1, kChannelCount);
-                                if (!ch) return false;
-                                o.module.errorChannels[static_cast<std::size_t>(*ch - 1)] = true;
-                              }
-                              return !v.empty();
-                            },
-                            "channel numbers from 1 to 4 separated by commas, e.g. 3 or 1,3"}},
-      {"--restart-guard", {[&](const std::string& v) {
-                             const auto g = ParseHex16(v);
-                             if (g) o.module.restartGuard = *g;
-                             return g.has_value();
-                           },
-                           "a 16-bit hexadecimal value such as 0x55AA"}},
-      {"--reset-guard", {[&](const std::string& v) {
-                           const auto g = ParseHex16(v);
-                           if (g) o.module.resetGuard = *g;
-                           return g.has_value();
-                         },
-                         "a 16-bit hexadecimal value such as 0xA55A"}},
-      {"--reply-delay", {[&](const std::string& v) {
-                           const auto n = ParseInt(v, 0, kMaxDelayMs);
-                           if (n) o.transport.replyDelayMs = static_cast<int>(*n);
-                           return n.has_value();
-                         },
-                         "milliseconds from 0 to 60000"}},
-      {"--split-gap", {[&](const std::string& v) {
-                         const auto n = ParseInt(v, 0, kMaxDelayMs);
-                         if (n) o.transport.splitGapMs = static_cast<int>(*n);
-                         return n.has_value();
-                       },
-                       "milliseconds from 0 to 60000"}},
-      {"--garbage", {[&](const std::string& v) {
-                       const auto n = ParseInt(v, 0, kMaxGarbage);
-                       if (n) o.transport.garbage = static_cast<std::size_t>(*n);
-                       return n.has_value();
-                     },
-                     "a number of bytes from 0 to 1024"}},
-      {"--link", {[&](const std::string& v) {
-                    o.link = v;
-                    return !v.empty();
-                  },
-                  "a path for the symlink"}},
-  };
-  const std::map<std::string, bool*> flags = {
-      {"--any-line", &o.transport.anyLine}, {"--no-reply", &o.transport.noReply},
-      {"--bad-crc", &o.transport.badCrc},   {"--flood", &o.transport.flood},
-      {"--log", &o.transport.log},          {"--help", &o.help},
-  };
-
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> value;
@@ -137,28 +197,29 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
       value = name.substr(eq + 1);
       name = name.substr(0, eq);
     }
-    if (const auto f = flags.find(name); f != flags.end()) {
+    const auto spec = std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionSpec& s) { return s.name == name; });
+    if (spec == kOptions.end()) {
+      error = "unknown option '" + args[i] + "'";
+      return std::nullopt;
+    }
+    if (spec->value.empty()) {
       if (value) {
         error = "option " + name + " takes no value";
         return std::nullopt;
       }
-      *f->second = true;
+      spec->apply(o, {});
       continue;
     }
-    const auto v = valued.find(name);
-    if (v == valued.end()) {
-      error = "unknown option '" + args[i] + "'";
-      return std::nullopt;
-    }
+    const std::string expected(spec->expected);
     if (!value) {
       if (i + 1 >= args.size()) {
-        error = "option " + name + " needs a value: " + v->second.second;
+        error = "option " + name + " needs a value: " + expected;
         return std::nullopt;
       }
       value = args[++i];
     }
-    if (!v->second.first(*value)) {
-      error = "bad value '" + *value + "' for " + name + ": expected " + v->second.second;
+    if (!spec->apply(o, *value)) {
+      error = "bad value '" + *value + "' for " + name + ": expected " + expected;
       return std::nullopt;
     }
   }
@@ -166,49 +227,27 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
 }
 
 std::string HelpText() {
-  return R"(Usage: kv27-sim [OPTION]...
-A virtual KV27-N four-channel temperature module that answers Modbus RTU
-requests on a new pseudo-terminal. The first line on standard output is the
-device path to open (e.g. /dev/pts/5); SIGINT or SIGTERM stops it (exit 0).
-
-Module:
-  --address N           initial station address, 1 to 247 (default 1)
-  --baud RATE           initial baud rate, one of 300 600 1200 2400 4800 9600
-                        19200 38400 43000 56000 57600 115200 (default 9600)
-  --id N                module ID, 0 to 65535 (default random)
-  --temps T1,T2,T3,T4   raw temperatures of channels 1 to 4 in degrees Celsius,
-                        tenths kept (default 25.0,-20.0,12.3,0); a reported
-                        temperature is the raw value plus the channel's offset
-  --error-channels LIST channels (e.g. 3 or 1,3) that report the error mark 0xF800
-  --restart-guard HEX   value a write to 0x0025 must carry to restart the module
-                        (default 0x55AA)
-  --reset-guard HEX     value a write to 0x0109 must carry to reset address, baud
-                        rate, parity and stop bits within 2 s of power-up
-                        (default 0xA55A)
-
-Line:
-  --any-line            answer whatever speed and stop bits the line is set to
-                        (by default only a line set like the module is
-                        understood; parity cannot be checked on a pseudo-terminal)
-  --link PATH           also make PATH a symlink to the device (removed at exit;
-                        an existing symlink there is replaced, another file is not)
-
-Faults, for tests:
-  --reply-delay MS      wait MS milliseconds before each answer
-  --split-gap MS        send each answer in two pieces, MS milliseconds apart
-  --no-reply            act on requests but never answer
-  --bad-crc             answers carry a wrong CRC
-  --garbage N           N bytes of noise right before each answer (0 to 1024)
-  --flood               continuous noise on the line at the module's rate; noise
-                        never forms a frame with a correct CRC
-
-Other:
-  --log                 print each request and answer as frame text on stderr
-  --help                show this text and exit
-
-Options take their value as the next argument or after '=' (--baud=19200).
-An unknown option or a malformed value is an error (exit status 2).
-)";
+  std::string text(HelpIntro());
+  std::string_view section;
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.section != section) {
+      section = spec.section;
+      text += "\n" + std::string(section) + ":\n";
+    }
+    std::string left = "  " + std::string(spec.name);
+    if (!spec.value.empty()) left += " " + std::string(spec.value);
+    left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
+    text += left;
+    std::size_t from = 0;
+    while (true) {
+      const auto end = spec.help.find('\n', from);
+      text += std::string(spec.help.substr(from, end - from)) + "\n";
+      if (end == std::string_view::npos) break;
+      from = end + 1;
+      text += std::string(kHelpColumn, ' ');
+    }
+  }
+  return text + "\n" + std::string(HelpClosing());
 }
 
 }  // namespace kv27::sim

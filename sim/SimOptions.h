@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv27::sim {
@@ -19,6 +20,24 @@ struct SimOptions {
   std::string link;                 // empty: no symlink
   bool help = false;
 };
+
+// One command-line option. This table is the only description of the options:
+// parsing, --help and the manual page are all made from it.
+struct OptionSpec {
+  std::string_view name;      // "--baud"
+  std::string_view value;     // what it takes, as --help names it ("RATE"); empty for a flag
+  std::string_view section;   // --help heading it stands under
+  std::string_view help;      // one or more lines as --help shows them, '\n' between them
+  std::string_view expected;  // a good value, for error messages; empty for a flag
+  bool (*apply)(SimOptions& options, const std::string& value);  // false: malformed value
+};
+
+// Every option in --help order.
+const std::vector<OptionSpec>& OptionTable();
+
+// The text before and after the options in --help.
+std::string_view HelpIntro();
+std::string_view HelpClosing();
 
 // nullopt with a one-line reason in `error` for anything malformed.
 std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std::string& error);

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -52,6 +53,22 @@ class LineClient {
     std::uint8_t buf[256];
     ssize_t n;
     while ((n = read(fd_, buf, sizeof buf)) > 0) out.insert(out.end(), buf, buf + n);
+    return out;
+  }
+
+  // Exactly `count` bytes, or what arrived when the guard runs out.
+  Bytes Read(std::size_t count) {
+    Bytes out;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyGuardMs);
+    while (out.size() < count) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return out;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      std::uint8_t buf[256];
+      const ssize_t n = read(fd_, buf, std::min(sizeof buf, count - out.size()));
+      if (n > 0) out.insert(out.end(), buf, buf + n);
+    }
     return out;
   }
 

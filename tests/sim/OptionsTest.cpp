@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kv27;
 using namespace kv27::sim;
 
@@ -18,7 +20,7 @@ TEST(SimOptions, AcceptsEveryOption) {
   const auto o = Parse({"--address", "17", "--baud=19200", "--id", "65535", "--temps", "25.0,-20.0,12.35,0",
                         "--error-channels", "1,3", "--restart-guard", "0x1234", "--reset-guard", "beef",
                         "--any-line", "--reply-delay", "250", "--split-gap", "60", "--no-reply", "--bad-crc",
-                        "--garbage", "7", "--flood", "--log", "--link", "/tmp/x"});
+                        "--garbage", "7", "--flood", "--log", "--link", "/tmp/x", "--echo"});
   ASSERT_TRUE(o.has_value());
   EXPECT_EQ(o->module.address, 17);
   EXPECT_EQ(o->module.baudPosition, 6);
@@ -28,7 +30,7 @@ TEST(SimOptions, AcceptsEveryOption) {
   EXPECT_EQ(o->module.restartGuard, 0x1234);
   EXPECT_EQ(o->module.resetGuard, 0xBEEF);
   EXPECT_TRUE(o->transport.anyLine && o->transport.noReply && o->transport.badCrc && o->transport.flood &&
-              o->transport.log);
+              o->transport.log && o->transport.echo);
   EXPECT_EQ(o->transport.replyDelayMs, 250);
   EXPECT_EQ(o->transport.splitGapMs, 60);
   EXPECT_EQ(o->transport.garbage, 7u);
@@ -44,6 +46,7 @@ TEST(SimOptions, Defaults) {
   EXPECT_EQ(o->module.restartGuard, kDefaultRestartGuard);
   EXPECT_EQ(o->module.resetGuard, kDefaultResetGuard);
   EXPECT_FALSE(o->transport.anyLine);
+  EXPECT_FALSE(o->transport.echo);
 }
 
 TEST(SimOptions, RefusesMalformedInput) {
@@ -58,6 +61,7 @@ TEST(SimOptions, RefusesMalformedInput) {
       {"--error-channels", "1,"}, {"--restart-guard", "0x10000"}, {"--reset-guard", "zz"},
       {"--reply-delay", "-5"}, {"--split-gap", "1e3"}, {"--garbage", "1025"},
       {"--link", ""},      {"--flood=yes"},         {"--help", "--nope"},
+      {"--echo=1"},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -68,13 +72,35 @@ TEST(SimOptions, RefusesMalformedInput) {
   }
 }
 
-TEST(SimOptions, HelpNamesEveryOption) {
+// --help and the manual page are made from the table, so an option missing
+// from it would be both undocumented and refused.
+TEST(SimOptions, TheTableDescribesEveryOptionInHelp) {
   const std::string help = HelpText();
   for (const char* name : {"--address", "--baud", "--id", "--temps", "--error-channels", "--restart-guard",
-                           "--reset-guard", "--any-line", "--link", "--reply-delay", "--split-gap", "--no-reply",
-                           "--bad-crc", "--garbage", "--flood", "--log", "--help"}) {
-    EXPECT_NE(help.find(name), std::string::npos) << name;
+                           "--reset-guard", "--any-line", "--echo", "--link", "--reply-delay", "--split-gap",
+                           "--no-reply", "--bad-crc", "--garbage", "--flood", "--log", "--help"}) {
+    const auto& table = OptionTable();
+    const auto spec = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) { return s.name == name; });
+    ASSERT_NE(spec, table.end()) << name;
+    SCOPED_TRACE(name);
+    std::string usage = "\n  " + std::string(name);
+    if (!spec->value.empty()) usage += " " + std::string(spec->value);
+    const auto at = help.find(usage + " ");
+    ASSERT_NE(at, std::string::npos);
+    // Every line of its text, continuation lines included, in order after it.
+    std::size_t from = at;
+    std::size_t line = 0;
+    while (line != std::string_view::npos) {
+      const auto end = spec->help.find('\n', line);
+      const std::string piece(spec->help.substr(line, end == std::string_view::npos ? end : end - line));
+      from = help.find(piece + "\n", from);
+      EXPECT_NE(from, std::string::npos) << piece;
+      line = end == std::string_view::npos ? end : end + 1;
+    }
+    EXPECT_EQ(spec->value.empty(), spec->expected.empty()) << "a valued option says what it expects";
   }
+  EXPECT_EQ(help.rfind("Usage: kv27-sim", 0), 0u);
+  EXPECT_NE(help.find("exit status 2"), std::string::npos);
   const auto o = Parse({"--help"});
   ASSERT_TRUE(o.has_value());
   EXPECT_TRUE(o->help);

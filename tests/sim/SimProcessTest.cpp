@@ -1,5 +1,6 @@
 // The kv27-sim program itself, on the pseudo-terminal it makes.
 
+#include "CustomSpeed.h"
 #include "LineClient.h"
 #include "RegisterMap.h"
 
@@ -134,6 +135,39 @@ TEST_F(SimProcess, StartsAtTheGivenRateAndAddress) {
   ASSERT_TRUE(line.Send(ReadBaudRateText(9)));
   EXPECT_EQ(line.ReplyText(), WithCrc("09 03 02 00 0B"));
   EXPECT_EQ(Terminate(), 0);
+}
+
+// The console opens 56000 as serial libraries do on Linux: termios2 with BOTHER.
+TEST_F(SimProcess, EchoAndCustomRate) {
+  struct Case {
+    std::vector<std::string> args;
+    std::uint32_t rate;
+    bool echo;
+  };
+  const Case cases[] = {
+      {{"--baud", "56000"}, 56000, false},
+      {{"--echo"}, 9600, true},
+      {{"--echo", "--baud=56000"}, 56000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args.back() : ""));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--id", "4660"});
+    ASSERT_TRUE(Start(args));
+    {
+      LineClient line(slave);
+      ASSERT_TRUE(line.Configure(B9600));
+      ASSERT_TRUE(SetCustomSpeed(line.Fd(), c.rate));
+      ASSERT_TRUE(line.Send(ReadIdText(1)));
+      const std::string reply = WithCrc("01 03 02 12 34");
+      const std::string expected = c.echo ? WithCrc(ReadIdText(1)) + " " + reply : reply;
+      EXPECT_EQ(GetHEXString(line.Read(c.echo ? 15 : 7)), expected);
+    }
+    EXPECT_EQ(Terminate(), 0);
+    close(out);
+    close(err);
+    out = err = -1;
+  }
 }
 
 TEST_F(SimProcess, BadOptionsExitWithStatus2) {

@@ -1,9 +1,8 @@
 // The transport in process, stepped from the test: no thread, so "no answer"
 // is a plain fact once the transport has taken the frame off the line.
 
-#include "LineClient.h"
-#include "PtyTransport.h"
 #include "RegisterMap.h"
+#include "TransportFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,36 +10,6 @@ using namespace kv27;
 using namespace kv27::sim;
 
 namespace {
-
-constexpr int kStepMs = 50;
-constexpr int kMaxSteps = 200;
-
-struct TransportFixture : ::testing::Test {
-  ModuleConfig config;
-  TransportOptions options;
-  std::unique_ptr<VirtualModule> module;
-  std::unique_ptr<PtyTransport> transport;
-  std::unique_ptr<LineClient> client;
-  std::vector<std::chrono::steady_clock::time_point> replyTimes;
-
-  void Open() {
-    config.id = 0x0042;
-    options.onReplyWritten = [this](auto t) { replyTimes.push_back(t); };
-    module = std::make_unique<VirtualModule>(config, SteadyMs);
-    std::string error;
-    transport = PtyTransport::Open(*module, options, error);
-    ASSERT_TRUE(transport) << error;
-    client = std::make_unique<LineClient>(transport->SlavePath());
-    ASSERT_TRUE(client->IsOpen());
-  }
-
-  // Steps the transport until it has taken `frames` more frames off the line.
-  void ServeFrames(std::uint64_t frames = 1) {
-    const auto target = transport->FramesSeen() + frames;
-    for (int i = 0; i < kMaxSteps && transport->FramesSeen() < target; ++i) transport->Step(kStepMs);
-    ASSERT_EQ(transport->FramesSeen(), target);
-  }
-};
 
 TEST_F(TransportFixture, AnswersOnlyAMatchingLine) {
   Open();
