@@ -38,6 +38,9 @@ protected:
         ASSERT_TRUE(w->Comm().PortOpen());
     }
     void Click(const char* button) { ui().Button(button)->click(); }
+    // Lets a request without an answer run out, so that the next one goes out
+    // at once rather than waiting its turn.
+    void RunOut() { platform::ManualTime::advance(2000); }
     std::string LastWritten() { return lib.Written(kPort).empty() ? "" : HexOf(lib.Written(kPort).back()); }
 
     FakeSerialLibrary lib;
@@ -90,11 +93,11 @@ TEST_F(Buttons, EveryButtonSendsItsFrameAndEchoesIt) {
         ui().List("bt")->setCurrentIndex(5);
         ui().List("usart_stop")->setCurrentIndex(2);
         ui().List("usart_PS")->setCurrentIndex(1);
-        w->CmdType = 99;
         ui().Button("Command23")->click();
         Click(c.button);
         EXPECT_EQ(LastWritten(), c.frame) << c.button;
-        EXPECT_EQ(w->CmdType, c.cmdType) << c.button;
+        EXPECT_EQ(w->CmdType(), c.cmdType) << c.button;
+        RunOut();
         EXPECT_EQ(w->MonitorText(), QString(" 发送: \n%1\n").arg(c.frame)) << c.button;
     }
     EXPECT_TRUE(boxes.boxes.empty());
@@ -106,12 +109,14 @@ TEST_F(Buttons, WriteAllOffsetsRestartAndResetUseTheirFrames) {
     for (int i = 0; i < 4; ++i) ui().Text(QString("just%1").arg(i + 1))->setText(values[i]);
     Click("Command19");
     EXPECT_EQ(LastWritten(), "01 10 01 F4 00 04 08 00 0A FF F6 00 00 00 7F 31 CF");
+    RunOut();
     Click("Command38");
     EXPECT_EQ(LastWritten().substr(0, 11), "01 06 00 25");
     EXPECT_EQ(LastWritten().substr(12, 5), "55 AA") << "built-in restart guard";
+    RunOut();
     Click("Command25");
     EXPECT_EQ(LastWritten().substr(0, 17), "01 06 01 09 A5 5A");
-    EXPECT_EQ(w->CmdType, 7);
+    EXPECT_EQ(w->CmdType(), 7);
 }
 
 TEST_F(Buttons, GuardValuesComeFromTheSettingsWhenWellFormed) {
@@ -121,6 +126,7 @@ TEST_F(Buttons, GuardValuesComeFromTheSettingsWhenWellFormed) {
     platform::SettingsStore::SaveSetting(app, "Module", "ResetGuard", "0xZZ");
     Click("Command38");
     EXPECT_EQ(LastWritten().substr(0, 17), "01 06 00 25 12 34");
+    RunOut();
     Click("Command25");
     EXPECT_EQ(LastWritten().substr(0, 17), "01 06 01 09 A5 5A") << "a malformed value falls back";
 }
@@ -135,6 +141,7 @@ TEST_F(Buttons, TargetAddressAndRounding) {
         ui().Text("Slaveaddr")->setText(text);
         Click("Command8");
         EXPECT_EQ(LastWritten().substr(0, std::string(prefix).size()), prefix) << text;
+        RunOut();
     }
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -150,7 +157,9 @@ TEST_F(Buttons, BadInputSendsNothingAndChangesNothing) {
         {"Slaveaddr", "300", "Command8", "地址"},    {"Slaveaddr", "-1", "Command8", "地址"},
         {"Slaveaddr", "abc", "Command12", "地址"},   {"Slaveaddr", "255.5", "Command8", "地址"},
         {"Slaveaddr", "1e2", "Command8", "地址"},    {"Slaveaddr", "", "Command38", "地址"},
-        {"fhGPRSaddr", "65536", "Command21", "站地址"}, {"fhGPRSaddr", " ", "Command21", "站地址"},
+        {"fhGPRSaddr", "65536", "Command21", "1到247"}, {"fhGPRSaddr", " ", "Command21", "站地址"},
+        {"fhGPRSaddr", "0", "Command21", "1到247"},  {"fhGPRSaddr", "248", "Command21", "1到247"},
+        {"fhGPRSaddr", "0.4", "Command21", "1到247"}, {"fhGPRSaddr", "247.6", "Command21", "1到247"},
         {"fhGPRSaddr", "1,5", "Command21", "站地址"}, {"just2", "3276.8", "Command13", "通道2"},
         {"just3", "x", "Command15", "通道3"},        {"just4", "nan", "Command19", "通道4"},
         {"just1", "- 1", "Command19", "通道1"},
@@ -161,14 +170,14 @@ TEST_F(Buttons, BadInputSendsNothingAndChangesNothing) {
         ui().Text("fhGPRSaddr")->setText("1");
         ui().Text("CH1")->setText("7");
         ui().Text(c.field)->setText(c.text);
-        w->CmdType = 42;
+        const int kindBefore = w->CmdType();
         boxes.boxes.clear();
         const size_t before = lib.Written(kPort).size();
         Click(c.button);
         EXPECT_EQ(lib.Written(kPort).size(), before) << c.field << "=" << c.text;
         ASSERT_EQ(boxes.boxes.size(), 1u) << c.field << "=" << c.text;
         EXPECT_TRUE(boxes.boxes[0].text.contains(c.messagePart)) << boxes.boxes[0].text.toStdString();
-        EXPECT_EQ(w->CmdType, 42);
+        EXPECT_EQ(w->CmdType(), kindBefore);
         EXPECT_EQ(ui().Text("CH1")->text(), "7");
     }
 }
@@ -183,21 +192,24 @@ TEST_F(Buttons, OffsetsRoundHalfToEven) {
         ui().Text("just1")->setText(text);
         Click("Command3");
         EXPECT_EQ(LastWritten().substr(12, 5), value) << text;
+        RunOut();
     }
 }
 
 TEST_F(Buttons, SelectionButtonsNeedASelection) {
     Open();
+    Click("Command2");  // a read of offset 1: CmdType 31
+    RunOut();
+    const size_t sent = lib.Written(kPort).size();
     for (const char* button : {"Command6", "Command64", "Command60"}) {
-        w->CmdType = 31;
         boxes.boxes.clear();
         Click(button);
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].text, "请先选择\n");
         EXPECT_EQ(boxes.boxes[0].icon, platform::MsgIcon::None);
-        EXPECT_EQ(w->CmdType, 31) << button;
+        EXPECT_EQ(w->CmdType(), 31) << button;
     }
-    EXPECT_TRUE(lib.Written(kPort).empty());
+    EXPECT_EQ(lib.Written(kPort).size(), sent);
 }
 
 TEST_F(Buttons, WithThePortClosedEveryButtonWarnsAndBlanksItsField) {
@@ -220,9 +232,44 @@ TEST_F(Buttons, WithThePortClosedEveryButtonWarnsAndBlanksItsField) {
         if (entry.deselect) {
             EXPECT_EQ(ui().List(entry.deselect)->currentIndex(), -1) << entry.button;
         }
-        EXPECT_EQ(w->CmdType, entry.cmdType) << entry.button;
+        EXPECT_EQ(w->CmdType(), entry.cmdType) << entry.button;
     }
     EXPECT_TRUE(lib.Written(kPort).empty());
+}
+
+TEST_F(Buttons, AFrameThatDidNotGoOutIsSaidSoAndThePortCloses) {
+    Open();
+    lib.refuseWrite = {kPort};
+    ui().Button("Command23")->click();
+    Click("Command8");
+    EXPECT_EQ(w->MonitorText(), " 发送失败: \n01 03 00 28 00 01 04 02\n串口已断开: COM1\n");
+    EXPECT_FALSE(w->Comm().PortOpen());
+    EXPECT_TRUE(ui().Button("cmdOpenPort")->isEnabled());
+    EXPECT_FALSE(ui().Button("cmdClosePort")->isEnabled());
+    EXPECT_TRUE(ui().List("Combt")->isEnabled());
+    // Once the device takes bytes again, it opens and works as before.
+    lib.refuseWrite.clear();
+    ui().Button("cmdOpenPort")->click();
+    ASSERT_TRUE(w->Comm().PortOpen());
+    Click("Command8");
+    EXPECT_EQ(LastWritten(), "01 03 00 28 00 01 04 02");
+}
+
+TEST_F(Buttons, ClicksWhileARequestIsInFlightWaitTheirTurnInOrder) {
+    Open();
+    Click("Command8");
+    Click("Command12");
+    Click("Command29");
+    ASSERT_EQ(lib.Written(kPort).size(), 1u) << "one request on the line at a time";
+    lib.Push(kPort, Hex("01 03 02 00 FA 38 07"));
+    platform::ManualTime::advance(1000);  // answered and decoded: the next goes out
+    ASSERT_EQ(lib.Written(kPort).size(), 2u);
+    EXPECT_EQ(LastWritten(), "01 03 00 28 00 04 C4 01");
+    EXPECT_EQ(ui().Text("CH1")->text(), "25");
+    platform::ManualTime::advance(2000);  // no answer: it runs out, the third goes out
+    ASSERT_EQ(lib.Written(kPort).size(), 3u);
+    EXPECT_EQ(LastWritten(), "01 03 00 21 00 01 D4 00");
+    EXPECT_EQ(w->CmdType(), 8);
 }
 
 TEST_F(Buttons, ResetZeroesTheOffsetBoxesAndSendsNothing) {

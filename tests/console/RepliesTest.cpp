@@ -122,8 +122,8 @@ TEST_F(ReplyFixture, ExceptionRepliesFillNothingButAreEchoed) {
     Exchange("Command8", "01 83 02 C0 F1");
     EXPECT_EQ(ui().Text("CH1")->text(), " ");
     EXPECT_TRUE(Monitor().endsWith("接收: \n01 83 02 C0 F1\n"));
-    for (const char* j : {"just1", "just2", "just3", "just4"}) ui().Text(j)->setText("1");
-    w->CmdType = console::cmd::kAllOffsets;  // as if the boxes were not blanked
+    ui().Button("Command22")->click();
+    for (const char* j : {"just1", "just2", "just3", "just4"}) ui().Text(j)->setText("1");  // as if not blanked
     lib.Push(kPort, Hex("01 83 02 C0 F1"));
     ManualTime::advance(1000);
     for (const char* j : {"just1", "just2", "just3", "just4"}) EXPECT_EQ(ui().Text(j)->text(), "1") << j;
@@ -164,13 +164,60 @@ TEST_F(ReplyFixture, AReplyStillSettlingWhenTheNextButtonIsPressedIsDecodedByIts
     lib.Push(kPort, Hex("01 03 02 00 FA 38 07"));
     ManualTime::advance(250);  // the burst has ended; its 300 ms settle is running
     ui().Button("Command2")->click();
-    EXPECT_EQ(ui().Text("CH1")->text(), "25");
     EXPECT_EQ(ui().Text("just1")->text(), " ");
+    EXPECT_EQ(lib.Written(kPort).size(), 1u) << "the offset read waits for the temperature's reply";
+    ManualTime::advance(250);  // the settle ends: the temperature is decoded, the offset read goes out
+    EXPECT_EQ(ui().Text("CH1")->text(), "25");
+    ASSERT_EQ(lib.Written(kPort).size(), 2u);
     lib.Push(kPort, Hex("01 03 02 FF FB B8 37"));
     ManualTime::advance(1000);
     EXPECT_EQ(ui().Text("just1")->text(), "-0.5");
     EXPECT_EQ(Monitor(), " 发送: \n01 03 00 28 00 01 04 02\n接收: \n01 03 02 00 FA 38 07\n"
                          "发送: \n01 03 01 F4 00 01 C4 04\n接收: \n01 03 02 FF FB B8 37\n");
+}
+
+TEST_F(ReplyFixture, OnlyAReplyThatAnswersTheRequestChangesAField) {
+    struct Case {
+        const char* what;
+        const char* address;
+        const char* reply;
+        const char* ch1;
+    };
+    const Case cases[] = {
+        {"another function", "1", "01 04 02 00 FA 39 73", " "},
+        {"another length", "1", "01 03 04 00 FA 00 FA 5A 41", " "},
+        {"another station", "1", "02 03 02 00 FA 7C 07", " "},
+        {"an exception", "1", "01 83 02 C0 F1", " "},
+        {"a write's echo coming late", "1", "01 06 01 F4 00 0F 89 C0", " "},  // F4 00 would read -307.2
+        {"its own answer", "1", "01 03 02 00 FA 38 07", "25"},
+        {"broadcast answered by station 7", "0", "07 03 02 00 FA B0 07", "25"},
+    };
+    for (const Case& c : cases) {
+        ui().Text("Slaveaddr")->setText(c.address);
+        Exchange("Command8", c.reply);
+        EXPECT_EQ(ui().Text("CH1")->text(), c.ch1) << c.what;
+        EXPECT_TRUE(Monitor().endsWith(QStringLiteral("接收: \n%1\n").arg(c.reply))) << c.what << ": still echoed";
+    }
+}
+
+TEST_F(ReplyFixture, AnEchoingAdapterIsHeardThrough) {
+    ui().Button("Command23")->click();
+    Exchange("Command8", "01 03 00 28 00 01 04 02 01 03 02 00 FA 38 07");
+    EXPECT_EQ(ui().Text("CH1")->text(), "25");
+    EXPECT_EQ(Monitor(), " 发送: \n01 03 00 28 00 01 04 02\n接收: \n01 03 02 00 FA 38 07\n") << "the echo is no reply";
+
+    // The echo alone answers no read.
+    ui().Button("Command23")->click();
+    Exchange("Command9", "01 03 00 29 00 01 55 C2");
+    EXPECT_EQ(ui().Text("CH2")->text(), " ");
+    EXPECT_EQ(Monitor(), " 发送: \n01 03 00 29 00 01 55 C2\n");
+
+    // A write is answered by its own echo, so an echo and the module's echo
+    // after it are one answer, shown once.
+    ui().Text("just1")->setText("1.5");
+    ui().Button("Command23")->click();
+    Exchange("Command3", "01 06 01 F4 00 0F 89 C0 01 06 01 F4 00 0F 89 C0");
+    EXPECT_EQ(Monitor(), " 发送: \n01 06 01 F4 00 0F 89 C0\n接收: \n01 06 01 F4 00 0F 89 C0\n");
 }
 
 // The decode table alone.

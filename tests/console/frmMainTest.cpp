@@ -5,6 +5,7 @@
 #include "console/frmMain.h"
 #include "platform/SettingsStore.h"
 #include "serial/QtSerialLibrary.h"
+#include "serial/Global.h"
 #include "serial/cComm.h"
 
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -147,21 +149,31 @@ TEST_F(MainWindow, OpenAndCloseSwitchThePanel) {
     EXPECT_FALSE(ui.Button("cmdClosePort")->isEnabled());
 }
 
-TEST_F(MainWindow, OpeningAtAnUnsupportedRateStaysClosedButStoresThePositions) {
+TEST_F(MainWindow, OpeningAtAnUnsupportedRateStaysClosedSaysWhyAndStoresThePositions) {
     lib.present = {1, 2};
     auto w = Make();
     const auto& ui = w->Ui();
     ui.List("ComboPort")->setCurrentIndex(1);
-    for (int position : {9, 8}) {  // 56000, 43000
-        ui.List("Combt")->setCurrentIndex(position);
-        ui.Button("cmdOpenPort")->click();
-        EXPECT_FALSE(w->Comm().PortOpen());
-        EXPECT_TRUE(ui.Button("cmdOpenPort")->isEnabled());
-        for (const char* name : {"Combt", "StopBit", "Parity"}) EXPECT_TRUE(ui.Get(name)->isEnabled()) << name;
-        EXPECT_EQ(Stored("ComPort"), "1");
-        EXPECT_EQ(Stored("Baudrate"), QString::number(position));
-    }
-    EXPECT_TRUE(boxes.boxes.empty()) << "a failed open shows nothing";
+    ui.List("Combt")->setCurrentIndex(8);  // 43000
+    ui.Button("cmdOpenPort")->click();
+    EXPECT_FALSE(w->Comm().PortOpen());
+    EXPECT_TRUE(ui.Button("cmdOpenPort")->isEnabled());
+    for (const char* name : {"Combt", "StopBit", "Parity"}) EXPECT_TRUE(ui.Get(name)->isEnabled()) << name;
+    EXPECT_EQ(Stored("ComPort"), "1");
+    EXPECT_EQ(Stored("Baudrate"), "8");
+    EXPECT_TRUE(w->MonitorText().endsWith("打开失败: COM2, 不支持43000波特率\n")) << w->MonitorText().toStdString();
+    EXPECT_TRUE(boxes.boxes.empty()) << "said in the monitor, no box";
+}
+
+TEST_F(MainWindow, FiftySixThousandOpens) {
+    lib.present = {1};
+    auto w = Make();
+    const auto& ui = w->Ui();
+    ui.List("ComboPort")->setCurrentIndex(0);
+    ui.List("Combt")->setCurrentIndex(9);
+    ui.Button("cmdOpenPort")->click();
+    ASSERT_TRUE(w->Comm().PortOpen());
+    EXPECT_EQ(lib.ports[1].baudCode, Global::BaudToCode(56000));
 }
 
 TEST_F(MainWindow, OpenWithNoPortSelectedDoesNothing) {
@@ -213,6 +225,81 @@ TEST_F(MainWindow, ComTwelveOpensPortTwelveAndComThreePortThree) {
         w.Comm().SendData(Hex("5A"));
         EXPECT_EQ(pty->Read(1, 2000), Hex("5A")) << entry << " reached its own device";
         ui.Button("cmdClosePort")->click();
+    }
+}
+
+// A port listed at start that went away, or that another program took since,
+// does not open; the monitor says which and why, and the panel stays closed.
+TEST_F(MainWindow, AFailedOpenSaysWhyInTheMonitor) {
+    PtyPair gone, held;
+    ASSERT_TRUE(gone.ok() && held.ok());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath("ttyGone");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(gone.slavePath()), link));
+    const QString heldPath = QString::fromStdString(held.slavePath());
+    platform::SettingsStore::SaveSetting(kApp, "Ports", "COM5", link);
+    platform::SettingsStore::SaveSetting(kApp, "Ports", "COM6", heldPath);
+    QtSerialLibrary real(PortMap::Load(kApp));
+    frmMain w(&real);
+    const auto& ui = w.Ui();
+    ASSERT_GE(ui.List("ComboPort")->findText("COM5"), 0);
+    ASSERT_GE(ui.List("ComboPort")->findText("COM6"), 0);
+
+    QFile::remove(link);
+    QtSerialLibrary otherProgram(PortMap::Load(kApp));
+    ASSERT_EQ(otherProgram.sio_open(6), 0);
+
+    const std::pair<const char*, QString> cases[] = {
+        {"COM5", QStringLiteral("打开失败: COM5, 设备不存在: %1").arg(link)},
+        {"COM6", QStringLiteral("打开失败: COM6, 已被其他程序占用 (%1)").arg(heldPath)},
+    };
+    for (const auto& [entry, line] : cases) {
+        ui.List("ComboPort")->setCurrentIndex(ui.List("ComboPort")->findText(entry));
+        ui.List("Combt")->setCurrentIndex(5);
+        ui.Button("cmdOpenPort")->click();
+        EXPECT_FALSE(w.Comm().PortOpen()) << entry;
+        EXPECT_TRUE(w.MonitorText().endsWith(line + "\n")) << w.MonitorText().toStdString();
+        EXPECT_TRUE(ui.Button("cmdOpenPort")->isEnabled());
+        EXPECT_FALSE(ui.Button("cmdClosePort")->isEnabled());
+    }
+    EXPECT_TRUE(boxes.boxes.empty()) << "no modal box";
+}
+
+// The list is made anew at every start: an adapter plugged in before the
+// remembered one moves it down. The remembered port is the device itself.
+TEST_F(MainWindow, TheRememberedPortFollowsItsDeviceWhenTheListMoves) {
+    PtyPair a, b, c;
+    ASSERT_TRUE(a.ok() && b.ok() && c.ok());
+    platform::SettingsStore::SaveSetting(kApp, "Ports", "COM3", QString::fromStdString(a.slavePath()));
+    platform::SettingsStore::SaveSetting(kApp, "Ports", "COM7", QString::fromStdString(b.slavePath()));
+    {
+        QtSerialLibrary real(PortMap::Load(kApp));
+        frmMain w(&real);
+        const auto& ui = w.Ui();
+        ui.List("ComboPort")->setCurrentIndex(ui.List("ComboPort")->findText("COM7"));
+        ui.List("Combt")->setCurrentIndex(5);
+        ui.Button("cmdOpenPort")->click();
+        ASSERT_TRUE(w.Comm().PortOpen());
+    }
+    EXPECT_EQ(Stored("ComName"), "COM7");
+    EXPECT_EQ(Stored("ComDevice"), QString::fromStdString(b.slavePath()));
+
+    // A new device takes a number before it: COM7 now stands at another position.
+    platform::SettingsStore::SaveSetting(kApp, "Ports", "COM1", QString::fromStdString(c.slavePath()));
+    {
+        QtSerialLibrary real(PortMap::Load(kApp));
+        frmMain w(&real);
+        EXPECT_EQ(w.Ui().List("ComboPort")->currentText(), "COM7");
+    }
+    // Settings written before the port itself was stored keep the position.
+    platform::SettingsStore::SaveSetting(kApp, "Config", "ComName", "");
+    platform::SettingsStore::SaveSetting(kApp, "Config", "ComDevice", "");
+    platform::SettingsStore::SaveSetting(kApp, "Config", "ComPort", "1");
+    {
+        QtSerialLibrary real(PortMap::Load(kApp));
+        frmMain w(&real);
+        EXPECT_EQ(w.Ui().List("ComboPort")->currentIndex(), 1);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "MessageRecorder.h"
 #include "ModuleLibrary.h"
 #include "QtPrinters.h"
+#include "console/Commands.h"
 #include "console/ReplyDecoder.h"
 #include "console/frmMain.h"
 #include "detect/cAutoComm.h"
@@ -63,7 +64,7 @@ TEST_F(AutoFindWindow, TheFirstAnswerEndsDetectionAndSelectsItsPortAndRate) {
     ASSERT_EQ(ui().List("Combt")->currentText(), "300");
     autoFind()->click();
     EXPECT_FALSE(autoFind()->isEnabled());
-    EXPECT_EQ(w->CmdType, console::cmd::kDetecting);
+    EXPECT_EQ(w->CmdType(), console::cmd::kDetecting);
     RunDetection();
 
     QString expected = kStartText;
@@ -86,6 +87,62 @@ TEST_F(AutoFindWindow, TheFirstAnswerEndsDetectionAndSelectsItsPortAndRate) {
     EXPECT_TRUE(lib.Written(4).empty());
     EXPECT_EQ(w->AutoComm(), nullptr);
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A read clicked while detection runs (the buttons are disabled, but a click
+// already queued, or a test, reaches the handler) must neither send on the
+// port and rate the engine holds, nor take the engine's answer for its own,
+// nor stop the timer the engine runs on.
+TEST_F(AutoFindWindow, ClicksDuringDetectionSendNothingAndDetectionStillEnds) {
+    ui().Text("Slaveaddr")->setText("1");
+    autoFind()->click();
+    ManualTime::advance(1000);  // a try is under way on COM1
+    const console::ButtonSpec* read = nullptr;
+    for (const console::ButtonSpec& entry : console::CommandButtons())
+        if (QString(entry.button) == "Command8") read = &entry;
+    ASSERT_NE(read, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        w->Buttons().Click(*read);
+        ManualTime::advance(100);
+    }
+    RunDetection();
+    EXPECT_TRUE(w->MonitorText().endsWith("检测完成!\n"));
+    EXPECT_TRUE(autoFind()->isEnabled());
+    EXPECT_EQ(ui().Text("CH1")->text(), " ") << "the probe's answer is no temperature";
+    for (int port : {1, 2, 3})
+        for (const Bytes& frame : lib.Written(port)) EXPECT_EQ(HexOf(frame), "00 03 00 00 00 05 84 18") << "COM" << port;
+    EXPECT_FALSE(w->MonitorText().contains("发送")) << "the click sent nothing";
+}
+
+TEST_F(AutoFindWindow, DetectionHoldsThePanelAndEveryButtonThatSends) {
+    ui().List("ComboPort")->setCurrentIndex(1);
+    autoFind()->click();
+    ManualTime::advance(500);
+    for (const console::ButtonSpec& entry : console::CommandButtons())
+        EXPECT_FALSE(ui().Button(entry.button)->isEnabled()) << entry.button;
+    for (const char* name : {"ComboPort", "Combt", "StopBit", "Parity", "cmdOpenPort", "cmdClosePort", "Command1"})
+        EXPECT_FALSE(ui().Get(name)->isEnabled()) << name;
+    EXPECT_TRUE(ui().Button("Command23")->isEnabled()) << "CLR sends nothing";
+    RunDetection();
+    for (const console::ButtonSpec& entry : console::CommandButtons())
+        EXPECT_TRUE(ui().Button(entry.button)->isEnabled()) << entry.button;
+    for (const char* name : {"ComboPort", "Combt", "StopBit", "Parity", "cmdOpenPort", "Command1"})
+        EXPECT_TRUE(ui().Get(name)->isEnabled()) << name;
+    EXPECT_FALSE(ui().Button("cmdClosePort")->isEnabled()) << "the port stays closed";
+    ui().Button("cmdOpenPort")->click();
+    EXPECT_TRUE(w->Comm().PortOpen());
+    EXPECT_EQ(w->Comm().Settings().PortNo, 3) << "the port found";
+}
+
+TEST_F(AutoFindWindow, AnEchoOfTheProbeIsNoModule) {
+    lib.modulePort = 2;  // an adapter on COM2 that hands back every probe
+    lib.moduleBaud = 300;
+    lib.answer = Hex("00 03 00 00 00 05 84 18");
+    autoFind()->click();
+    RunDetection();
+    EXPECT_FALSE(w->MonitorText().contains("收到"));
+    EXPECT_FALSE(w->MonitorText().contains("通讯正常"));
+    EXPECT_EQ(ui().List("ComboPort")->currentText(), "COM1") << "nothing selected";
 }
 
 TEST_F(AutoFindWindow, StartingBlanksTheFieldsTheModuleWouldFill) {
@@ -175,7 +232,7 @@ TEST_P(AutoFindKeys, PressTheButtonOnlyWhenItIsEnabled) {
     }
     const QString before = w->MonitorText();
     QTest::keyClick(w.get(), c.key, c.modifiers);
-    EXPECT_EQ(w->CmdType == console::cmd::kDetecting, c.starts);
+    EXPECT_EQ(w->CmdType() == console::cmd::kDetecting, c.starts);
     EXPECT_FALSE(autoFind()->isEnabled()) << "pressed, or disabled by the open port";
     EXPECT_EQ(w->MonitorText(), c.portOpen ? before + "请先关闭串口\n" : before);
 }

@@ -83,6 +83,20 @@ TEST_F(Engine, BaudListHasElevenRatesInOrder) {
     EXPECT_EQ(ac.Baudrate(), 0) << "no rate before the first try";
 }
 
+TEST(EngineAnswer, OnlyAModbusFrameThatIsNotTheProbeAnswersIt) {
+    const std::pair<const char*, bool> cases[] = {
+        {"00 83 02 91 31", true},                                     // an exception: a module is there
+        {"01 03 0A 00 01 00 00 00 05 00 00 00 00 00 00 CB 4A", true},  // registers 0 to 4
+        {"00 03 00 00 00 05 84 18 00 83 02 91 31", true},             // an echoing adapter, then the module
+        {"00 03 00 00 00 05 84 18", false},                           // the echo alone
+        {"55", false},                                                // noise
+        {"55 55 55 55 55 55 55 55 55 55", false},                     // a talker that never stops
+        {"00 83 02 91 32", false},                                    // a bad CRC
+        {"00 03 00 00 00 05 84 18 55 55", false},                     // echo, then noise
+    };
+    for (auto [burst, answers] : cases) EXPECT_EQ(cAutoComm::IsAnswer(kProbe, Hex(burst)), answers) << burst;
+}
+
 TEST_F(Engine, InitCommClosesThePortAndLeavesTheTimerStoppedAtThreeHundred) {
     ASSERT_EQ(comm.OpenComm(5, 9600, 0, 0), 0);
     replyTimer.restart(10);
@@ -99,8 +113,7 @@ TEST_F(Engine, WithoutAModuleEveryRateOfEveryPortIsTriedThenAllOK) {
     Run();
     EXPECT_EQ(events, SilentRun({}));
     for (int port = 1; port <= 16; ++port) {
-        // 56000 has no line code, so it is the only rate that sends nothing.
-        ASSERT_EQ(lib.Written(port).size(), kRates.size() - 1) << "COM" << port;
+        ASSERT_EQ(lib.Written(port).size(), kRates.size()) << "COM" << port;
         for (const Bytes& frame : lib.Written(port)) EXPECT_EQ(HexOf(frame), HexOf(kProbe));
     }
     EXPECT_TRUE(lib.Written(17).empty());

@@ -52,6 +52,10 @@ TEST_P(StaleBytes, TheReplyToTheNextRequestStillDecodes) {
     ASSERT_GT(w.Comm().DataLen(), 0);
 
     ui.Button("Command8")->click();
+    // The request may wait for the held burst to settle; the module answers
+    // once it has gone out.
+    for (int t = 0; t < 2000 && lib.Written(kPort).empty(); t += 10) ManualTime::advance(10);
+    ASSERT_EQ(lib.Written(kPort).size(), 1u);
     lib.Push(kPort, Hex(kReply));
     ManualTime::advance(1000);
     EXPECT_EQ(ui.Text("CH1")->text(), "25");

@@ -99,6 +99,10 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
     EXPECT_LT(events.count(), kIdleEventLimit) << "events over " << kIdleMs << " ms of idle after the vanish";
     robust::RunFor(1000);  // past a burst end and its settle time
     EXPECT_EQ(ui.Text("CH1")->text(), ch1) << "nothing came that could be shown";
+    // The loss is said once, and the panel is back to closed by itself.
+    EXPECT_EQ(w.MonitorText().count(QStringLiteral("串口已断开: COM3")), 1) << w.MonitorText().toStdString();
+    EXPECT_FALSE(w.Comm().PortOpen());
+    EXPECT_TRUE(ui.Button("cmdOpenPort")->isEnabled());
 
     ui.Button("cmdClosePort")->click();
     EXPECT_FALSE(w.Comm().PortOpen());

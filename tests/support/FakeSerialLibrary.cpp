@@ -68,7 +68,7 @@ int FakeSerialLibrary::sio_read(int port, char* buf, int len) {
 
 int FakeSerialLibrary::sio_write(int port, const char* buf, int len) {
     auto& p = ports[port];
-    if (!p.open) return -1;
+    if (!p.open || refuseWrite.count(port)) return -1;
     p.written.emplace_back(reinterpret_cast<const std::uint8_t*>(buf),
                            reinterpret_cast<const std::uint8_t*>(buf) + len);
     p.writeTimeoutsAtWrite.push_back(p.writeTimeout);

@@ -1,0 +1,117 @@
+// The console on lines that are not quiet and plain: an RS-485 adapter that
+// echoes every byte it sends, one with no module behind it, and a module at
+// 56000 bit/s. The real window, the real line library and kv27-sim.
+#include "MessageRecorder.h"
+#include "QtPrinters.h"
+#include "SimProcess.h"
+#include "console/frmMain.h"
+#include "serial/QtSerialLibrary.h"
+#include "serial/cComm.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kCom = 3;
+constexpr int kWaitMs = 5000;
+// COM3 at eleven rates, the other fifteen ports once each, with room to spare.
+constexpr int kDetectionMs = 30000;
+
+class LineTrust : public ::testing::Test {
+protected:
+    void Start(std::vector<std::string> simArgs) {
+        ASSERT_TRUE(sim.Start(KV27_SIM_PATH, simArgs));
+        lib = std::make_unique<QtSerialLibrary>(PortMap({{kCom, QString::fromStdString(sim.Device())}}, {}));
+        w = std::make_unique<frmMain>(lib.get());
+        ui().Text("Slaveaddr")->setText("1");
+        ui().List("ComboPort")->setCurrentIndex(ui().List("ComboPort")->findText("COM3"));
+    }
+    void Open(const char* rate) {
+        ui().List("Combt")->setCurrentIndex(ui().List("Combt")->findText(rate));
+        ui().Button("cmdOpenPort")->click();
+        ASSERT_TRUE(w->Comm().PortOpen()) << w->MonitorText().toStdString();
+    }
+    void TearDown() override {
+        w.reset();
+        lib.reset();
+        EXPECT_EQ(sim.Stop(), 0);
+    }
+    const console::Controls& ui() { return w->Ui(); }
+    bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    bool Exchange(const char* button) {
+        const int before = w->MonitorText().count("接收");
+        ui().Button(button)->click();
+        return WaitFor([&] { return w->MonitorText().count("接收") > before; });
+    }
+    bool Detect() {
+        ui().Button("Command1")->click();
+        return WaitFor([&] { return w->MonitorText().contains("检测完成!"); }, kDetectionMs);
+    }
+
+    SimProcess sim;
+    MessageRecorder boxes;
+    std::unique_ptr<QtSerialLibrary> lib;
+    std::unique_ptr<frmMain> w;
+};
+
+TEST_F(LineTrust, ThroughAnEchoingAdapterAReadDecodesAndTheEchoIsNoReply) {
+    Start({"--echo", "--temps", "25.0,-20.0,12.3,0"});
+    Open("9600");
+    ui().Button("Command23")->click();
+    ASSERT_TRUE(Exchange("Command8"));
+    EXPECT_EQ(ui().Text("CH1")->text(), "25");
+    ASSERT_TRUE(Exchange("Command12"));
+    EXPECT_EQ(ui().Text("CH2")->text(), "-20");
+    EXPECT_EQ(ui().Text("CH3")->text(), "12.3");
+    EXPECT_FALSE(w->MonitorText().contains("接收: \n01 03 00 28")) << "our own request is not shown as received";
+}
+
+TEST_F(LineTrust, DetectionOverAnAdapterWithNoModuleFindsNothingAndSaysSo) {
+    Start({"--echo", "--no-reply"});
+    ASSERT_TRUE(Detect());
+    const QString text = w->MonitorText();
+    EXPECT_FALSE(text.contains("收到")) << text.toStdString();
+    EXPECT_FALSE(text.contains("通讯正常"));
+    EXPECT_EQ(text.count(QStringLiteral("完成检测: COM-3,")), 11) << "every rate tried on COM3";
+    EXPECT_TRUE(text.endsWith("检测完成!\n"));
+    EXPECT_TRUE(ui().Button("Command1")->isEnabled());
+    EXPECT_TRUE(ui().Button("cmdOpenPort")->isEnabled());
+}
+
+TEST_F(LineTrust, DetectionThroughAnEchoingAdapterFindsTheModule) {
+    Start({"--echo", "--baud", "19200"});
+    ASSERT_TRUE(Detect());
+    EXPECT_TRUE(w->MonitorText().contains("完成检测: COM-3, 波特率 = 19200, 通讯正常")) << w->MonitorText().toStdString();
+    EXPECT_EQ(ui().List("Combt")->currentText(), "19200");
+}
+
+TEST_F(LineTrust, FiftySixThousandOpensIsDetectedAndIsWritten) {
+    Start({"--baud", "56000", "--temps", "25.0,-20.0,12.3,0"});
+    ASSERT_TRUE(Detect());
+    EXPECT_TRUE(w->MonitorText().contains("完成检测: COM-3, 波特率 = 56000, 通讯正常")) << w->MonitorText().toStdString();
+    ASSERT_EQ(ui().List("Combt")->currentText(), "56000");
+
+    ui().Button("cmdOpenPort")->click();
+    ASSERT_TRUE(w->Comm().PortOpen()) << w->MonitorText().toStdString();
+    ASSERT_TRUE(Exchange("Command8"));
+    EXPECT_EQ(ui().Text("CH1")->text(), "25");
+    ASSERT_TRUE(Exchange("Command7"));
+    EXPECT_EQ(ui().List("bt")->currentText(), "56000");
+    // Writing 56000 is answered by the module's echo of that write.
+    ui().List("bt")->setCurrentIndex(9);
+    ASSERT_TRUE(Exchange("Command6"));
+    EXPECT_TRUE(w->MonitorText().endsWith("接收: \n01 06 00 03 00 09 B9 CC\n")) << w->MonitorText().toStdString();
+}
+
+}  // namespace
