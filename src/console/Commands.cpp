@@ -134,7 +134,8 @@ void Commands::SendCommand(const std::string& frameText) {
     w_.Comm().GetData();
     w_.Comm().SendData(*frame);
     if (w_.AllowMonitor)
-        w_.AppendMonitor(QStringLiteral("发送: \n") + QString::fromStdString(kv27::GetHEXString(*frame)));
+        w_.AppendMonitor(QStringLiteral("发送: \n") + QString::fromStdString(kv27::GetHEXString(*frame)),
+                         console::MonitorLine::Record);
 }
 
 std::optional<std::uint8_t> Commands::TargetAddress() {

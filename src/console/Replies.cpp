@@ -46,7 +46,8 @@ void Replies::HandleReply() {
         }
     }
     if (w_.AllowMonitor)
-        w_.AppendMonitor(QStringLiteral("接收: \n") + QString::fromStdString(kv27::GetHEXString(reply)));
+        w_.AppendMonitor(QStringLiteral("接收: \n") + QString::fromStdString(kv27::GetHEXString(reply)),
+                         console::MonitorLine::Record);
 }
 
 }  // namespace console

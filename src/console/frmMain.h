@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Layout.h"
+#include "MonitorLine.h"
 
 #include <QString>
 #include <QWidget>
@@ -37,7 +38,8 @@ public:
 
     void SetButtonState();
     // The monitor gets the text and a line break at its end; it scrolls there.
-    void AppendMonitor(const QString& text);
+    // Frames sent and received and detection steps are MonitorLine::Record.
+    void AppendMonitor(const QString& text, console::MonitorLine kind = console::MonitorLine::Plain);
     QString MonitorText() const;
 
     std::int32_t CmdType = 0;  // kind of reply expected; -1 while detecting
