@@ -4,7 +4,8 @@
 KV27_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
   libgl-dev fonts-wqy-zenhei)
 KV27_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev socat
-  clang libclang-rt-14-dev llvm xvfb xdotool imagemagick desktop-file-utils dpkg-dev file librsvg2-bin)
+  clang libclang-rt-14-dev llvm xvfb xdotool imagemagick desktop-file-utils dpkg-dev file librsvg2-bin
+  at-spi2-core python3-pyatspi dbus-daemon)
 
 kv27_ensure_packages() {
   local missing=() p

@@ -105,6 +105,28 @@ constexpr const char* kPcParity[] = {"None", "Odd", "Even"};
 constexpr const char* kModuleStop[] = {"1.0", "1.5", "2.0"};
 constexpr const char* kModuleParity[] = {"NONE", "ODD", "EVEN"};
 
+// What an assistive tool says of a control, where its caption and frame do
+// not tell it: a text box's name, or what a list is for (a list's name is
+// its current entry, which is what a screen reader reads of it).
+struct AccessibleSpec {
+    const char* name;
+    const char* accessibleName;
+    const char* description;
+};
+
+constexpr AccessibleSpec kAccessible[] = {
+    {"CH1", "CH1 温度", nullptr},       {"CH2", "CH2 温度", nullptr},
+    {"CH3", "CH3 温度", nullptr},       {"CH4", "CH4 温度", nullptr},
+    {"just1", "CH1 偏移值", nullptr},   {"just2", "CH2 偏移值", nullptr},
+    {"just3", "CH3 偏移值", nullptr},   {"just4", "CH4 偏移值", nullptr},
+    {"Slaveaddr", "目标地址", nullptr}, {"fhGPRSaddr", "站地址", nullptr},
+    {"random_ID", "ID", nullptr},       {"txtMonitor", "通讯监视", nullptr},
+    {"ComboPort", nullptr, "串口"},     {"Combt", nullptr, "PC端波特率"},
+    {"StopBit", nullptr, "PC端停止位"}, {"Parity", nullptr, "PC端校验"},
+    {"bt", nullptr, "模块波特率"},      {"usart_stop", nullptr, "模块停止位"},
+    {"usart_PS", nullptr, "模块校验"},
+};
+
 constexpr ListSpec kLists[] = {
     {"Combt", kRates},      {"StopBit", kPcStop},        {"Parity", kPcParity},
     {"bt", kRates},         {"usart_stop", kModuleStop}, {"usart_PS", kModuleParity},
@@ -159,6 +181,14 @@ void Controls::Build(QWidget* window) {
         box->setCurrentIndex(-1);
     }
     Get(QStringLiteral("Command1"))->setVisible(false);
+    for (const AccessibleSpec& a : kAccessible) {
+        QWidget* w = Get(QString::fromLatin1(a.name));
+        if (a.accessibleName) w->setAccessibleName(QString::fromUtf8(a.accessibleName));
+        if (!a.description) continue;
+        // The description takes the tooltip's place for a tool, so it keeps its hint.
+        const QString purpose = QString::fromUtf8(a.description), tip = w->toolTip();
+        w->setAccessibleDescription(tip.isEmpty() || purpose.contains(tip) ? purpose : purpose + QStringLiteral("，") + tip);
+    }
 }
 
 QPushButton* Controls::Button(const QString& name) const { return qobject_cast<QPushButton*>(Get(name)); }

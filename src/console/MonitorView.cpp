@@ -1,5 +1,9 @@
 #include "MonitorView.h"
 
+#include "MonitorAccessible.h"
+#include "platform/LocalTime.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -16,17 +20,28 @@
 namespace console {
 namespace {
 
-// The gap between the frame and the text, as a text box leaves it.
-constexpr int kMarginPx = 4;
 // A burst arrives as one hex line of tens of thousands of characters; it is
 // measured and drawn in pieces of this many characters, so that a scrolled
 // view draws only the pieces it shows.
 constexpr qsizetype kPieceChars = 256;
 constexpr int kHorizontalStepPx = 20;
 
+// UTF-16 units of valid UTF-8: one per character, two for those beyond the
+// basic plane (a four-byte sequence).
+std::size_t Utf16Units(const char* bytes, std::size_t n) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        units += (b & 0xC0) != 0x80;
+        units += (b & 0xF8) == 0xF0;
+    }
+    return units;
+}
+
 }  // namespace
 
 MonitorView::MonitorView(QWidget* parent) : QAbstractScrollArea(parent), starts_{0} {
+    MonitorAccessible::Install();
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
@@ -38,33 +53,51 @@ MonitorView::MonitorView(QWidget* parent) : QAbstractScrollArea(parent), starts_
     UpdateScrollBars();
 }
 
-void MonitorView::AppendText(const QString& text) {
+void MonitorView::AppendText(const QString& text, MonitorLine kind) {
+    const QString line = kind == MonitorLine::Record && timesShown_
+                             ? platform::LocalTimeOfDay().toString(QStringLiteral("hh:mm:ss.zzz ")) + text
+                             : text;
     // The line the text ends in grows, so it is measured again with the new ones.
     const int grown = LineCount() - 1;
     const std::size_t from = buffer_.size();
-    const QByteArray utf8 = text.toUtf8();
+    const std::size_t unitsBefore = units_;
+    const QByteArray utf8 = line.toUtf8();
     buffer_.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     buffer_.push_back('\n');
+    units_ += Utf16Units(buffer_.data() + from, buffer_.size() - from);
     IndexFrom(from);
     Widen(grown);
     UpdateScrollBars();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextInsertEvent inserted(this, static_cast<int>(unitsBefore),
+                                            QString::fromUtf8(utf8) + QLatin1Char('\n'));
+        QAccessible::updateAccessibility(&inserted);
+    }
 }
 
 void MonitorView::SetText(const QString& text) {
+    const QString old = QAccessible::isActive() ? Text() : QString();
     const QByteArray utf8 = text.toUtf8();
     buffer_.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     // A day's buffer would otherwise stay reserved after the monitor is cleared.
     buffer_.shrink_to_fit();
     starts_.assign(1, 0);
     starts_.shrink_to_fit();
+    unitStarts_.clear();
+    unitStarts_.shrink_to_fit();
+    units_ = Utf16Units(buffer_.data(), buffer_.size());
     IndexFrom(0);
     ClearSelection();
     RemeasureAll();
     UpdateScrollBars();
     verticalScrollBar()->setValue(0);
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent updated(this, 0, old, Text());
+        QAccessible::updateAccessibility(&updated);
+    }
 }
 
 QString MonitorView::Text() const {
@@ -76,6 +109,34 @@ QString MonitorView::Line(int i) const {
     const std::size_t begin = starts_[static_cast<std::size_t>(i)];
     const std::size_t end = i + 1 < LineCount() ? starts_[static_cast<std::size_t>(i) + 1] - 1 : buffer_.size();
     return QString::fromUtf8(buffer_.data() + begin, static_cast<qsizetype>(end - begin));
+}
+
+void MonitorView::IndexUnits() const {
+    if (unitStarts_.empty()) unitStarts_.push_back(0);
+    for (std::size_t i = unitStarts_.size(); i < starts_.size(); ++i)
+        unitStarts_.push_back(unitStarts_[i - 1] + Utf16Units(buffer_.data() + starts_[i - 1], starts_[i] - starts_[i - 1]));
+}
+
+int MonitorView::LineOffset(int i) const {
+    IndexUnits();
+    return static_cast<int>(unitStarts_[static_cast<std::size_t>(std::clamp(i, 0, LineCount() - 1))]);
+}
+
+int MonitorView::LineAtOffset(int at) const {
+    IndexUnits();
+    const auto after = std::upper_bound(unitStarts_.begin(), unitStarts_.end(), static_cast<std::size_t>(std::max(at, 0)));
+    return std::clamp(static_cast<int>(after - unitStarts_.begin()) - 1, 0, LineCount() - 1);
+}
+
+QString MonitorView::TextBetween(int from, int to) const {
+    from = std::clamp(from, 0, CharacterCount());
+    to = std::clamp(to, 0, CharacterCount());
+    if (from >= to) return {};
+    const int first = LineAtOffset(from), last = LineAtOffset(to);
+    const std::size_t begin = starts_[static_cast<std::size_t>(first)];
+    const std::size_t end = last + 1 < LineCount() ? starts_[static_cast<std::size_t>(last) + 1] : buffer_.size();
+    const QString lines = QString::fromUtf8(buffer_.data() + begin, static_cast<qsizetype>(end - begin));
+    return lines.mid(from - LineOffset(first), to - from);
 }
 
 void MonitorView::IndexFrom(std::size_t from) {
@@ -164,14 +225,25 @@ int MonitorView::SelectionLast() const { return anchor_ < 0 ? -1 : std::max(anch
 void MonitorView::SelectLines(int anchor, int cursor) {
     anchor_ = std::clamp(anchor, 0, LineCount() - 1);
     cursor_ = std::clamp(cursor, 0, LineCount() - 1);
-    viewport()->update();
+    SelectionChanged();
 }
 
 void MonitorView::SelectAll() { SelectLines(0, LineCount() - 1); }
 
 void MonitorView::ClearSelection() {
     anchor_ = cursor_ = -1;
+    SelectionChanged();
+}
+
+void MonitorView::SelectionChanged() {
     viewport()->update();
+    if (!QAccessible::isActive()) return;
+    // An assistive tool follows the selection as a range of characters.
+    const int last = SelectionLast();
+    const int start = anchor_ < 0 ? CharacterCount() : LineOffset(SelectionFirst());
+    const int end = anchor_ < 0 ? start : last + 1 < LineCount() ? LineOffset(last + 1) - 1 : CharacterCount();
+    QAccessibleTextSelectionEvent selected(this, start, end);
+    QAccessible::updateAccessibility(&selected);
 }
 
 QString MonitorView::SelectedText() const {
@@ -218,6 +290,10 @@ void MonitorView::contextMenuEvent(QContextMenuEvent* event) {
     QAction* copy = menu.addAction(QStringLiteral("复制"), this, &MonitorView::Copy);
     copy->setEnabled(anchor_ >= 0);
     menu.addAction(QStringLiteral("全选"), this, &MonitorView::SelectAll);
+    if (const QList<QAction*> added = actions(); !added.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(added);
+    }
     menu.exec(event->globalPos());
 }
 

@@ -20,7 +20,8 @@ Replies::Replies(frmMain& window) : w_(window) {}
 
 void Replies::OnSent(const Request& request, bool written) {
     if (!w_.AllowMonitor || !request.echo) return;
-    w_.AppendMonitor((written ? QStringLiteral("发送: \n") : QStringLiteral("发送失败: \n")) + Hex(request.frame));
+    w_.AppendMonitor((written ? QStringLiteral("发送: \n") : QStringLiteral("发送失败: \n")) + Hex(request.frame),
+                     MonitorLine::Record);
 }
 
 void Replies::OnReceived(const Request* against, const Bytes& reply, kv27::ReplyMatch match) {
@@ -30,7 +31,8 @@ void Replies::OnReceived(const Request* against, const Bytes& reply, kv27::Reply
     // else on the line is shown and left at that.
     if (match == kv27::ReplyMatch::Answer && against && against->origin == Origin::Button)
         HandleReply(reply, against->kind, against->guard);
-    if (w_.AllowMonitor && (!against || against->echo)) w_.AppendMonitor(QStringLiteral("接收: \n") + Hex(reply));
+    if (w_.AllowMonitor && (!against || against->echo))
+        w_.AppendMonitor(QStringLiteral("接收: \n") + Hex(reply), MonitorLine::Record);
 }
 
 void Replies::HandleReply(const Bytes& reply, int cmdType, std::uint16_t guard) {

@@ -4,6 +4,7 @@
 #include "AutoFind.h"
 #include "Commands.h"
 #include "Exchange.h"
+#include "MonitorRecord.h"
 #include "MonitorView.h"
 #include "Replies.h"
 #include "detect/cAutoComm.h"
@@ -62,6 +63,7 @@ frmMain::frmMain(SerialLibrary* library, QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(console::kClientWidth, console::kClientHeight);
     ui_.Build(this);
+    console::MonitorRecord::Install(*ui_.Monitor());
 
     timerPCComm = new platform::Timer(this);
     Timer1 = new platform::Timer(this);
@@ -243,7 +245,7 @@ void frmMain::HoldLine(bool held) {
 
 void frmMain::ClearMonitor() { ui_.Monitor()->SetText(QStringLiteral(" ")); }
 
-void frmMain::AppendMonitor(const QString& text) { ui_.Monitor()->AppendText(text); }
+void frmMain::AppendMonitor(const QString& text, console::MonitorLine kind) { ui_.Monitor()->AppendText(text, kind); }
 
 QString frmMain::MonitorText() const { return ui_.Monitor()->Text(); }
 

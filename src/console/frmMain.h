@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Layout.h"
+#include "MonitorLine.h"
 
 #include <QHash>
 #include <QString>
@@ -39,7 +40,8 @@ public:
 
     void SetButtonState();
     // The monitor gets the text and a line break at its end; it scrolls there.
-    void AppendMonitor(const QString& text);
+    // Frames sent and received and detection steps are MonitorLine::Record.
+    void AppendMonitor(const QString& text, console::MonitorLine kind = console::MonitorLine::Plain);
     QString MonitorText() const;
 
     // Kind of reply expected: a view of the exchange; -1 while detecting.

@@ -9,6 +9,7 @@
 #include "console/frmMain.h"
 #include "detect/cAutoComm.h"
 #include "platform/ManualTime.h"
+#include "platform/SettingsStore.h"
 #include "platform/Timer.h"
 #include "serial/cComm.h"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -143,6 +145,23 @@ TEST_F(AutoFindWindow, AnEchoOfTheProbeIsNoModule) {
     EXPECT_FALSE(w->MonitorText().contains("收到"));
     EXPECT_FALSE(w->MonitorText().contains("通讯正常"));
     EXPECT_EQ(ui().List("ComboPort")->currentText(), "COM1") << "nothing selected";
+TEST_F(AutoFindWindow, WithTimesShownEveryDetectionLineCarriesItsTime) {
+    platform::SettingsStore::SaveSetting("kv27-console", "Config", "MonitorTimes", "1");
+    w.reset();
+    w = std::make_unique<frmMain>(&lib);
+    autoFind()->click();
+    RunDetection();
+    const QStringList lines = w->MonitorText().split('\n');
+    static const QRegularExpression stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d (开始检测|完成检测|收到|检测完成)"));
+    int records = 0;
+    for (const QString& line : lines) {
+        const bool record = line.contains("检测") || line.contains("收到");
+        if (record) EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
+        records += record;
+    }
+    EXPECT_GT(records, 3);
+    EXPECT_TRUE(w->MonitorText().startsWith(kStartText)) << "the start text carries no time";
+    EXPECT_TRUE(w->MonitorText().contains("\n    00 83 02 91 31\n")) << "the received frame's own line stays as it was";
 }
 
 TEST_F(AutoFindWindow, StartingBlanksTheFieldsTheModuleWouldFill) {
