@@ -1,11 +1,28 @@
 # Sourced by ./run and ./test: installs the Debian packages that are missing.
 # As root it runs apt-get; otherwise it prints the one line to run and stops.
 
+# librsvg2-bin renders the fixed-size icons from the SVG drawing.
 KV27_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
-  libgl-dev fonts-wqy-zenhei)
+  libgl-dev fonts-wqy-zenhei librsvg2-bin)
+# lintian and appstream check the package; at-spi2-core, python3-pyatspi and
+# dbus-daemon let a test read the window as a screen reader does; clang's
+# runtime is added below.
 KV27_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev socat
-  clang libclang-rt-14-dev llvm xvfb xdotool imagemagick desktop-file-utils dpkg-dev file librsvg2-bin
+  clang llvm xvfb xdotool imagemagick desktop-file-utils dpkg-dev file lintian appstream
   at-spi2-core python3-pyatspi dbus-daemon)
+
+# clang's runtimes (libFuzzer, the sanitizers) come one package per clang
+# version, and the Debian release decides which version "clang" is: ask the
+# installed clang, else apt for the one it would install. Fails if neither knows.
+kv27_clang_runtime() {
+  local version
+  version=$(dpkg-query -W -f='${Status}|${Depends}' clang 2>/dev/null |
+    sed -n 's/^install ok installed|//p' | grep -o 'clang-[0-9]\+' | head -n1)
+  [ -n "$version" ] || version=$(apt-cache depends clang 2>/dev/null | grep -o 'clang-[0-9]\+' | head -n1)
+  [ -n "$version" ] || return 1
+  echo "libclang-rt-${version#clang-}-dev"
+}
+if kv27_clang_rt=$(kv27_clang_runtime); then KV27_TEST_PACKAGES+=("$kv27_clang_rt"); fi
 
 kv27_ensure_packages() {
   local missing=() p
@@ -22,4 +39,16 @@ kv27_ensure_packages() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q >&2
   apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+}
+
+# Everything ./test needs. The runtime is asked for again once clang is surely
+# installed, for a machine whose package lists could not name it beforehand.
+kv27_ensure_test_packages() {
+  local runtime
+  kv27_ensure_packages "${KV27_BUILD_PACKAGES[@]}" "${KV27_TEST_PACKAGES[@]}"
+  if ! runtime=$(kv27_clang_runtime); then
+    echo "Cannot tell which clang version is installed (dpkg-query -W clang)." >&2
+    exit 1
+  fi
+  kv27_ensure_packages "$runtime"
 }

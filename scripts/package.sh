@@ -4,9 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-# dpkg-shlibdeps (dpkg-dev) and file compute the library dependencies;
-# rsvg-convert renders the fixed-size icons.
-kv27_ensure_packages "${KV27_BUILD_PACKAGES[@]}" dpkg-dev file librsvg2-bin
+# dpkg-shlibdeps (dpkg-dev) and file compute the library dependencies.
+kv27_ensure_packages "${KV27_BUILD_PACKAGES[@]}" dpkg-dev file
 
 build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the .deb from a separate Release build, unpacks it into a temporary
-# root and checks what a user gets: only the two programs, the desktop entry and
-# the icons; programs that run; an entry that validates and names an icon and a
-# program that are there; dependencies on the Qt libraries and a CJK font.
+# root and checks what a user gets: only the two programs, their manual pages,
+# the desktop entry, the icons, the AppStream metadata, the copyright file and
+# the changelog; programs that run; an entry and metadata that validate and name
+# what is there; dependencies on the Qt libraries and a CJK font; and not one
+# lintian error or warning.
 #
 # usage: check-package.sh SOURCE_DIR BUILD_DIR VERSION [CMAKE] [CPACK]
 set -euo pipefail
@@ -38,7 +40,10 @@ dpkg-deb -x "$deb" "$root"
 # Exactly these files: nothing from tests, benchmarks or fuzzers.
 expected=$(
   printf '%s\n' ./usr/bin/kv27-console ./usr/bin/kv27-sim \
+    ./usr/share/man/man1/kv27-console.1.gz ./usr/share/man/man1/kv27-sim.1.gz \
+    ./usr/share/doc/kv27-console/copyright ./usr/share/doc/kv27-console/changelog.gz \
     ./usr/share/applications/kv27-console.desktop \
+    ./usr/share/metainfo/example.orvanta.kv27_console.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/kv27-console.svg
   for size in 16 22 24 32 48 64 128 256; do
     echo "./usr/share/icons/hicolor/${size}x${size}/apps/kv27-console.png"
@@ -51,9 +56,41 @@ if [ "$actual" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$actual") >&2 || true
 fi
 
-# The programs run from the unpacked root.
+# The programs run from the unpacked root; the console answers --help and
+# --version without a display.
 if ! "$root/usr/bin/kv27-sim" --help >/dev/null; then
   fail "kv27-sim --help did not exit 0"
+fi
+for option in --help --version; do
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/kv27-console" "$option" >/dev/null \
+    || fail "kv27-console $option did not exit 0 without a display"
+done
+
+# Each manual page lists every option its program's --help names.
+for program in kv27-console kv27-sim; do
+  page=$root/usr/share/man/man1/$program.1.gz
+  [ -f "$page" ] || continue
+  text=$(zcat "$page")
+  for option in $(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/$program" --help |
+                  sed -n 's/^  \(-[^ =]*\).*/\1/p'); do
+    grep -qF "\\fB${option//-/\\-}\\fR" <<<"$text" || fail "the manual page of $program lacks $option"
+  done
+done
+
+# The copyright file carries the licence of LICENSE word for word.
+copyright=$root/usr/share/doc/kv27-console/copyright
+if [ -f "$copyright" ]; then
+  diff <(sed -n '/^Permission/,$p' "$src/LICENSE") \
+       <(sed -n '/^ Permission/,/^[^ ]/p' "$copyright" | sed -n '/^ /p' | sed 's/^ //; s/^\.$//') >&2 \
+    || fail "the licence text in the copyright file differs from LICENSE"
+fi
+
+# The AppStream metadata validates (without the network) and launches the entry.
+metainfo=$root/usr/share/metainfo/example.orvanta.kv27_console.metainfo.xml
+if [ -f "$metainfo" ]; then
+  appstreamcli validate --no-net "$metainfo" >&2 || fail "appstreamcli validate rejects the metadata"
+  launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
+  [ -f "$root/usr/share/applications/$launchable" ] || fail "the metadata launches '$launchable', which is not there"
 fi
 for program in kv27-console kv27-sim; do
   if ldd "$root/usr/bin/$program" | grep -q 'not found'; then
@@ -102,6 +139,12 @@ for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
   has_dependency "$lib" || fail "Depends lacks $lib"
 done
 has_dependency "fonts-wqy-zenhei | fonts-noto-cjk" || fail "Depends lacks a CJK font"
+
+# Debian's own checks, at their default level: not one error or warning.
+if ! lint=$(lintian --fail-on error,warning "$deb" 2>&1); then
+  fail "lintian reports errors or warnings"
+fi
+[ -z "$lint" ] || echo "$lint" >&2
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

@@ -1,0 +1,67 @@
+// kv27-manpage: writes the manual pages of kv27-console and kv27-sim from
+// their --help texts, at build time.
+//
+// usage: kv27-manpage OUTPUT_DIR VERSION DATE
+
+#include "ManPage.h"
+#include "SimOptions.h"
+#include "startup/CommandLine.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+using kv27::manpage::PageInfo;
+
+namespace {
+
+constexpr int kExitBadUsage = 2;
+constexpr int kExitFailure = 1;
+
+bool Write(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) std::fprintf(stderr, "kv27-manpage: cannot write %s\n", path.c_str());
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fputs("usage: kv27-manpage OUTPUT_DIR VERSION DATE\n", stderr);
+        return kExitBadUsage;
+    }
+    const std::string dir = argv[1];
+    const std::string version = argv[2];
+    const std::string date = argv[3];
+
+    PageInfo console{"kv27-console", "console for the KV27-N temperature transmitter module", version, date, {}};
+    console.sections = {
+        {"Files",
+         "  ~/.config/kv27-console/kv27-console.ini\n"
+         "    The settings. Under [Ports], COMn=DEVICE gives a serial device (or a\n"
+         "    virtual module's link) a fixed COM number; other serial devices get the\n"
+         "    lowest free numbers. [Config] keeps the last port and baud rate, [Module]\n"
+         "    may hold the module's RestartGuard and ResetGuard values (hexadecimal).\n"
+         "    $XDG_CONFIG_HOME takes the place of ~/.config when it is set.\n"
+         "\n"
+         "Serial devices belong to the dialout group; join it to open them."},
+        {"See also", "kv27-sim(1)"},
+    };
+
+    PageInfo sim{"kv27-sim", "virtual KV27-N module on a pseudo-terminal", version, date, {}};
+    sim.sections = {
+        {"Example",
+         "kv27-sim --link /tmp/kv27-sim --temps 25.0,-20.0,12.3,0\n"
+         "\n"
+         "Then map it in the console's settings ([Ports] COM3=/tmp/kv27-sim) and\n"
+         "choose COM3 at 9600 bit/s."},
+        {"See also", "kv27-console(1)"},
+    };
+
+    const bool ok = Write(dir + "/kv27-console.1", kv27::manpage::ManPage(console, startup::ConsoleHelpText())) &&
+                    Write(dir + "/kv27-sim.1", kv27::manpage::ManPage(sim, kv27::sim::HelpText()));
+    return ok ? 0 : kExitFailure;
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The command line as a user meets it: kv27-console's --help and --version
+# answer without a display and exit; a wrong option is one line and exit 2;
+# ./run without a display says so in one line instead of letting Qt abort.
+#
+# usage: cli_test.sh SOURCE_DIR KV27_CONSOLE VERSION
+set -uo pipefail
+src=$1
+console=$2
+version=$3
+
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+passed=0
+failed=0
+
+matches() {
+  if [ "$1" = - ]; then [ ! -s "$2" ]; else grep -Eqz -- "$1" "$2"; fi
+}
+
+# expect STATUS STDOUT_PATTERN STDERR_PATTERN STDERR_LINES -- COMMAND...
+# Patterns are extended regular expressions; "-" means nothing at all.
+expect() {
+  local status=$1 out_pattern=$2 err_pattern=$3 err_lines=$4
+  shift 5
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" >"$out" 2>"$err" </dev/null
+  local got=$? problem=
+  [ "$got" = "$status" ] || problem="exit status $got, expected $status"
+  matches "$out_pattern" "$out" || problem+=" stdout does not match '$out_pattern'"
+  matches "$err_pattern" "$err" || problem+=" stderr does not match '$err_pattern'"
+  [ "$err_lines" = any ] || [ "$(wc -l <"$err")" = "$err_lines" ] || problem+=" stderr is not $err_lines line(s)"
+  if [ -n "$problem" ]; then
+    echo "FAIL: $*: $problem"
+    sed 's/^/  stdout: /' "$out"
+    sed 's/^/  stderr: /' "$err"
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
+  fi
+}
+
+expect 0 'Usage: kv27-console.*--help.*--version' - 0 -- "$console" --help
+expect 0 "^kv27-console ${version//./\\.}[[:space:]].*MIT" - 0 -- "$console" --version
+expect 0 'Usage: kv27-console' - 0 -- "$console" --version --help
+expect 2 - "takes no value.*Try 'kv27-console --help'" 2 -- "$console" --version=1
+# Anything Qt does not take either is refused, with a platform that needs no display.
+expect 2 - "unknown option '--bogus'.*Try 'kv27-console --help'" any -- \
+  env QT_QPA_PLATFORM=offscreen "$console" --bogus
+expect 2 - "unknown option 'stray'" any -- env QT_QPA_PLATFORM=offscreen "$console" -platform offscreen stray
+
+expect 1 - '^No display.*xvfb-run -a \./run' 1 -- "$src/run"
+expect 1 - '^No display' 1 -- "$src/run" --no-sim
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,68 @@
+#include "startup/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using startup::ParseCommandLine;
+
+namespace {
+
+struct Case {
+    std::vector<std::string> args;
+    bool help;
+    bool version;
+    std::vector<std::string> others;
+};
+
+TEST(CommandLine, TakesOurOptionsAndLeavesTheRestToQt) {
+    const Case cases[] = {
+        {{}, false, false, {}},
+        {{"--help"}, true, false, {}},
+        {{"--version"}, false, true, {}},
+        {{"--version", "--help"}, true, true, {}},
+        // Qt's options and their values pass through in order, ours are taken out.
+        {{"-platform", "offscreen", "--help", "-style", "Fusion"}, true, false, {"-platform", "offscreen", "-style", "Fusion"}},
+        {{"--platform=xcb"}, false, false, {"--platform=xcb"}},
+        {{"--bogus", "stray"}, false, false, {"--bogus", "stray"}},
+        // Only whole names: a prefix or a single dash is not ours.
+        {{"--hel", "-help", "--versions"}, false, false, {"--hel", "-help", "--versions"}},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto parsed = ParseCommandLine(c.args, error);
+        ASSERT_TRUE(parsed.has_value()) << error;
+        EXPECT_EQ(parsed->options.help, c.help) << c.args.size();
+        EXPECT_EQ(parsed->options.version, c.version);
+        EXPECT_EQ(parsed->others, c.others);
+    }
+}
+
+TEST(CommandLine, RefusesAValueForAFlag) {
+    for (const auto& args : {std::vector<std::string>{"--help=yes"}, std::vector<std::string>{"--version="}}) {
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(args, error).has_value()) << args[0];
+        EXPECT_NE(error.find("takes no value"), std::string::npos) << error;
+    }
+}
+
+// Descriptions line up in one column, as the man page generator reads them.
+TEST(CommandLine, HelpListsEachOptionInTheDescriptionColumn) {
+    std::istringstream help(startup::ConsoleHelpText());
+    std::vector<std::string> options;
+    for (std::string line; std::getline(help, line);) {
+        if (line.rfind("  --", 0) != 0) continue;
+        options.push_back(line.substr(2, line.find(' ', 2) - 2));
+        EXPECT_EQ(line.find_first_not_of(' ', line.find(' ', 2)), 24u) << line;
+    }
+    EXPECT_EQ(options, (std::vector<std::string>{"--help", "--version"}));
+    EXPECT_EQ(startup::ConsoleHelpText().rfind("Usage: kv27-console ", 0), 0u);
+}
+
+TEST(CommandLine, VersionNamesTheProgramTheBuildAndTheLicence) {
+    const std::string text = startup::ConsoleVersionText();
+    EXPECT_EQ(text.rfind("kv27-console " KV27_VERSION "\n", 0), 0u) << text;
+    EXPECT_NE(text.find("MIT"), std::string::npos);
+}
+
+}  // namespace
