@@ -96,12 +96,8 @@ void AutoFind::OnRecvData(Bytes& outData, bool& isContinue) {
     if (port >= 0) ports->setCurrentIndex(port);
 
     QComboBox* rates = ui.List("Combt");
-    for (int i = 0; i < rates->count(); ++i) {
-        if (rates->itemText(i).toInt() == engine->Baudrate()) {
-            rates->setCurrentIndex(i);
-            break;
-        }
-    }
+    const int rate = rates->findData(engine->Baudrate());
+    if (rate >= 0) rates->setCurrentIndex(rate);
 }
 
 void AutoFind::OnAllOK() {

@@ -51,8 +51,6 @@ constexpr ButtonSpec kButtons[] = {
 };
 // clang-format on
 
-constexpr int kBaudListUnsupported = 8;  // 43000: the console never sets it
-constexpr int kBaudList9600 = 5;
 constexpr int kMaxStation = 255;
 
 const QString kBlank = QStringLiteral(" ");
@@ -101,7 +99,7 @@ void Commands::Connect() {
     // turns into 9600.
     QComboBox* bt = ui.List("bt");
     QObject::connect(bt, &QComboBox::currentIndexChanged, &w_, [bt](int index) {
-        if (index == kBaudListUnsupported) bt->setCurrentIndex(kBaudList9600);
+        if (bt->itemData(index).toUInt() == kv27::kUnsupportedRate) bt->setCurrentIndex(kv27::kBaud9600Position);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "MonitorView.h"
 #include "platform/Fonts.h"
+#include "protocol/RegisterMap.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -98,12 +99,9 @@ constexpr ControlSpec kControls[] = {
     {"Command23",   Kind::Button,  "",         368, 512,  55,  22, "CLR", 0, nullptr},
 };
 
-constexpr const char* kRates[] = {"300", "600", "1200", "2400", "4800", "9600",
-                                  "19200", "38400", "43000", "56000", "57600", "115200"};
-constexpr const char* kPcStop[] = {"1", "2"};
-constexpr const char* kPcParity[] = {"None", "Odd", "Even"};
-constexpr const char* kModuleStop[] = {"1.0", "1.5", "2.0"};
-constexpr const char* kModuleParity[] = {"NONE", "ODD", "EVEN"};
+// The rate lists are the module's own list, each item carrying its rate.
+constexpr std::string_view kPcStop[] = {"1", "2"};
+constexpr std::string_view kPcParity[] = {"None", "Odd", "Even"};
 
 // What an assistive tool says of a control, where its caption and frame do
 // not tell it: a text box's name, or what a list is for (a list's name is
@@ -128,8 +126,12 @@ constexpr AccessibleSpec kAccessible[] = {
 };
 
 constexpr ListSpec kLists[] = {
-    {"Combt", kRates},      {"StopBit", kPcStop},        {"Parity", kPcParity},
-    {"bt", kRates},         {"usart_stop", kModuleStop}, {"usart_PS", kModuleParity},
+    {"Combt", kv27::kBaudRateNames, kv27::kBaudRates},
+    {"StopBit", kPcStop},
+    {"Parity", kPcParity},
+    {"bt", kv27::kBaudRateNames, kv27::kBaudRates},
+    {"usart_stop", kv27::kStopBitsNames},
+    {"usart_PS", kv27::kParityNames},
 };
 // clang-format on
 
@@ -177,7 +179,11 @@ void Controls::Build(QWidget* window) {
         title->setStyleSheet(QStringLiteral("color: #0000FF;"));
     for (const ListSpec& l : kLists) {
         QComboBox* box = List(QString::fromLatin1(l.name));
-        for (const char* item : l.items) box->addItem(QString::fromUtf8(item));
+        for (std::size_t i = 0; i < l.items.size(); ++i) {
+            const QString text = QString::fromUtf8(l.items[i].data(), static_cast<qsizetype>(l.items[i].size()));
+            if (i < l.data.size()) box->addItem(text, QVariant::fromValue(static_cast<int>(l.data[i])));
+            else box->addItem(text);
+        }
         box->setCurrentIndex(-1);
     }
     Get(QStringLiteral("Command1"))->setVisible(false);

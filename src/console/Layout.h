@@ -4,7 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <span>
+#include <string_view>
 
 class QComboBox;
 class QLineEdit;
@@ -29,9 +31,12 @@ struct ControlSpec {
     const char* tooltip;
 };
 
+// A drop-down list's items; where `data` is given, each item carries its
+// value (a rate list carries the rate in bit/s).
 struct ListSpec {
     const char* name;
-    std::span<const char* const> items;
+    std::span<const std::string_view> items;
+    std::span<const std::uint32_t> data = {};
 };
 
 std::span<const ControlSpec> MainWindowControls();

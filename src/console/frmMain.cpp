@@ -11,9 +11,9 @@
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/Timer.h"
-#include "serial/QtSerialLibrary.h"
+#include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
-#include "startup/Brand.h"
+#include "platform/Brand.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,17 +47,11 @@ int StoredPosition(const QString& key) {
 }  // namespace
 
 QString frmMain::Caption() {
-    return QStringLiteral("KV27-N 调试软件 ") + QString::fromLatin1(startup::kMakerUrl).toUpper() +
-           QLatin1Char(' ') + QString::fromLatin1(startup::kVersion);
+    return QStringLiteral("KV27-N 调试软件 ") + QString::fromLatin1(platform::kMakerUrl).toUpper() +
+           QLatin1Char(' ') + QString::fromLatin1(platform::kVersion);
 }
 
-frmMain::frmMain(SerialLibrary* library, QWidget* parent) : QWidget(parent) {
-    if (!library) {
-        ownLibrary_ = std::make_unique<QtSerialLibrary>(PortMap::Load(AppName()));
-        library = ownLibrary_.get();
-    }
-    library_ = library;
-
+frmMain::frmMain(SerialLibrary* library, QWidget* parent) : QWidget(parent), library_(library) {
     setWindowTitle(Caption());
     setWindowIcon(console::AppIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -170,7 +164,7 @@ void frmMain::OpenPort() {
     const QString entry = ports->currentText();
     if (entry.isEmpty()) return;
     const int port = entry.mid(3).toInt();
-    const int baud = ui_.List("Combt")->currentText().toInt();
+    const int baud = ui_.List("Combt")->currentData().toInt();
     const std::int32_t result =
         oComm->OpenComm(port, baud, ui_.List("StopBit")->currentIndex(), ui_.List("Parity")->currentIndex());
     SetButtonState();

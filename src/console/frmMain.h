@@ -29,8 +29,8 @@ class Replies;
 class frmMain : public QWidget {
     Q_OBJECT
 public:
-    // Without a library the window uses the system's serial ports.
-    explicit frmMain(SerialLibrary* library = nullptr, QWidget* parent = nullptr);
+    // The line library outlives the window; the program's entry makes it.
+    explicit frmMain(SerialLibrary* library, QWidget* parent = nullptr);
     ~frmMain() override;
 
     const console::Controls& Ui() const { return ui_; }
@@ -86,7 +86,6 @@ private:
     void SelectStoredPort(int count);
 
     console::Controls ui_;
-    std::unique_ptr<SerialLibrary> ownLibrary_;
     SerialLibrary* library_ = nullptr;
     platform::Timer* timerPCComm = nullptr;
     platform::Timer* Timer1 = nullptr;

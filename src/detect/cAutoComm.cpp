@@ -12,13 +12,12 @@
 namespace {
 
 // Rates tried on each port, in this order: the module's own list, less the
-// 43000 that the console does not support.
-constexpr std::uint32_t kUnsupportedRate = 43000;
+// rate that the console does not support.
 
 std::vector<std::int32_t> MakeBaudList() {
     std::vector<std::int32_t> list;
     for (const std::uint32_t rate : kv27::kBaudRates)
-        if (rate != kUnsupportedRate) list.push_back(static_cast<std::int32_t>(rate));
+        if (rate != kv27::kUnsupportedRate) list.push_back(static_cast<std::int32_t>(rate));
     return list;
 }
 

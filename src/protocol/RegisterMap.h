@@ -62,6 +62,9 @@ inline constexpr std::array<std::string_view, 12> kBaudRateNames = {
 inline constexpr std::array<std::string_view, 3> kStopBitsNames = {"1.0", "1.5", "2.0"};
 inline constexpr std::array<std::string_view, 3> kParityNames = {"NONE", "ODD", "EVEN"};
 
+// The module offers it, but no PC port here runs it: the console never sets it.
+inline constexpr std::uint32_t kUnsupportedRate = 43000;
+
 // Positions the module returns to on a reset of its communication parameters.
 inline constexpr std::uint8_t kBaud9600Position = 5;
 inline constexpr std::uint8_t kStopBits1Position = 0;

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "Brand.h"
+#include "platform/Brand.h"
 
 #include <string_view>
 
@@ -9,7 +9,7 @@ namespace {
 
 // The caption and the splash show Brand.h's version; the package takes the
 // build's. One number, checked here so that they cannot part.
-static_assert(std::string_view(kVersion) == "V" KV27_VERSION, "Brand.h kVersion and the project version differ");
+static_assert(std::string_view(platform::kVersion) == "V" KV27_VERSION, "Brand.h kVersion and the project version differ");
 
 constexpr std::size_t kHelpColumn = 24;
 

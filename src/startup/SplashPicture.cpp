@@ -1,6 +1,6 @@
 #include "SplashPicture.h"
 
-#include "Brand.h"
+#include "platform/Brand.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -69,7 +69,7 @@ void paintMakerMark(QPainter& p, QPointF at, const QColor& ink, int px) {
     p.drawPath(tick);
     p.setFont(uiFont(px, QFont::DemiBold));
     p.setPen(ink);
-    p.drawText(QPointF(at.x() + d + px * 0.4, at.y()), QString::fromLatin1(kMakerName).toUpper());
+    p.drawText(QPointF(at.x() + d + px * 0.4, at.y()), QString::fromLatin1(platform::kMakerName).toUpper());
     p.restore();
 }
 
@@ -293,7 +293,7 @@ void paintFooter(QPainter& p, const QRectF& r) {
     p.setFont(uiFont(13));
     p.setPen(QColor(0xA9, 0xBC, 0xCE));
     p.drawText(QRectF(r.right() - 340, r.bottom() - 46, 300, 24), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("Modbus RTU  ·  ") + QString::fromLatin1(kVersion));
+               QStringLiteral("Modbus RTU  ·  ") + QString::fromLatin1(platform::kVersion));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "frmSplash.h"
 
-#include "Brand.h"
+#include "platform/Brand.h"
 #include "Main.h"
 #include "ModOpenFile.h"
 #include "SplashPicture.h"
@@ -58,14 +58,14 @@ void frmSplash::buildControls() {
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(platform::SongFont(kTextPt));
     Label1->setGeometry(9, 18, 484, 19);
-    Label1->setText(QStringLiteral("KV27-N 温度变送模块调试软件 ") + QLatin1String(kMakerName) +
-                    QLatin1Char(' ') + QLatin1String(kVersion));
+    Label1->setText(QStringLiteral("KV27-N 温度变送模块调试软件 ") + QLatin1String(platform::kMakerName) +
+                    QLatin1Char(' ') + QLatin1String(platform::kVersion));
 
     labURL = new QLabel(Frame1);
     labURL->setObjectName(QStringLiteral("labURL"));
     labURL->setFont(platform::SongFont(kTextPt));
     labURL->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    labURL->setText(QLatin1String(kMakerUrl));
+    labURL->setText(QLatin1String(platform::kMakerUrl));
     labURL->move(346, 36);
     labURL->adjustSize();
     labURL->setMouseTracking(true);

@@ -1,4 +1,5 @@
 #include "console/frmMain.h"
+#include "serial/QtSerialLibrary.h"
 #include "startup/CommandLine.h"
 #include "startup/Main.h"
 
@@ -6,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
     for (auto& arg : commandLine->others) qtArgv.push_back(arg.data());
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+    // Made before the application object so that it outlives every window.
+    std::unique_ptr<QtSerialLibrary> library;
     QApplication app(qtArgc, qtArgv.data());
     if (qtArgc > 1) return BadUsage(std::string("unknown option '") + qtArgv[1] + "'");
 
@@ -44,8 +48,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName());
     // Lets a Wayland desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kv27-console"));
-    startup::Main([] {
-        auto* window = new frmMain();
+    // The one place that picks the real serial ports; the window and
+    // everything below it only know the line library's interface.
+    library = std::make_unique<QtSerialLibrary>(PortMap::Load(QCoreApplication::applicationName()));
+    startup::Main([&library] {
+        auto* window = new frmMain(library.get());
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
     });

@@ -145,6 +145,8 @@ TEST_F(AutoFindWindow, AnEchoOfTheProbeIsNoModule) {
     EXPECT_FALSE(w->MonitorText().contains("收到"));
     EXPECT_FALSE(w->MonitorText().contains("通讯正常"));
     EXPECT_EQ(ui().List("ComboPort")->currentText(), "COM1") << "nothing selected";
+}
+
 TEST_F(AutoFindWindow, WithTimesShownEveryDetectionLineCarriesItsTime) {
     platform::SettingsStore::SaveSetting("kv27-console", "Config", "MonitorTimes", "1");
     w.reset();

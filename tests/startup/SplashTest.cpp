@@ -1,4 +1,4 @@
-#include "startup/Brand.h"
+#include "platform/Brand.h"
 #include "startup/Main.h"
 #include "startup/SplashPicture.h"
 #include "startup/frmSplash.h"
@@ -166,14 +166,14 @@ TEST_F(SplashFixture, ReactivatedSplashStaysUntilPictureClicked) {
 TEST_F(SplashFixture, LinkClickOpensMakerAddressWithoutActivating) {
     clickLabel("labURL");
     ASSERT_EQ(shellCalls.size(), 1u);
-    EXPECT_EQ(shellCalls[0].file, QString::fromLatin1(startup::kMakerUrl));
+    EXPECT_EQ(shellCalls[0].file, QString::fromLatin1(platform::kMakerUrl));
     EXPECT_TRUE(shellCalls[0].directory.isNull());
     EXPECT_EQ(shellCalls[0].showCommand, 4);
 }
 
 TEST(Brand, MakerAddressIsOnAReservedExampleDomain) {
-    EXPECT_TRUE(QString::fromLatin1(startup::kMakerUrl).endsWith(QLatin1String(".example")));
-    EXPECT_STREQ(startup::kVersion, "V1.1");
+    EXPECT_TRUE(QString::fromLatin1(platform::kMakerUrl).endsWith(QLatin1String(".example")));
+    EXPECT_STREQ(platform::kVersion, "V1.1");
 }
 
 TEST_F(SplashFixture, LinkTurnsBlueUnderPointerAndBlackOverFrame) {
@@ -215,7 +215,7 @@ TEST_F(SplashFixture, ControlsSitWhereTheLayoutPutsThem) {
     }
     EXPECT_EQ(child<QGroupBox>("Frame1")->title(), QStringLiteral("版权信息"));
     EXPECT_EQ(child<QLabel>("Label1")->text(), QStringLiteral("KV27-N 温度变送模块调试软件 Orvanta V1.1"));
-    EXPECT_EQ(child<QLabel>("labURL")->text(), QString::fromLatin1(startup::kMakerUrl));
+    EXPECT_EQ(child<QLabel>("labURL")->text(), QString::fromLatin1(platform::kMakerUrl));
     EXPECT_TRUE(child<QLabel>("labURL")->alignment() & Qt::AlignRight);
 }
 
