@@ -88,6 +88,24 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
                               return !v.empty();
                             },
                             "channel numbers from 1 to 4 separated by commas, e.g. 3 or 1,3"}},
+      {"--drift", {[&](const std::string& v) {
+                     const auto n = ParseInt(v, 0, 0xFFFFFFFFL);
+                     if (n) {
+                       if (!o.module.drift) o.module.drift = DriftConfig{};
+                       o.module.drift->seed = static_cast<std::uint32_t>(*n);
+                     }
+                     return n.has_value();
+                   },
+                   "a seed from 0 to 4294967295"}},
+      {"--drift-errors", {[&](const std::string& v) {
+                            const auto n = ParseInt(v, 1, 1000000);
+                            if (n) {
+                              if (!o.module.drift) o.module.drift = DriftConfig{};
+                              o.module.drift->errorOneIn = static_cast<std::uint32_t>(*n);
+                            }
+                            return n.has_value();
+                          },
+                          "a whole number from 1 to 1000000"}},
       {"--restart-guard", {[&](const std::string& v) {
                              const auto g = ParseHex16(v);
                              if (g) o.module.restartGuard = *g;
@@ -180,6 +198,12 @@ Module:
                         tenths kept (default 25.0,-20.0,12.3,0); a reported
                         temperature is the raw value plus the channel's offset
   --error-channels LIST channels (e.g. 3 or 1,3) that report the error mark 0xF800
+  --drift SEED          temperatures move: per channel a slow wave around its
+                        --temps value (periods 1 to 4 minutes, up to 5 degrees)
+                        with noise of 0.2 degrees; SEED (0 to 4294967295) fixes
+                        the phases and the noise
+  --drift-errors N      with --drift (or alone, seed 0): on average one reading
+                        in N reports the error mark 0xF800
   --restart-guard HEX   value a write to 0x0025 must carry to restart the module
                         (default 0x55AA)
   --reset-guard HEX     value a write to 0x0109 must carry to reset address, baud
