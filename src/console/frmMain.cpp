@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "MonitorView.h"
 #include "Replies.h"
+#include "TrendInstall.h"
 #include "detect/cAutoComm.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -64,6 +65,8 @@ frmMain::frmMain(SerialLibrary* library, QWidget* parent) : QWidget(parent) {
     autoFind_ = std::make_unique<console::AutoFind>(*this);
 
     Load();
+    line_ = console::MakeTrendLine(*this);
+    console::InstallTrend(*this, Line());
 }
 
 frmMain::~frmMain() { Unload(); }

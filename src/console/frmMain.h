@@ -17,6 +17,7 @@ class Timer;
 namespace console {
 class AutoFind;
 class Commands;
+class Exchange;
 class Replies;
 }
 
@@ -46,6 +47,8 @@ public:
     static QString Caption();
 
     console::Commands& Buttons() { return *commands_; }
+    // The line's one owner of requests in flight.
+    console::Exchange& Line() { return *line_; }
     console::Replies& ReplyHandling() { return *replies_; }
 
     // The auto-detect engine; none between a finished detection and the next.
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<console::Commands> commands_;
     std::unique_ptr<console::Replies> replies_;
     std::unique_ptr<console::AutoFind> autoFind_;
+    console::Exchange* line_ = nullptr;
     bool unloaded_ = false;
     bool centred_ = false;
 };
