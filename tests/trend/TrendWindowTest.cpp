@@ -9,6 +9,7 @@
 #include "serial/cComm.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 
