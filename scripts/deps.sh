@@ -3,7 +3,7 @@
 
 KV27_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
   libgl-dev fonts-wqy-zenhei libqcustomplot-dev)
-KV27_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev socat qt6-charts-dev
+KV27_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev socat qt6-charts-dev libqt6opengl6-dev
   clang libclang-rt-14-dev llvm xvfb xdotool imagemagick desktop-file-utils dpkg-dev file librsvg2-bin)
 
 kv27_ensure_packages() {

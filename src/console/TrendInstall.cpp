@@ -50,10 +50,17 @@ void InstallTrend(frmMain& window, Exchange& line) {
         (*trendWindow)->raise();
         (*trendWindow)->activateWindow();
     };
-    // Until the window's own replies go through the exchange, its reply
-    // handling keeps off the line while a watch polls.
-    QObject::connect(watch, &TrendWatch::Started, &window, [&window] { window.CmdType = cmd::kDetecting; });
-    QObject::connect(watch, &TrendWatch::Stopped, &window, [&window] { window.CmdType = cmd::kNone; });
+    // Until the window's own replies go through the exchange, the line is
+    // the exchange's only while a watch polls, and the window's reply
+    // handling keeps off it meanwhile.
+    QObject::connect(watch, &TrendWatch::Started, &window, [&window, &line] {
+        window.CmdType = cmd::kDetecting;
+        line.TakeBack();
+    });
+    QObject::connect(watch, &TrendWatch::Stopped, &window, [&window, &line] {
+        line.Lend();
+        window.CmdType = cmd::kNone;
+    });
     QObject::connect(window.Ui().Button(QStringLiteral("cmdTrend")), &QPushButton::clicked, watch, open);
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &window);
     QObject::connect(shortcut, &QShortcut::activated, watch, open);
@@ -61,7 +68,9 @@ void InstallTrend(frmMain& window, Exchange& line) {
 
 Exchange* MakeTrendLine(frmMain& window) {
     auto* settle = new platform::Timer(&window);
-    return new Exchange(window.Comm(), *settle, &window);
+    auto* line = new Exchange(window.Comm(), *settle, &window);
+    line->Lend();
+    return line;
 }
 
 }  // namespace console
