@@ -11,7 +11,7 @@ namespace console {
 namespace {
 
 constexpr std::array<Qt::GlobalColor, trend::kChannels> kColours = {Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta};
-constexpr double kLineWidth = 1.5;
+constexpr double kLineWidth = 1;
 // The value axis keeps a margin around the lines and never shrinks below a
 // tenth of a degree, so a steady channel is not drawn as noise.
 constexpr double kValueMargin = 0.05;
@@ -42,6 +42,9 @@ TrendChart::TrendChart(QWidget* parent) : QWidget(parent), plot_(new QCustomPlot
     plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot_->setNoAntialiasingOnDrag(true);
+    // Antialiased lines through tens of thousands of points cost more than a
+    // frame; the lines are one pixel wide and plain.
+    plot_->setNotAntialiasedElements(QCP::aePlottables);
     plot_->xAxis->setRange(0, span_);
     plot_->yAxis->setRange(0, 1);
 
