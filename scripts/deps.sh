@@ -3,11 +3,13 @@
 
 # librsvg2-bin renders the fixed-size icons from the SVG drawing.
 KV27_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
-  libgl-dev fonts-wqy-zenhei librsvg2-bin)
-# lintian and appstream check the package; at-spi2-core, python3-pyatspi and
+  libgl-dev fonts-wqy-zenhei librsvg2-bin libqcustomplot-dev)
+# Qt Charts (and the OpenGL files it needs) is measured against QCustomPlot in
+# a benchmark; lintian and appstream check the package; at-spi2-core, python3-pyatspi and
 # dbus-daemon let a test read the window as a screen reader does; clang's
 # runtime is added below.
 KV27_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev socat
+  qt6-charts-dev libqt6opengl6-dev
   clang llvm xvfb xdotool imagemagick desktop-file-utils dpkg-dev file lintian appstream
   at-spi2-core python3-pyatspi dbus-daemon)
 

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Remakes the README pictures: docs/splash.png and docs/main-window.png.
+# Remakes the README pictures: docs/splash.png, docs/main-window.png and
+# docs/trend-window.png.
 #
 # Runs the console on a virtual X server against a virtual module (kv27-sim)
 # with a private settings file, so nothing of the user's setup is touched:
 #   splash       the start-up window, taken as soon as it is up
 #   main window  after "打开" (open the port) and "读取所有" (read all four
-#                temperatures: 25, -20, 12.3 and a channel in error)
+#                temperatures: near 25, -20, 12.3 and 0, moving)
+#   trend window "实时曲线" opened and "开始" pressed, after a while of
+#                watching the moving temperatures with a few error marks
 #
 # usage: scripts/screenshots.sh            (builds build/ in Release if needed)
 set -euo pipefail
@@ -22,6 +25,7 @@ cmake --build "$build" --target kv27-console kv27-sim -j "$(nproc)" >&2
 readonly kClientWidth=456 kClientHeight=637   # the main window's fixed size
 readonly kSettleSeconds=1.5                   # replies are decoded 300 ms after they end
 readonly kPaintSeconds=0.4                    # a window's first paint after it is mapped
+readonly kWatchSeconds=${KV27_TREND_SECONDS:-100}  # samples in the trend picture, one a second
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv27-screenshots.XXXXXX")
 pids=()
@@ -55,7 +59,7 @@ await "the X server" nonempty "$work/display"
 export DISPLAY=:$(head -n1 "$work/display")
 
 # The virtual module, reached through a link that the settings map to COM1.
-"$build/kv27-sim" --link "$work/com1" --temps 25.0,-20.0,12.3,0 --error-channels 4 \
+"$build/kv27-sim" --link "$work/com1" --temps 25.0,-20.0,12.3,0 --drift 3 --drift-errors 40 \
   >"$work/sim.out" 2>"$work/sim.log" &
 pids+=($!)
 await "kv27-sim" nonempty "$work/sim.out"
@@ -69,6 +73,9 @@ Baudrate=5
 
 [Ports]
 COM1=$work/com1
+
+[Trend]
+Folder=$work/logs
 EOF
 
 export QT_QPA_PLATFORM=xcb
@@ -110,4 +117,16 @@ xdotool mousemove 0 0
 sleep 0.2
 import -window "$main" -strip png:docs/main-window.png
 
-echo "docs/splash.png docs/main-window.png"
+# The trend window: 实时曲线, then 开始 (the first button, which has the focus).
+click $((240 + 105 / 2)) $((456 + 33 / 2))
+trend=
+trend_up() { trend=$(xdotool search --onlyvisible --name '^实时曲线$' 2>/dev/null | head -n1); [ -n "$trend" ]; }
+await "the trend window" trend_up
+sleep "$kPaintSeconds"
+xdotool key --window "$trend" space
+sleep "$kWatchSeconds"
+xdotool mousemove 0 0
+sleep 0.2
+import -window "$trend" -strip png:docs/trend-window.png
+
+echo "docs/splash.png docs/main-window.png docs/trend-window.png"

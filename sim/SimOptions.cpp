@@ -111,6 +111,32 @@ const std::vector<OptionSpec> kOptions = {
        }
        return !v.empty();
      }},
+    {"--drift", "SEED", "Module",
+     "temperatures move: per channel a slow wave around its\n"
+     "--temps value (periods 1 to 4 minutes, up to 5 degrees)\n"
+     "with noise of 0.2 degrees; SEED (0 to 4294967295) fixes\n"
+     "the phases and the noise",
+     "a seed from 0 to 4294967295",
+     [](SimOptions& o, const std::string& v) {
+       const auto n = ParseInt(v, 0, 0xFFFFFFFFL);
+       if (n) {
+         if (!o.module.drift) o.module.drift = DriftConfig{};
+         o.module.drift->seed = static_cast<std::uint32_t>(*n);
+       }
+       return n.has_value();
+     }},
+    {"--drift-errors", "N", "Module",
+     "with --drift (or alone, seed 0): on average one reading\n"
+     "in N reports the error mark 0xF800",
+     "a whole number from 1 to 1000000",
+     [](SimOptions& o, const std::string& v) {
+       const auto n = ParseInt(v, 1, 1000000);
+       if (n) {
+         if (!o.module.drift) o.module.drift = DriftConfig{};
+         o.module.drift->errorOneIn = static_cast<std::uint32_t>(*n);
+       }
+       return n.has_value();
+     }},
     {"--restart-guard", "HEX", "Module",
      "value a write to 0x0025 must carry to restart the module\n"
      "(default 0x55AA)",

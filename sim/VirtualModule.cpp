@@ -40,6 +40,7 @@ VirtualModule::VirtualModule(const ModuleConfig& config, Clock clock)
       errorChannels_(config.errorChannels),
       restartGuard_(config.restartGuard),
       resetGuard_(config.resetGuard),
+      drift_(config.drift ? std::optional<Drift>(*config.drift) : std::nullopt),
       powerUpMs_(clock_()) {}
 
 bool VirtualModule::Understands(const LineSettings& line) const {
@@ -200,8 +201,14 @@ std::uint16_t VirtualModule::TemperatureRegisterValue(int channel) const {
   if (!ValidChannel(channel)) return 0;
   const auto i = static_cast<std::size_t>(channel - 1);
   if (errorChannels_[i]) return ToRegister(kTemperatureErrorMark);
+  std::int16_t raw = temperatures_[i];
+  if (drift_) {
+    const std::int64_t now = clock_();
+    if (drift_->ErrorMark(channel, now)) return ToRegister(kTemperatureErrorMark);
+    raw = drift_->Tenths(channel, raw, now);
+  }
   // Saturate rather than wrap: a large offset must not turn heat into frost.
-  const int v = std::clamp(temperatures_[i] + offsets_[i], -32768, 32767);
+  const int v = std::clamp(raw + offsets_[i], -32768, 32767);
   return ToRegister(static_cast<std::int16_t>(v));
 }
 

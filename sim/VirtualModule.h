@@ -5,6 +5,7 @@
 // (power-up windows included) and the pty transport serves it on a line.
 
 #include "Bytes.h"
+#include "Drift.h"
 #include "RegisterMap.h"
 
 #include <array>
@@ -26,6 +27,7 @@ struct ModuleConfig {
   std::array<bool, kChannelCount> errorChannels{};
   std::uint16_t restartGuard = kDefaultRestartGuard;
   std::uint16_t resetGuard = kDefaultResetGuard;
+  std::optional<DriftConfig> drift;  // none: temperatures stay as set
 };
 
 // What the other end set on the line: what a real module could notice of it.
@@ -103,6 +105,7 @@ class VirtualModule {
   std::array<bool, kChannelCount> errorChannels_;
   std::uint16_t restartGuard_;
   std::uint16_t resetGuard_;
+  std::optional<Drift> drift_;
   std::int64_t powerUpMs_;
   std::optional<LineParams> pendingLine_;
   bool pendingRestart_ = false;

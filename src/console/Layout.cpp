@@ -91,6 +91,8 @@ constexpr ControlSpec kControls[] = {
     {"usart_PS",    Kind::List,    "fraParity", 64,  24,  81,  22, nullptr, kFramePt, nullptr},
     {"Command55",   Kind::Button,  "fraParity",152,  24,  49,  25, "读取", 0, nullptr},
 
+    {"cmdTrend",    Kind::Button,  "",         240, 456, 105,  33, "实时曲线", kSmallPt, "Ctrl+T"},
+
     {"Command25",   Kind::Button,  "",         360, 456,  89,  33, "复位通信参数", kSmallPt,
      "在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1"},
 

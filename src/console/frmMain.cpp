@@ -7,6 +7,7 @@
 #include "MonitorRecord.h"
 #include "MonitorView.h"
 #include "Replies.h"
+#include "TrendInstall.h"
 #include "detect/cAutoComm.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -67,6 +68,7 @@ frmMain::frmMain(SerialLibrary* library, QWidget* parent) : QWidget(parent), lib
     autoFind_ = std::make_unique<console::AutoFind>(*this);
 
     Load();
+    console::InstallTrend(*this, Line());
 }
 
 frmMain::~frmMain() { Unload(); }

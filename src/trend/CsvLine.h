@@ -1,0 +1,28 @@
+#pragma once
+
+#include "SampleStore.h"
+
+#include <cstdint>
+#include <string>
+
+namespace trend {
+
+// A moment as the user's clock shows it: milliseconds since the epoch (UTC)
+// and the local offset from UTC at that moment.
+struct LocalStamp {
+    std::int64_t epochMs = 0;
+    int utcOffsetSeconds = 0;
+};
+
+// 2024-05-01T14:03:07.250+08:00
+std::string IsoTime(const LocalStamp& at);
+
+// The log's one header line and one line per sample: the time, then CH1 to
+// CH4 in °C with one decimal, empty for a gap. No line break at the end.
+std::string CsvHeader();
+std::string CsvLine(const LocalStamp& at, const Readings& readings);
+
+// The log of a run started at `start`: kv27-trend-20240501-140307.csv
+std::string LogFileName(const LocalStamp& start);
+
+}  // namespace trend

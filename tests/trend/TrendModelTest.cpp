@@ -1,0 +1,99 @@
+// The trend's pure pieces: statistics with gaps, the poll slots, the log lines.
+#include "trend/CsvLine.h"
+#include "trend/PollSchedule.h"
+#include "trend/SampleStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using trend::Readings;
+constexpr std::int16_t kMark = kv27::kTemperatureErrorMark;
+
+TEST(SampleStore, GapsBreakTheLineAndStayOutOfTheStatistics) {
+    trend::SampleStore s;
+    s.Append(0, {250, kMark, 123, -5});
+    s.Append(1, {252, -200, std::nullopt, -15});
+    s.AppendMissed(2);
+    s.Append(3, {248, -210, 130, -10});
+
+    ASSERT_EQ(s.Size(), 4u);
+    EXPECT_EQ(s.Missed(), 1u) << "an error mark is a gap, not a missed poll";
+    EXPECT_TRUE(std::isnan(s.Values(2)[0])) << "never a zero";
+    EXPECT_TRUE(std::isnan(s.Values(3)[1]));
+    for (int ch = 1; ch <= 4; ++ch) EXPECT_TRUE(std::isnan(s.Values(ch)[2])) << ch;
+
+    const trend::ChannelStats& c1 = s.Stats(1);
+    EXPECT_DOUBLE_EQ(*c1.last, 24.8);
+    EXPECT_DOUBLE_EQ(c1.min, 24.8);
+    EXPECT_DOUBLE_EQ(c1.max, 25.2);
+    EXPECT_DOUBLE_EQ(c1.mean, 25.0);
+    EXPECT_EQ(c1.valid, 3u);
+    EXPECT_EQ(s.Stats(2).valid, 2u);
+    EXPECT_DOUBLE_EQ(s.Stats(2).mean, -20.5);
+    EXPECT_EQ(s.Stats(3).gaps, 2u);
+    EXPECT_DOUBLE_EQ(s.Stats(4).min, -1.5);
+    EXPECT_DOUBLE_EQ(s.Stats(4).max, -0.5);
+    EXPECT_EQ(*s.ValueRange(), std::make_pair(-21.0, 25.2));
+
+    s.Append(4, {kMark, kMark, kMark, kMark});
+    EXPECT_FALSE(s.Stats(1).last.has_value()) << "the newest sample is a gap";
+    EXPECT_DOUBLE_EQ(s.Stats(1).mean, 25.0);
+}
+
+TEST(PollSchedule, SlotsComeFromTheStartNotFromTheLastPoll) {
+    const trend::PollSchedule p(1000, 250);
+    EXPECT_EQ(p.SlotTick(4), 2000u);
+    EXPECT_EQ(p.SlotAt(1000), 0u);
+    EXPECT_EQ(p.SlotAt(1249), 0u);
+    EXPECT_EQ(p.SlotAt(1250), 1u);
+    EXPECT_EQ(p.MsUntil(2, 1260), 240);
+    EXPECT_EQ(p.MsUntil(1, 1300), 0) << "a slot whose time has passed is due now";
+    EXPECT_DOUBLE_EQ(p.Seconds(6), 1.5);
+    // Across the 32-bit wrap of the tick counter.
+    const trend::PollSchedule w(0xFFFFFF00u, 1000);
+    EXPECT_EQ(w.SlotAt(0xFFFFFF00u + 2500u), 2u);
+    EXPECT_EQ(w.MsUntil(3, 0xFFFFFF00u + 2500u), 500);
+}
+
+TEST(PollSchedule, AnIntervalShorterThanOneExchangeIsRaised) {
+    struct Case {
+        int requested, cycle, ms;
+        bool raised;
+    } cases[] = {
+        {1000, 374, 1000, false}, {200, 374, 400, true}, {400, 374, 400, false},
+        {100, 1533, 1600, true},  {0, 374, 400, true},
+    };
+    for (const Case& c : cases) {
+        const trend::IntervalChoice got = trend::ChooseInterval(c.requested, c.cycle);
+        EXPECT_EQ(got.ms, c.ms) << c.requested << " at " << c.cycle;
+        EXPECT_EQ(got.raised, c.raised) << c.requested << " at " << c.cycle;
+    }
+}
+
+TEST(CsvLine, SamplesToExactLines) {
+    // 2024-05-01T06:03:07.250Z
+    constexpr std::int64_t t = 1714543387250;
+    struct Case {
+        std::int64_t ms;
+        int offset;
+        Readings r;
+        const char* line;
+    } cases[] = {
+        {t, 8 * 3600, {250, -200, 123, 0}, "2024-05-01T14:03:07.250+08:00,25.0,-20.0,12.3,0.0"},
+        {t, 0, {-5, 5, -1234, 32767}, "2024-05-01T06:03:07.250+00:00,-0.5,0.5,-123.4,3276.7"},
+        {t, -(3 * 3600 + 30 * 60), {kMark, 1, std::nullopt, -32768},
+         "2024-05-01T02:33:07.250-03:30,,0.1,,-3276.8"},
+        {t, 0, {}, "2024-05-01T06:03:07.250+00:00,,,,"},
+        // Past midnight into the next day, month and year by the offset.
+        {1735689599999, 3600, {10, 10, 10, 10}, "2025-01-01T00:59:59.999+01:00,1.0,1.0,1.0,1.0"},
+        {951782400000, 0, {0, 0, 0, 0}, "2000-02-29T00:00:00.000+00:00,0.0,0.0,0.0,0.0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(trend::CsvLine({c.ms, c.offset}, c.r), c.line);
+    EXPECT_EQ(trend::CsvHeader(), "time,CH1_degC,CH2_degC,CH3_degC,CH4_degC");
+    EXPECT_EQ(trend::LogFileName({t, 8 * 3600}), "kv27-trend-20240501-140307.csv");
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// A watch under the manual clock against a scripted line: polls at their
+// slots, a button between polls, gaps, and the ends of a watch.
+#include "FakeSerialLibrary.h"
+#include "QtPrinters.h"
+#include "console/Exchange.h"
+#include "console/ReplyDecoder.h"
+#include "console/TrendWatch.h"
+#include "platform/ManualTime.h"
+#include "platform/Timer.h"
+#include "protocol/Module1.h"
+#include "serial/cComm.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '\n' << l.join('\n').toStdString(); }
+
+namespace {
+
+using console::Outcome;
+using console::TrendWatch;
+using platform::ManualTime;
+
+constexpr int kPort = 1;
+constexpr platform::Tick kStart = 1000;
+constexpr int kStepMs = 10;
+constexpr std::int64_t kWallStart = 1714543387000;  // 2024-05-01T06:03:07Z
+constexpr int kOffset = 8 * 3600;
+
+// A line library whose device can vanish.
+class VanishingLibrary : public FakeSerialLibrary {
+public:
+    bool gone = false;
+    int sio_read(int port, char* buf, int len) override {
+        return gone ? SerialLibrary::kErrGone : FakeSerialLibrary::sio_read(port, buf, len);
+    }
+};
+
+Bytes Framed(Bytes body) {
+    kv27::AppendCRC(body);
+    return body;
+}
+
+Bytes Temperatures(std::array<std::int16_t, 4> tenths) {
+    Bytes b{0x01, 0x03, 0x08};
+    for (std::int16_t t : tenths) {
+        b.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(t) >> 8));
+        b.push_back(static_cast<std::uint8_t>(t & 0xFF));
+    }
+    return Framed(b);
+}
+
+const Bytes kPollFrame = *kv27::BuildRequestFrame(kv27::ReadAllTemperaturesText(1));
+const Bytes kIdFrame = *kv27::BuildRequestFrame(kv27::ReadIdText(1));
+const Bytes kIdReply = Framed({0x01, 0x03, 0x02, 0x12, 0x34});
+const Bytes kNormal = Temperatures({250, -200, 123, 0});
+
+class Watch : public ::testing::Test {
+protected:
+    Watch() {
+        ManualTime::enable(kStart);
+        comm.InitObject(&pollTimer);
+        comm.OpenComm(kPort, 9600, 0, 0);
+        QObject::connect(&line, &console::Exchange::Sent, [this](const console::Request& r, bool) {
+            sent.push_back({platform::GetTickCount(), r.frame, r.origin, r.echo});
+        });
+        QObject::connect(&watch, &TrendWatch::Stopped, [this](const QString& why) {
+            stops.push_back({platform::GetTickCount(), why});
+        });
+    }
+    ~Watch() override { ManualTime::disable(); }
+
+    void Start(int intervalMs = 1000) {
+        QString error;
+        ASSERT_TRUE(watch.Start({1, intervalMs, dir.path(), false}, error)) << error.toStdString();
+    }
+    // Moves the clock; the module answers each frame written: polls from the
+    // script (empty: a normal answer; nullopt: silence), an ID read with its ID.
+    void Run(int ms) {
+        for (int t = 0; t < ms; t += kStepMs) {
+            const auto& written = lib.Written(kPort);
+            for (; answered < written.size(); ++answered) {
+                std::optional<Bytes> reply = kNormal;
+                if (written[answered] == kIdFrame) {
+                    reply = idReply;
+                } else if (!script.empty()) {
+                    reply = script.front();
+                    script.pop_front();
+                }
+                if (reply) lib.Push(kPort, *reply);
+            }
+            ManualTime::advance(kStepMs);
+        }
+    }
+    std::vector<platform::Tick> PollTicks() const {
+        std::vector<platform::Tick> ticks;
+        for (const auto& s : sent)
+            if (s.origin == console::Origin::Poll) ticks.push_back(s.at);
+        return ticks;
+    }
+    QStringList LogLines() {
+        QFile f(watch.LogPath());
+        if (!f.open(QIODevice::ReadOnly)) return {"<unreadable>"};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    struct Sent {
+        platform::Tick at;
+        Bytes frame;
+        console::Origin origin;
+        bool echo;
+    };
+    struct Stop {
+        platform::Tick at;
+        QString why;
+    };
+
+    VanishingLibrary lib;
+    platform::Timer pollTimer;
+    platform::Timer settleTimer;
+    cComm comm{lib};
+    console::Exchange line{comm, settleTimer};
+    QTemporaryDir dir;
+    TrendWatch watch{line, comm, [] { return trend::LocalStamp{kWallStart, kOffset}; }};
+    std::deque<std::optional<Bytes>> script;
+    std::optional<Bytes> idReply = kIdReply;
+    std::size_t answered = 0;
+    std::vector<Sent> sent;
+    std::vector<Stop> stops;
+};
+
+TEST_F(Watch, PollsAtTheirSlotsAndLogsEverySampleWithItsGaps) {
+    // One slot each: a normal answer, the error mark on channel 3, silence, a
+    // Modbus exception, a reply with a wrong CRC, a reply too short, normal.
+    script = {Temperatures({251, -199, -2048, 5}),
+              std::nullopt,
+              Framed({0x01, 0x83, 0x02}),
+              Bytes{0x01, 0x03, 0x08, 0, 1, 0, 2, 0, 3, 0, 4, 0xDE, 0xAD},
+              Framed({0x01, 0x03, 0x04, 0x00, 0xFA, 0x00, 0x01}),
+              kNormal};
+    Start();
+    Run(5500);
+    watch.SetEcho(true);
+    Run(1000);
+    EXPECT_EQ(PollTicks(), (std::vector<platform::Tick>{1000, 2000, 3000, 4000, 5000, 6000, 7000}));
+    EXPECT_FALSE(sent.front().echo);
+    EXPECT_TRUE(sent.back().echo) << "the check box takes effect at the next poll";
+    for (const auto& s : sent) EXPECT_EQ(s.frame, kPollFrame);
+
+    EXPECT_EQ(LogLines(), (QStringList{
+                              "time,CH1_degC,CH2_degC,CH3_degC,CH4_degC",
+                              "2024-05-01T14:03:07.000+08:00,25.1,-19.9,,0.5",
+                              "2024-05-01T14:03:08.000+08:00,,,,",
+                              "2024-05-01T14:03:09.000+08:00,,,,",
+                              "2024-05-01T14:03:10.000+08:00,,,,",
+                              "2024-05-01T14:03:11.000+08:00,,,,",
+                              "2024-05-01T14:03:12.000+08:00,25.0,-20.0,12.3,0.0",
+                              "2024-05-01T14:03:13.000+08:00,25.0,-20.0,12.3,0.0",
+                          }));
+    const trend::SampleStore& s = watch.Samples();
+    ASSERT_EQ(s.Size(), 7u);
+    EXPECT_EQ(s.Missed(), 4u) << "silence, exception, bad CRC, too short; the error mark is no miss";
+    EXPECT_TRUE(std::isnan(s.Values(3)[0]));
+    EXPECT_DOUBLE_EQ(s.Times()[5], 5.0);
+    EXPECT_DOUBLE_EQ(*s.Stats(1).last, 25.0);
+    EXPECT_DOUBLE_EQ(s.Stats(1).min, 25.0);
+    EXPECT_NEAR(s.Stats(1).mean, 75.1 / 3, 1e-9);
+    EXPECT_TRUE(stops.empty());
+}
+
+TEST_F(Watch, AButtonPressedWhileWatchingRunsBetweenTwoPolls) {
+    Start();
+    Run(10);
+    std::optional<Outcome> outcome;
+    Bytes reply;
+    console::Request button;
+    button.kind = console::cmd::kId;
+    button.frame = kIdFrame;
+    button.done = [&](Outcome o, const Bytes& r) { outcome = o, reply = r; };
+    EXPECT_EQ(line.Submit(std::move(button)), console::Exchange::Submitted::Queued);
+    Run(2500);
+
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[1].origin, console::Origin::Button);
+    EXPECT_GT(sent[1].at, 1000u);
+    EXPECT_LT(sent[1].at, 2000u);
+    EXPECT_EQ(PollTicks(), (std::vector<platform::Tick>{1000, 2000, 3000}));
+    EXPECT_EQ(outcome, Outcome::Answered);
+    EXPECT_EQ(reply, kIdReply) << "the button's reply is its own, not a poll's";
+    EXPECT_EQ(watch.Samples().Size(), 3u);
+    EXPECT_EQ(watch.Samples().Missed(), 0u);
+}
+
+TEST_F(Watch, APollHeldUpByAButtonKeepsItsSlotTime) {
+    // A button nobody answers holds the line past the poll's slot at 2000.
+    idReply.reset();
+    Start();
+    Run(500);
+    console::Request button;
+    button.frame = kIdFrame;
+    line.Submit(std::move(button));
+    Run(2000);
+    // The poll of slot 1 waited for the button and was sent late; slot 2's
+    // poll went out at its time.
+    const auto ticks = PollTicks();
+    ASSERT_EQ(ticks.size(), 3u);
+    EXPECT_GT(ticks[1], 2000u);
+    EXPECT_EQ(ticks[2], 3000u);
+    ASSERT_EQ(watch.Samples().Size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(watch.Samples().Times()[i], static_cast<double>(i));
+}
+
+TEST_F(Watch, StopsWhenThePortIsClosedAndStartsAgainOnceItIsOpen) {
+    struct Case {
+        const char* when;
+        int closeAfterMs;
+        platform::Tick stoppedAfter;
+    } cases[] = {
+        {"while a poll waits for its answer", 10, 11},
+        {"between two polls", 700, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        sent.clear();
+        stops.clear();
+        if (!comm.PortOpen()) comm.OpenComm(kPort, 9600, 0, 0);
+        const platform::Tick t0 = platform::GetTickCount();
+        Start();
+        Run(c.closeAfterMs);
+        comm.CloseComm();
+        line.PortClosed();
+        Run(3000);
+        ASSERT_EQ(stops.size(), 1u);
+        EXPECT_EQ(stops[0].at - t0, c.stoppedAfter);
+        EXPECT_EQ(stops[0].why, TrendWatch::kPortClosed);
+        EXPECT_FALSE(watch.Watching());
+        EXPECT_EQ(PollTicks().size(), 1u);
+    }
+    comm.OpenComm(kPort, 9600, 0, 0);
+    Start();
+    EXPECT_TRUE(watch.Watching());
+    Run(1500);
+    EXPECT_EQ(watch.Samples().Size(), 2u) << "a new run";
+}
+
+TEST_F(Watch, StopsWhenThePortIsLostAndSaysSo) {
+    Start();
+    Run(10);
+    lib.gone = true;
+    Run(3000);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].why, TrendWatch::kPortLost);
+    EXPECT_EQ(stops[0].at, 1050u) << "on the line's next poll";
+    EXPECT_FALSE(comm.PortOpen());
+    QString error;
+    EXPECT_FALSE(watch.Start({1, 1000, dir.path(), false}, error));
+    EXPECT_EQ(error, "串口未打开!");
+}
+
+TEST_F(Watch, StoppingDropsAPollStillWaitingForTheLine) {
+    idReply.reset();
+    Start();
+    Run(500);
+    console::Request button;
+    button.frame = kIdFrame;
+    line.Submit(std::move(button));
+    Run(510);  // 2010: the poll of slot 1 waits behind the button
+    ASSERT_EQ(line.Waiting(), 1u);
+    watch.Stop();
+    EXPECT_EQ(line.Waiting(), 0u);
+    Run(3000);
+    EXPECT_EQ(PollTicks().size(), 1u);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].why, TrendWatch::kStoppedByUser);
+    EXPECT_EQ(LogLines().size(), 2) << "header and the one sample; the log is closed";
+}
+
+TEST_F(Watch, AnIntervalShorterThanOneExchangeRunsAtTheShortestTheLineAllows) {
+    Start(100);
+    EXPECT_EQ(watch.CycleMs(), 525) << "9600 bit/s: 21 bytes on the wire, the burst end and the settle time";
+    EXPECT_EQ(watch.IntervalMs(), 600);
+    Run(1250);
+    EXPECT_EQ(PollTicks(), (std::vector<platform::Tick>{1000, 1600, 2200}));
+}
+
+}  // namespace

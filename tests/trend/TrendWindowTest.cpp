@@ -1,0 +1,92 @@
+// The trend in the main window: the button's place, opening the one trend
+// window, and what the window tells and remembers.
+#include "FakeSerialLibrary.h"
+#include "MessageRecorder.h"
+#include "QtPrinters.h"
+#include "console/TrendChart.h"
+#include "console/TrendWindow.h"
+#include "console/frmMain.h"
+#include "serial/cComm.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TrendButton, SitsInTheFreeAreaAndOverlapsNothing) {
+    const QRect free(232, 448, 352 - 232, 507 - 448);
+    QRect trend;
+    for (const console::ControlSpec& c : console::MainWindowControls())
+        if (QString::fromLatin1(c.name) == "cmdTrend") trend = QRect(c.x, c.y, c.w, c.h);
+    ASSERT_FALSE(trend.isNull());
+    EXPECT_TRUE(free.contains(trend));
+    for (const console::ControlSpec& c : console::MainWindowControls()) {
+        if (*c.parent || QString::fromLatin1(c.name) == "cmdTrend") continue;
+        EXPECT_FALSE(trend.intersects(QRect(c.x, c.y, c.w, c.h))) << c.name;
+    }
+}
+
+class TrendInWindow : public ::testing::Test {
+protected:
+    TrendInWindow() : w(&lib) {}
+    console::TrendWindow* Trend() { return w.findChild<console::TrendWindow*>("trendWindow"); }
+    QPushButton* ButtonOf(console::TrendWindow* t, const char* caption) {
+        for (auto* b : t->findChildren<QPushButton*>())
+            if (b->text() == QString::fromUtf8(caption)) return b;
+        return nullptr;
+    }
+    FakeSerialLibrary lib;
+    MessageRecorder boxes;
+    frmMain w;
+};
+
+TEST_F(TrendInWindow, TheButtonAndCtrlTOpenOneNonModalWindow) {
+    EXPECT_EQ(Trend(), nullptr) << "made on first use";
+    w.Ui().Button("cmdTrend")->click();
+    console::TrendWindow* t = Trend();
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->isVisible());
+    EXPECT_EQ(t->windowModality(), Qt::NonModal);
+    t->hide();
+    QShortcut* shortcut = nullptr;
+    for (auto* s : w.findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(Qt::CTRL | Qt::Key_T)) shortcut = s;
+    ASSERT_NE(shortcut, nullptr);
+    emit shortcut->activated();
+    EXPECT_EQ(Trend(), t);
+    EXPECT_TRUE(t->isVisible());
+    EXPECT_EQ(w.findChildren<console::TrendWindow*>().size(), 1);
+}
+
+TEST_F(TrendInWindow, StartingWithThePortClosedSaysSo) {
+    w.Ui().Button("cmdTrend")->click();
+    ButtonOf(Trend(), "开始")->click();
+    EXPECT_EQ(Trend()->Status(), "串口未打开!");
+    EXPECT_TRUE(ButtonOf(Trend(), "开始")->isEnabled());
+}
+
+TEST_F(TrendInWindow, ABadAddressIsRefusedBeforeAnythingStarts) {
+    w.Ui().Text("Slaveaddr")->setText("300");
+    w.Ui().Button("cmdTrend")->click();
+    ButtonOf(Trend(), "开始")->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "地址: 请输入0到255之间的站地址(0为广播)");
+}
+
+TEST_F(TrendInWindow, TheEchoChoiceIsRemembered) {
+    w.Ui().Button("cmdTrend")->click();
+    QCheckBox* echo = Trend()->findChild<QCheckBox*>();
+    ASSERT_NE(echo, nullptr);
+    EXPECT_FALSE(echo->isChecked());
+    echo->setChecked(true);
+    FakeSerialLibrary lib2;
+    frmMain again(&lib2);
+    again.Ui().Button("cmdTrend")->click();
+    EXPECT_TRUE(again.findChild<console::TrendWindow*>("trendWindow")->findChild<QCheckBox*>()->isChecked());
+}
+
+}  // namespace
