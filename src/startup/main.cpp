@@ -1,6 +1,7 @@
 #include "console/frmMain.h"
 #include "startup/CommandLine.h"
 #include "startup/Main.h"
+#include "startup/Translation.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName());
     // Lets a Wayland desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kv27-console"));
+    // Before the first window: the splash and the main window take their texts when made.
+    const auto language = startup::ConsoleLanguage(commandLine->options, QApplication::applicationName());
+    if (!startup::InstallTranslation(language))
+        std::fputs("kv27-console: the English texts could not be loaded; showing Chinese\n", stderr);
     startup::Main([] {
         auto* window = new frmMain();
         window->setAttribute(Qt::WA_DeleteOnClose);
