@@ -72,19 +72,19 @@ bool AutoFind::Detecting() const {
 }
 
 void AutoFind::OnStartDetect(int port, int baudrate) {
-    w_.AppendMonitor(QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(baudrate), MonitorLine::Record);
+    w_.AppendMonitor(tr("开始检测: COM-%1, 波特率 = %2").arg(port).arg(baudrate), MonitorLine::Record);
 }
 
 void AutoFind::OnEndDetect(int port, int baudrate, bool isOK) {
-    w_.AppendMonitor(QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3")
+    w_.AppendMonitor(tr("完成检测: COM-%1, 波特率 = %2, %3")
                          .arg(port)
                          .arg(baudrate)
-                         .arg(isOK ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时")),
+                         .arg(isOK ? tr("通讯正常") : tr("通讯超时")),
                      MonitorLine::Record);
 }
 
 void AutoFind::OnRecvData(Bytes& outData, bool& isContinue) {
-    w_.AppendMonitor(QStringLiteral("收到: \n    ") + QString::fromStdString(cAutoComm::GetHEXString(outData)),
+    w_.AppendMonitor(tr("收到: ") + QStringLiteral("\n    ") + QString::fromStdString(cAutoComm::GetHEXString(outData)),
                      MonitorLine::Record);
     isContinue = false;
     const cAutoComm* engine = w_.AutoComm();
@@ -101,7 +101,7 @@ void AutoFind::OnRecvData(Bytes& outData, bool& isContinue) {
 }
 
 void AutoFind::OnAllOK() {
-    w_.AppendMonitor(QStringLiteral("检测完成!"), MonitorLine::Record);
+    w_.AppendMonitor(tr("检测完成!"), MonitorLine::Record);
     w_.ReleaseAutoComm();
     w_.Line().TakeBack();
     w_.HoldLine(false);

@@ -2,6 +2,8 @@
 
 #include "protocol/Bytes.h"
 
+#include <QCoreApplication>
+
 class frmMain;
 
 namespace console {
@@ -10,6 +12,8 @@ namespace console {
 // keyboard shortcuts that reach it, and the monitor lines and selections that
 // the engine's events produce.
 class AutoFind {
+    Q_DECLARE_TR_FUNCTIONS(console::AutoFind)
+
 public:
     explicit AutoFind(frmMain& window);
 

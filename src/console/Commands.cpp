@@ -106,7 +106,7 @@ void Commands::Connect() {
 void Commands::Click(const ButtonSpec& entry) {
     const Controls& ui = w_.Ui();
     if (entry.needsSelection && ui.List(entry.needsSelection)->currentIndex() < 0) {
-        platform::MessageBox(QStringLiteral("请先选择\n"));
+        platform::MessageBox(tr("请先选择") + QLatin1Char('\n'));
         return;
     }
     // While detection or a scan holds the line, a click that still reaches
@@ -129,7 +129,7 @@ void Commands::SendCommand(const std::string& frameText, int cmdType, std::uint1
     // decoded by its own kind either way.
     Request request{cmdType, std::move(*frame), guard, Origin::Button, true, nullptr};
     if (w_.Line().Submit(std::move(request)) == Exchange::Submitted::PortClosed)
-        platform::MessageBox(QStringLiteral("串口未打开!"), platform::MsgIcon::Information);
+        platform::MessageBox(tr("串口未打开!"), platform::MsgIcon::Information);
 }
 
 std::optional<std::uint8_t> Commands::TargetAddress() {
@@ -138,7 +138,7 @@ std::optional<std::uint8_t> Commands::TargetAddress() {
     const auto v = ParseDecimal(w_.Ui().Text("Slaveaddr")->text());
     const double n = v ? kv27::RoundHalfEven(*v) : -1;
     if (!v || n < 0 || n > kMaxStation) {
-        Refuse(QStringLiteral("地址: 请输入0到255之间的站地址(0为广播)"));
+        Refuse(tr("地址: 请输入0到255之间的站地址(0为广播)"));
         return std::nullopt;
     }
     return static_cast<std::uint8_t>(n);
@@ -148,7 +148,7 @@ std::optional<std::int16_t> Commands::Offset(int channel) {
     const auto v = ParseDecimal(w_.Ui().Text(QStringLiteral("just%1").arg(channel))->text());
     const auto tenths = v ? kv27::EncodeTenths(*v) : std::nullopt;
     if (!tenths)
-        Refuse(QStringLiteral("偏移值设置 通道%1: 请输入-3276.8到3276.7之间的数字(建议范围-12.8~12.7)").arg(channel));
+        Refuse(tr("偏移值设置 通道%1: 请输入-3276.8到3276.7之间的数字(建议范围-12.8~12.7)").arg(channel));
     return tenths;
 }
 
@@ -183,7 +183,7 @@ std::optional<std::string> Commands::BuildRequest(const ButtonSpec& entry) {
             const auto v = ParseDecimal(w_.Ui().Text("fhGPRSaddr")->text());
             const auto address = v ? kv27::EncodeUnsigned16(*v) : std::nullopt;
             if (!address || *address < kv27::kFirstStation || *address > kv27::kLastStation) {
-                Refuse(QStringLiteral("站地址设置: 请输入1到247之间的站地址"));
+                Refuse(tr("站地址设置: 请输入1到247之间的站地址"));
                 return std::nullopt;
             }
             return kv27::WriteStationAddressText(*aa, *address);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <array>
@@ -45,6 +46,8 @@ std::uint16_t ResetGuard();
 
 // The command buttons of the main window: one generic handler reads the table.
 class Commands {
+    Q_DECLARE_TR_FUNCTIONS(console::Commands)
+
 public:
     explicit Commands(frmMain& window);
 

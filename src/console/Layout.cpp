@@ -5,6 +5,7 @@
 #include "protocol/RegisterMap.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,84 +18,84 @@ constexpr double kFramePt = 10.5;
 constexpr double kSmallPt = 9;
 constexpr double kTitlePt = 27.75;
 
-const char kBaudTip[] = "不支持43000";
-const char kOffsetTip[] = "设置范围为(-12.8~12.7)";
+const char kBaudTip[] = QT_TRANSLATE_NOOP("console::Layout", "不支持43000");
+const char kOffsetTip[] = QT_TRANSLATE_NOOP("console::Layout", "设置范围为(-12.8~12.7)");
 
 // clang-format off
 constexpr ControlSpec kControls[] = {
-    {"Label5",      Kind::Label,   "",          15,   8, 432,  41, "KV27-N调试软件", kTitlePt, nullptr},
+    {"Label5",      Kind::Label,   "",          15,   8, 432,  41, QT_TRANSLATE_NOOP("console::Layout", "KV27-N调试软件"), kTitlePt, nullptr},
 
-    {"fraPort",     Kind::Frame,   "",          16,  56, 254,  73, "通迅口", kSmallPt, nullptr},
+    {"fraPort",     Kind::Frame,   "",          16,  56, 254,  73, QT_TRANSLATE_NOOP("console::Layout", "通迅口"), kSmallPt, nullptr},
     {"ComboPort",   Kind::List,    "fraPort",    8,  16,  65,  20, nullptr, kSmallPt, nullptr},
     {"Combt",       Kind::List,    "fraPort",   80,  16,  81,  22, nullptr, kFramePt, kBaudTip},
-    {"StopBit",     Kind::List,    "fraPort",  168,  16,  81,  22, nullptr, kFramePt, "PC端停止位不支持1.5位"},
-    {"Parity",      Kind::List,    "fraPort",  168,  40,  81,  22, nullptr, kFramePt, "校验"},
-    {"cmdClosePort",Kind::Button,  "fraPort",   32,  40,  37,  23, "关闭", kSmallPt, nullptr},
-    {"cmdOpenPort", Kind::Button,  "fraPort",   96,  39,  39,  23, "打开", kSmallPt, nullptr},
+    {"StopBit",     Kind::List,    "fraPort",  168,  16,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "PC端停止位不支持1.5位")},
+    {"Parity",      Kind::List,    "fraPort",  168,  40,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "校验")},
+    {"cmdClosePort",Kind::Button,  "fraPort",   32,  40,  37,  23, QT_TRANSLATE_NOOP("console::Layout", "关闭"), kSmallPt, nullptr},
+    {"cmdOpenPort", Kind::Button,  "fraPort",   96,  39,  39,  23, QT_TRANSLATE_NOOP("console::Layout", "打开"), kSmallPt, nullptr},
     // Lies to the right of its frame and stays hidden; reached by shortcut.
-    {"Command1",    Kind::Button,  "fraPort",  280,  15,  89,  49, "自动查找", 0, "请先关闭串口"},
+    {"Command1",    Kind::Button,  "fraPort",  280,  15,  89,  49, QT_TRANSLATE_NOOP("console::Layout", "自动查找"), 0, QT_TRANSLATE_NOOP("console::Layout", "请先关闭串口")},
 
-    {"fraAddr",     Kind::Frame,   "",         288,  72,  65,  54, "地址", kFramePt, nullptr},
-    {"Slaveaddr",   Kind::TextBox, "fraAddr",    7,  21,  49,  25, "0", 0, "需要配置的设备的站地址，广播请用0"},
+    {"fraAddr",     Kind::Frame,   "",         288,  72,  65,  54, QT_TRANSLATE_NOOP("console::Layout", "地址"), kFramePt, nullptr},
+    {"Slaveaddr",   Kind::TextBox, "fraAddr",    7,  21,  49,  25, "0", 0, QT_TRANSLATE_NOOP("console::Layout", "需要配置的设备的站地址，广播请用0")},
 
-    {"Command38",   Kind::Button,  "",         360,  88,  89,  41, "重启模块", 0, nullptr},
+    {"Command38",   Kind::Button,  "",         360,  88,  89,  41, QT_TRANSLATE_NOOP("console::Layout", "重启模块"), 0, nullptr},
 
-    {"fraTemp",     Kind::Frame,   "",          16, 144, 209, 174, "实时温度(℃)", kFramePt, nullptr},
+    {"fraTemp",     Kind::Frame,   "",          16, 144, 209, 174, QT_TRANSLATE_NOOP("console::Layout", "实时温度(℃)"), kFramePt, nullptr},
     {"CH1",         Kind::TextBox, "fraTemp",    7,  21, 113,  25, "", 0, nullptr},
-    {"Command8",    Kind::Button,  "fraTemp",  135,  21,  57,  25, "读取", 0, nullptr},
+    {"Command8",    Kind::Button,  "fraTemp",  135,  21,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
     {"CH2",         Kind::TextBox, "fraTemp",    6,  51, 113,  25, "", 0, nullptr},
-    {"Command9",    Kind::Button,  "fraTemp",  134,  51,  57,  25, "读取", 0, nullptr},
+    {"Command9",    Kind::Button,  "fraTemp",  134,  51,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
     {"CH3",         Kind::TextBox, "fraTemp",    7,  81, 113,  25, "", 0, nullptr},
-    {"Command10",   Kind::Button,  "fraTemp",  135,  81,  57,  25, "读取", 0, nullptr},
+    {"Command10",   Kind::Button,  "fraTemp",  135,  81,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
     {"CH4",         Kind::TextBox, "fraTemp",    6, 111, 113,  25, "", 0, nullptr},
-    {"Command11",   Kind::Button,  "fraTemp",  134, 111,  57,  25, "读取", 0, nullptr},
-    {"Command12",   Kind::Button,  "fraTemp",   51, 144, 111,  25, "读取所有", kFramePt, nullptr},
+    {"Command11",   Kind::Button,  "fraTemp",  134, 111,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {"Command12",   Kind::Button,  "fraTemp",   51, 144, 111,  25, QT_TRANSLATE_NOOP("console::Layout", "读取所有"), kFramePt, nullptr},
 
-    {"fraOffset",   Kind::Frame,   "",         240, 144, 209, 174, "偏移值设置", kFramePt, "(-12.8-12.7)"},
-    {"Command3",    Kind::Button,  "fraOffset",  9,  24,  57,  25, "设置", 0, nullptr},
+    {"fraOffset",   Kind::Frame,   "",         240, 144, 209, 174, QT_TRANSLATE_NOOP("console::Layout", "偏移值设置"), kFramePt, "(-12.8-12.7)"},
+    {"Command3",    Kind::Button,  "fraOffset",  9,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
     {"just1",       Kind::TextBox, "fraOffset", 73,  24,  57,  25, "0", 0, kOffsetTip},
-    {"Command2",    Kind::Button,  "fraOffset",145,  24,  57,  25, "读取", 0, nullptr},
-    {"Command13",   Kind::Button,  "fraOffset",  8,  54,  57,  25, "设置", 0, nullptr},
+    {"Command2",    Kind::Button,  "fraOffset",145,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {"Command13",   Kind::Button,  "fraOffset",  8,  54,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
     {"just2",       Kind::TextBox, "fraOffset", 72,  54,  57,  25, "0", 0, kOffsetTip},
-    {"Command14",   Kind::Button,  "fraOffset",144,  54,  57,  25, "读取", 0, nullptr},
-    {"Command15",   Kind::Button,  "fraOffset",  9,  84,  57,  25, "设置", 0, nullptr},
+    {"Command14",   Kind::Button,  "fraOffset",144,  54,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {"Command15",   Kind::Button,  "fraOffset",  9,  84,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
     {"just3",       Kind::TextBox, "fraOffset", 73,  84,  57,  25, "0", 0, kOffsetTip},
-    {"Command16",   Kind::Button,  "fraOffset",145,  84,  57,  25, "读取", 0, nullptr},
-    {"Command17",   Kind::Button,  "fraOffset",  8, 114,  57,  25, "设置", 0, nullptr},
+    {"Command16",   Kind::Button,  "fraOffset",145,  84,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {"Command17",   Kind::Button,  "fraOffset",  8, 114,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
     {"just4",       Kind::TextBox, "fraOffset", 72, 114,  57,  25, "0", 0, kOffsetTip},
-    {"Command18",   Kind::Button,  "fraOffset",144, 114,  57,  25, "读取", 0, nullptr},
-    {"Command19",   Kind::Button,  "fraOffset",  9, 144,  90,  25, "设置所有", kFramePt, nullptr},
-    {"Command22",   Kind::Button,  "fraOffset",108, 144,  93,  25, "读取所有", kFramePt, nullptr},
+    {"Command18",   Kind::Button,  "fraOffset",144, 114,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {"Command19",   Kind::Button,  "fraOffset",  9, 144,  90,  25, QT_TRANSLATE_NOOP("console::Layout", "设置所有"), kFramePt, nullptr},
+    {"Command22",   Kind::Button,  "fraOffset",108, 144,  93,  25, QT_TRANSLATE_NOOP("console::Layout", "读取所有"), kFramePt, nullptr},
     {"Command24",   Kind::Button,  "fraOffset",156,   0,  52,  22, "Reset", kSmallPt, nullptr},
 
-    {"fraStation",  Kind::Frame,   "",          16, 321, 209,  57, "站地址设置", kFramePt, nullptr},
-    {"Command21",   Kind::Button,  "fraStation", 8,  24,  57,  25, "设置", 0, nullptr},
+    {"fraStation",  Kind::Frame,   "",          16, 321, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "站地址设置"), kFramePt, nullptr},
+    {"Command21",   Kind::Button,  "fraStation", 8,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
     {"fhGPRSaddr",  Kind::TextBox, "fraStation",72,  24,  57,  25, "1", 0, nullptr},
-    {"Command20",   Kind::Button,  "fraStation",144, 24,  57,  25, "读取", 0, nullptr},
+    {"Command20",   Kind::Button,  "fraStation",144, 24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
-    {"fraBaud",     Kind::Frame,   "",         240, 321, 209,  57, "波特率", kFramePt, nullptr},
-    {"Command6",    Kind::Button,  "fraBaud",    8,  24,  49,  25, "设置", 0, nullptr},
+    {"fraBaud",     Kind::Frame,   "",         240, 321, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "波特率"), kFramePt, nullptr},
+    {"Command6",    Kind::Button,  "fraBaud",    8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
     {"bt",          Kind::List,    "fraBaud",   64,  24,  81,  22, nullptr, kFramePt, kBaudTip},
-    {"Command7",    Kind::Button,  "fraBaud",  152,  24,  49,  25, "读取", 0, nullptr},
+    {"Command7",    Kind::Button,  "fraBaud",  152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
-    {"fraStop",     Kind::Frame,   "",          16, 384, 209,  57, "停止位", kFramePt, nullptr},
-    {"Command64",   Kind::Button,  "fraStop",    8,  24,  49,  25, "设置", 0, nullptr},
-    {"usart_stop",  Kind::List,    "fraStop",   64,  24,  81,  22, nullptr, kFramePt, "PC端不支持1.5，可使用2.0停止位测试"},
-    {"Command65",   Kind::Button,  "fraStop",  152,  24,  49,  25, "读取", 0, nullptr},
+    {"fraStop",     Kind::Frame,   "",          16, 384, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "停止位"), kFramePt, nullptr},
+    {"Command64",   Kind::Button,  "fraStop",    8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {"usart_stop",  Kind::List,    "fraStop",   64,  24,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "PC端不支持1.5，可使用2.0停止位测试")},
+    {"Command65",   Kind::Button,  "fraStop",  152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
     {"fraID",       Kind::Frame,   "",         240, 384, 209,  54, "ID", kFramePt, nullptr},
-    {"random_ID",   Kind::TextBox, "fraID",      7,  21, 113,  25, "", 0, "随机ID，会重复"},
-    {"Command29",   Kind::Button,  "fraID",    135,  21,  57,  25, "读取", 0, nullptr},
+    {"random_ID",   Kind::TextBox, "fraID",      7,  21, 113,  25, "", 0, QT_TRANSLATE_NOOP("console::Layout", "随机ID，会重复")},
+    {"Command29",   Kind::Button,  "fraID",    135,  21,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
-    {"fraParity",   Kind::Frame,   "",          16, 448, 209,  59, "校验", kFramePt, nullptr},
-    {"Command60",   Kind::Button,  "fraParity",  8,  24,  49,  25, "设置", 0, nullptr},
+    {"fraParity",   Kind::Frame,   "",          16, 448, 209,  59, QT_TRANSLATE_NOOP("console::Layout", "校验"), kFramePt, nullptr},
+    {"Command60",   Kind::Button,  "fraParity",  8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
     {"usart_PS",    Kind::List,    "fraParity", 64,  24,  81,  22, nullptr, kFramePt, nullptr},
-    {"Command55",   Kind::Button,  "fraParity",152,  24,  49,  25, "读取", 0, nullptr},
+    {"Command55",   Kind::Button,  "fraParity",152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
-    {"cmdTrend",    Kind::Button,  "",         240, 456, 105,  33, "实时曲线", kSmallPt, "Ctrl+T"},
+    {"cmdTrend",    Kind::Button,  "",         240, 456, 105,  33, QT_TRANSLATE_NOOP("console::Layout", "实时曲线"), kSmallPt, "Ctrl+T"},
 
-    {"Command25",   Kind::Button,  "",         360, 456,  89,  33, "复位通信参数", kSmallPt,
-     "在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1"},
+    {"Command25",   Kind::Button,  "",         360, 456,  89,  33, QT_TRANSLATE_NOOP("console::Layout", "复位通信参数"), kSmallPt,
+     QT_TRANSLATE_NOOP("console::Layout", "在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1")},
 
     {"txtMonitor",  Kind::Monitor, "",          16, 517, 430, 107, "", kSmallPt, nullptr},
     // Created after the monitor so that it lies over the monitor's top edge.
@@ -115,16 +116,16 @@ struct AccessibleSpec {
 };
 
 constexpr AccessibleSpec kAccessible[] = {
-    {"CH1", "CH1 温度", nullptr},       {"CH2", "CH2 温度", nullptr},
-    {"CH3", "CH3 温度", nullptr},       {"CH4", "CH4 温度", nullptr},
-    {"just1", "CH1 偏移值", nullptr},   {"just2", "CH2 偏移值", nullptr},
-    {"just3", "CH3 偏移值", nullptr},   {"just4", "CH4 偏移值", nullptr},
-    {"Slaveaddr", "目标地址", nullptr}, {"fhGPRSaddr", "站地址", nullptr},
-    {"random_ID", "ID", nullptr},       {"txtMonitor", "通讯监视", nullptr},
-    {"ComboPort", nullptr, "串口"},     {"Combt", nullptr, "PC端波特率"},
-    {"StopBit", nullptr, "PC端停止位"}, {"Parity", nullptr, "PC端校验"},
-    {"bt", nullptr, "模块波特率"},      {"usart_stop", nullptr, "模块停止位"},
-    {"usart_PS", nullptr, "模块校验"},
+    {"CH1", QT_TRANSLATE_NOOP("console::Layout", "CH1 温度"), nullptr},       {"CH2", QT_TRANSLATE_NOOP("console::Layout", "CH2 温度"), nullptr},
+    {"CH3", QT_TRANSLATE_NOOP("console::Layout", "CH3 温度"), nullptr},       {"CH4", QT_TRANSLATE_NOOP("console::Layout", "CH4 温度"), nullptr},
+    {"just1", QT_TRANSLATE_NOOP("console::Layout", "CH1 偏移值"), nullptr},   {"just2", QT_TRANSLATE_NOOP("console::Layout", "CH2 偏移值"), nullptr},
+    {"just3", QT_TRANSLATE_NOOP("console::Layout", "CH3 偏移值"), nullptr},   {"just4", QT_TRANSLATE_NOOP("console::Layout", "CH4 偏移值"), nullptr},
+    {"Slaveaddr", QT_TRANSLATE_NOOP("console::Layout", "目标地址"), nullptr}, {"fhGPRSaddr", QT_TRANSLATE_NOOP("console::Layout", "站地址"), nullptr},
+    {"random_ID", "ID", nullptr},       {"txtMonitor", QT_TRANSLATE_NOOP("console::Layout", "通讯监视"), nullptr},
+    {"ComboPort", nullptr, QT_TRANSLATE_NOOP("console::Layout", "串口")},     {"Combt", nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端波特率")},
+    {"StopBit", nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端停止位")}, {"Parity", nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端校验")},
+    {"bt", nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块波特率")},      {"usart_stop", nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块停止位")},
+    {"usart_PS", nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块校验")},
 };
 
 constexpr ListSpec kLists[] = {
@@ -137,11 +138,15 @@ constexpr ListSpec kLists[] = {
 };
 // clang-format on
 
+// The table's texts in the language installed now; untouched where there is
+// no translation (numbers, "CLR", "Reset").
+QString Tr(const char* text) { return QCoreApplication::translate("console::Layout", text); }
+
 QWidget* Create(const ControlSpec& c, QWidget* parent) {
     switch (c.kind) {
-        case Kind::Frame: return new QGroupBox(QString::fromUtf8(c.caption), parent);
+        case Kind::Frame: return new QGroupBox(Tr(c.caption), parent);
         case Kind::Label: {
-            auto* l = new QLabel(QString::fromUtf8(c.caption), parent);
+            auto* l = new QLabel(Tr(c.caption), parent);
             l->setAlignment(Qt::AlignCenter);
             return l;
         }
@@ -155,7 +160,7 @@ QWidget* Create(const ControlSpec& c, QWidget* parent) {
             l->setEditable(false);
             return l;
         }
-        case Kind::Button: return new QPushButton(QString::fromUtf8(c.caption), parent);
+        case Kind::Button: return new QPushButton(Tr(c.caption), parent);
         case Kind::Monitor: return new MonitorView(parent);
     }
     return nullptr;
@@ -174,7 +179,7 @@ void Controls::Build(QWidget* window) {
         w->setObjectName(QString::fromLatin1(c.name));
         w->setGeometry(c.x, c.y, c.w, c.h);
         if (c.fontPt > 0) w->setFont(platform::SongFont(c.fontPt, c.kind == Kind::Label));
-        if (c.tooltip) w->setToolTip(QString::fromUtf8(c.tooltip));
+        if (c.tooltip) w->setToolTip(Tr(c.tooltip));
         byName_.insert(w->objectName(), w);
     }
     if (auto* title = qobject_cast<QLabel*>(Get(QStringLiteral("Label5"))))
@@ -191,11 +196,13 @@ void Controls::Build(QWidget* window) {
     Get(QStringLiteral("Command1"))->setVisible(false);
     for (const AccessibleSpec& a : kAccessible) {
         QWidget* w = Get(QString::fromLatin1(a.name));
-        if (a.accessibleName) w->setAccessibleName(QString::fromUtf8(a.accessibleName));
+        if (a.accessibleName) w->setAccessibleName(Tr(a.accessibleName));
         if (!a.description) continue;
         // The description takes the tooltip's place for a tool, so it keeps its hint.
-        const QString purpose = QString::fromUtf8(a.description), tip = w->toolTip();
-        w->setAccessibleDescription(tip.isEmpty() || purpose.contains(tip) ? purpose : purpose + QStringLiteral("，") + tip);
+        const QString purpose = Tr(a.description), tip = w->toolTip();
+        w->setAccessibleDescription(tip.isEmpty() || purpose.contains(tip, Qt::CaseInsensitive)
+                                        ? purpose
+                                        : QCoreApplication::translate("console::Layout", "%1，%2").arg(purpose, tip));
     }
 }
 

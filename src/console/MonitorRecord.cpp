@@ -29,11 +29,11 @@ QString AppName() { return QCoreApplication::applicationName(); }
 MonitorRecord* MonitorRecord::Install(MonitorView& view) { return new MonitorRecord(view); }
 
 MonitorRecord::MonitorRecord(MonitorView& view) : QObject(&view), view_(view) {
-    save_ = new QAction(QStringLiteral("保存..."), this);
+    save_ = new QAction(tr("保存..."), this);
     save_->setShortcut(QKeySequence::Save);
     // Saving is for the whole window, not only while the monitor has focus.
     save_->setShortcutContext(Qt::WindowShortcut);
-    times_ = new QAction(QStringLiteral("显示时间"), this);
+    times_ = new QAction(tr("显示时间"), this);
     times_->setCheckable(true);
     times_->setChecked(platform::SettingsStore::GetSetting(AppName(), kConfig, kTimesKey) == QStringLiteral("1"));
     view_.SetTimesShown(times_->isChecked());
@@ -51,12 +51,12 @@ void MonitorRecord::ShowTimes(bool on) {
 void MonitorRecord::Save() {
     const QString suggested =
         QStringLiteral("kv27-monitor-%1.txt").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
-    const QString path = platform::SaveFileName(view_.window(), QStringLiteral("保存监视记录"), suggested,
-                                                QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    const QString path = platform::SaveFileName(view_.window(), tr("保存监视记录"), suggested,
+                                                tr("文本文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty()) return;
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && Write(file, view_.Utf8(), kLineBreak) && file.commit()) return;
-    platform::MessageBox(QStringLiteral("保存失败: ") + QDir::toNativeSeparators(path) + QLatin1Char('\n') +
+    platform::MessageBox(tr("保存失败: ") + QDir::toNativeSeparators(path) + QLatin1Char('\n') +
                              file.errorString(),
                          platform::MsgIcon::Information);
 }

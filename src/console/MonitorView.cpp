@@ -287,9 +287,9 @@ void MonitorView::keyPressEvent(QKeyEvent* event) {
 
 void MonitorView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    QAction* copy = menu.addAction(QStringLiteral("复制"), this, &MonitorView::Copy);
+    QAction* copy = menu.addAction(tr("复制"), this, &MonitorView::Copy);
     copy->setEnabled(anchor_ >= 0);
-    menu.addAction(QStringLiteral("全选"), this, &MonitorView::SelectAll);
+    menu.addAction(tr("全选"), this, &MonitorView::SelectAll);
     if (const QList<QAction*> added = actions(); !added.isEmpty()) {
         menu.addSeparator();
         menu.addActions(added);

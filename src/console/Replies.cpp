@@ -14,13 +14,21 @@ namespace {
 
 QString Hex(const Bytes& bytes) { return QString::fromStdString(kv27::GetHEXString(bytes)); }
 
+// The decoder stays free of Qt and writes its words in Chinese; they are put
+// into the installed language here, where they reach the window. Listed for
+// lupdate, which cannot see into the decoder.
+[[maybe_unused]] constexpr const char* kDecoderWords[] = {
+    QT_TRANSLATE_NOOP("console::Replies", "错误"),
+    QT_TRANSLATE_NOOP("console::Replies", "复位成功"),
+};
+
 }  // namespace
 
 Replies::Replies(frmMain& window) : w_(window) {}
 
 void Replies::OnSent(const Request& request, bool written) {
     if (!w_.AllowMonitor || !request.echo) return;
-    w_.AppendMonitor((written ? QStringLiteral("发送: \n") : QStringLiteral("发送失败: \n")) + Hex(request.frame),
+    w_.AppendMonitor((written ? tr("发送: ") : tr("发送失败: ")) + QLatin1Char('\n') + Hex(request.frame),
                      MonitorLine::Record);
 }
 
@@ -32,7 +40,7 @@ void Replies::OnReceived(const Request* against, const Bytes& reply, kv27::Reply
     if (match == kv27::ReplyMatch::Answer && against && against->origin == Origin::Button)
         HandleReply(reply, against->kind, against->guard);
     if (w_.AllowMonitor && (!against || against->echo))
-        w_.AppendMonitor(QStringLiteral("接收: \n") + Hex(reply), MonitorLine::Record);
+        w_.AppendMonitor(tr("接收: ") + QLatin1Char('\n') + Hex(reply), MonitorLine::Record);
 }
 
 void Replies::HandleReply(const Bytes& reply, int cmdType, std::uint16_t guard) {
@@ -40,14 +48,14 @@ void Replies::HandleReply(const Bytes& reply, int cmdType, std::uint16_t guard) 
     for (const FieldWrite& write : DecodeReply(reply, cmdType, guard)) {
         const QString field = QString::fromStdString(write.field);
         switch (write.kind) {
-            case FieldWrite::Kind::Text: ui.Text(field)->setText(QString::fromStdString(write.text)); break;
+            case FieldWrite::Kind::Text: ui.Text(field)->setText(tr(write.text.c_str())); break;
             case FieldWrite::Kind::Select: {
                 // A position the list does not have leaves it as it was.
                 QComboBox* list = ui.List(field);
                 if (write.position >= 0 && write.position < list->count()) list->setCurrentIndex(write.position);
                 break;
             }
-            case FieldWrite::Kind::Message: platform::MessageBox(QString::fromStdString(write.text)); break;
+            case FieldWrite::Kind::Message: platform::MessageBox(tr(write.text.c_str())); break;
         }
     }
 }

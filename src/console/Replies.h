@@ -3,6 +3,8 @@
 #include "protocol/Bytes.h"
 #include "protocol/ReplyMatch.h"
 
+#include <QCoreApplication>
+
 #include <cstdint>
 
 class frmMain;
@@ -15,6 +17,8 @@ struct Request;
 // "发送失败: " when it did not go out) and each reply, decoded into the fields
 // only when it answers the button's request.
 class Replies {
+    Q_DECLARE_TR_FUNCTIONS(console::Replies)
+
 public:
     explicit Replies(frmMain& window);
 

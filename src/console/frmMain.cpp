@@ -48,8 +48,8 @@ int StoredPosition(const QString& key) {
 }  // namespace
 
 QString frmMain::Caption() {
-    return QStringLiteral("KV27-N 调试软件 ") + QString::fromLatin1(platform::kMakerUrl).toUpper() +
-           QLatin1Char(' ') + QString::fromLatin1(platform::kVersion);
+    return tr("KV27-N 调试软件 %1 %2")
+        .arg(QString::fromLatin1(platform::kMakerUrl).toUpper(), QString::fromLatin1(platform::kVersion));
 }
 
 frmMain::frmMain(SerialLibrary* library, QWidget* parent) : QWidget(parent), library_(library) {
@@ -104,14 +104,15 @@ void frmMain::Load() {
     const int baud = StoredPosition(kBaudrateKey);
     QComboBox* combt = ui_.List("Combt");
     combt->setCurrentIndex(baud >= 0 && baud < combt->count() ? baud : 0);
-    ui_.Monitor()->SetText(QStringLiteral("本软件不支持43000波特率\n自动查找功能只能接一个设备\n"));
+    ui_.Monitor()->SetText(tr("本软件不支持43000波特率") + QLatin1Char('\n') + tr("自动查找功能只能接一个设备") +
+                           QLatin1Char('\n'));
 }
 
 void frmMain::FillPortList() {
     std::vector<std::int32_t> ports;
     const std::int32_t count = oComm->GetComPortList(ports);
     if (count <= 0) {
-        platform::MessageBox(QStringLiteral("未发现串口!"), platform::MsgIcon::Information, QStringLiteral("警告"));
+        platform::MessageBox(tr("未发现串口!"), platform::MsgIcon::Information, tr("警告"));
         return;
     }
     QComboBox* list = ui_.List("ComboPort");
@@ -185,24 +186,23 @@ void frmMain::OpenPort() {
 }
 
 QString frmMain::OpenFailure(int port, int baud, int result) const {
-    const QString head = QStringLiteral("打开失败: COM%1, ").arg(port);
+    const QString head = tr("打开失败: COM%1, ").arg(port);
     const QString device = QString::fromStdString(oComm->DeviceName(port));
-    if (result == cComm::AlreadyOpen) return head + QStringLiteral("串口已打开");
+    if (result == cComm::AlreadyOpen) return head + tr("串口已打开");
     switch (oComm->LastOpenError()) {
         case SerialLibrary::OpenError::NoDevice:
-            return head + (device.isEmpty() ? QStringLiteral("没有这个串口")
-                                            : QStringLiteral("设备不存在: %1").arg(device));
+            return head + (device.isEmpty() ? tr("没有这个串口") : tr("设备不存在: %1").arg(device));
         case SerialLibrary::OpenError::PermissionDenied:
-            return head + QStringLiteral("没有权限打开 %1 (把用户加入dialout组: sudo usermod -aG dialout $USER, "
-                                         "然后注销并重新登录)")
+            return head + tr("没有权限打开 %1 (把用户加入dialout组: sudo usermod -aG dialout $USER, "
+                             "然后注销并重新登录)")
                               .arg(device);
         case SerialLibrary::OpenError::Busy:
-            return head + QStringLiteral("已被其他程序占用") +
+            return head + tr("已被其他程序占用") +
                    (device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
         case SerialLibrary::OpenError::UnsupportedRate:
-            return head + QStringLiteral("不支持%1波特率").arg(baud);
+            return head + tr("不支持%1波特率").arg(baud);
         default:
-            return head + QStringLiteral("无法设置串口参数") +
+            return head + tr("无法设置串口参数") +
                    (device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
     }
 }
@@ -215,7 +215,7 @@ void frmMain::ClosePort() {
 }
 
 void frmMain::OnLineLost() {
-    AppendMonitor(QStringLiteral("串口已断开: COM%1").arg(oComm->Settings().PortNo));
+    AppendMonitor(tr("串口已断开: COM%1").arg(oComm->Settings().PortNo));
     SetButtonState();
     SetLineSettingsEnabled(true);
 }

@@ -17,16 +17,23 @@ struct OptionRow {
     const char* name;
     const char* valueName;  // nullptr: a flag without a value
     const char* help;
+    const char* accepted;  // the values it takes, for the error message; nullptr: not a short list
     // Stores the value (empty for a flag); false if the value is not one this option takes.
     bool (*apply)(ConsoleOptions& options, const std::string& value);
 };
 
 // One row per option; --help and the man page list them in this order.
 const OptionRow kOptions[] = {
-    {"--help", nullptr, "show this text and exit",
+    {"--help", nullptr, "show this text and exit", nullptr,
      [](ConsoleOptions& o, const std::string&) { return o.help = true; }},
-    {"--version", nullptr, "show the version and exit",
+    {"--version", nullptr, "show the version and exit", nullptr,
      [](ConsoleOptions& o, const std::string&) { return o.version = true; }},
+    {"--lang", "LANG", "show the console in LANG: zh (Chinese, default) or en", kLanguageCodes,
+     [](ConsoleOptions& o, const std::string& v) {
+         const auto language = ParseLanguage(v);
+         if (language) o.language = *language;
+         return o.languageGiven = language.has_value();
+     }},
 };
 
 const OptionRow* FindOption(const std::string& name) {
@@ -65,6 +72,7 @@ std::optional<ConsoleCommandLine> ParseCommandLine(const std::vector<std::string
         }
         if (!row->apply(result.options, value.value_or(std::string()))) {
             error = "bad value '" + *value + "' for " + name;
+            if (row->accepted) error += std::string(" (one of: ") + row->accepted + ")";
             return std::nullopt;
         }
     }
@@ -94,6 +102,8 @@ std::string ConsoleHelpText() {
         "The settings (which device each COM number opens, the last port and baud\n"
         "rate, the module's guard values) are kept in\n"
         "~/.config/kv27-console/kv27-console.ini ($XDG_CONFIG_HOME is honoured).\n"
+        "Language=en in its [Config] section shows the console in English when\n"
+        "--lang is not given; the system's language never changes it.\n"
         "An unknown option is an error (exit status 2).\n";
     return text;
 }

@@ -4,6 +4,8 @@
 // page is made from that same help text, so neither can miss an option. Plain
 // C++ so that the man page generator needs no display and no Qt.
 
+#include "Language.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@ namespace startup {
 struct ConsoleOptions {
     bool help = false;
     bool version = false;
+    Language language = Language::Chinese;
+    bool languageGiven = false;  // --lang was given: it overrides the settings file
 };
 
 struct ConsoleCommandLine {

@@ -2,7 +2,9 @@
 
 #include "platform/Brand.h"
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,6 +36,18 @@ QFont cjkFont(int px, int weight = QFont::Normal) {
     f.setPixelSize(px);
     f.setWeight(static_cast<QFont::Weight>(weight));
     return f;
+}
+
+// The title column ends before the picture's right edge; a translated title
+// longer than the Chinese one is drawn smaller rather than cut off.
+constexpr double kTitleRight = 780;
+constexpr int kSmallestTitlePx = 12;
+
+void drawFitted(QPainter& p, QPointF at, QFont font, const QString& text) {
+    while (font.pixelSize() > kSmallestTitlePx && QFontMetricsF(font).horizontalAdvance(text) > kTitleRight - at.x())
+        font.setPixelSize(font.pixelSize() - 1);
+    p.setFont(font);
+    p.drawText(at, text);
 }
 
 const std::array<QColor, 4> kChannelColours = {QColor(0xFF, 0x8A, 0x3D), QColor(0x4F, 0xD1, 0x8B),
@@ -222,16 +236,16 @@ void paintTitle(QPainter& p) {
     p.setFont(uiFont(60, QFont::Bold));
     p.drawText(QPointF(400, 172), QStringLiteral("KV27-N"));
 
-    p.setFont(cjkFont(30, QFont::Bold));
     p.setPen(QColor(0xBF, 0xE6, 0xFF));
-    p.drawText(QPointF(404, 222), QStringLiteral("四通道温度变送模块"));
+    drawFitted(p, QPointF(404, 222), cjkFont(30, QFont::Bold),
+               QCoreApplication::translate("startup::SplashPicture", "四通道温度变送模块"));
 
     p.setPen(QPen(QColor(0x4F, 0xD1, 0xC5), 3, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(405, 244), QPointF(470, 244));
 
-    p.setFont(cjkFont(18));
     p.setPen(QColor(0xDD, 0xE8, 0xF2));
-    p.drawText(QPointF(404, 278), QStringLiteral("调试软件  ·  Modbus RTU"));
+    drawFitted(p, QPointF(404, 278), cjkFont(18),
+               QCoreApplication::translate("startup::SplashPicture", "调试软件") + QStringLiteral("  ·  Modbus RTU"));
 }
 
 void paintTrend(QPainter& p) {

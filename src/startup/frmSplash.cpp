@@ -45,7 +45,7 @@ void frmSplash::buildControls() {
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->geometry().center() - rect().center());
 
-    Frame1 = new QGroupBox(QStringLiteral("版权信息"), this);
+    Frame1 = new QGroupBox(tr("版权信息"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setFont(platform::SongFont(kTextPt));
     Frame1->setGeometry(0, 642, 802, 67);
@@ -58,8 +58,7 @@ void frmSplash::buildControls() {
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(platform::SongFont(kTextPt));
     Label1->setGeometry(9, 18, 484, 19);
-    Label1->setText(QStringLiteral("KV27-N 温度变送模块调试软件 ") + QLatin1String(platform::kMakerName) +
-                    QLatin1Char(' ') + QLatin1String(platform::kVersion));
+    Label1->setText(tr("KV27-N 温度变送模块调试软件 %1 %2").arg(QLatin1String(platform::kMakerName), QLatin1String(platform::kVersion)));
 
     labURL = new QLabel(Frame1);
     labURL->setObjectName(QStringLiteral("labURL"));

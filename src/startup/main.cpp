@@ -2,6 +2,7 @@
 #include "serial/QtSerialLibrary.h"
 #include "startup/CommandLine.h"
 #include "startup/Main.h"
+#include "startup/Translation.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName());
     // Lets a Wayland desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("kv27-console"));
+    // Before the first window: the splash and the main window take their texts when made.
+    const auto language = startup::ConsoleLanguage(commandLine->options, QApplication::applicationName());
+    if (!startup::InstallTranslation(language))
+        std::fputs("kv27-console: the English texts could not be loaded; showing Chinese\n", stderr);
     // The one place that picks the real serial ports; the window and
     // everything below it only know the line library's interface.
     library = std::make_unique<QtSerialLibrary>(PortMap::Load(QCoreApplication::applicationName()));

@@ -44,6 +44,10 @@ expect 0 'Usage: kv27-console.*--help.*--version' - 0 -- "$console" --help
 expect 0 "^kv27-console ${version//./\\.}[[:space:]].*MIT" - 0 -- "$console" --version
 expect 0 'Usage: kv27-console' - 0 -- "$console" --version --help
 expect 2 - "takes no value.*Try 'kv27-console --help'" 2 -- "$console" --version=1
+expect 0 'Usage: kv27-console.*--lang LANG' - 0 -- "$console" --help
+# A language it does not know is refused before Qt starts: no display needed to say so.
+expect 2 - "bad value 'fr' for --lang \\(one of: zh, en\\).*Try 'kv27-console --help'" 2 -- "$console" --lang fr
+expect 2 - "needs a value LANG" 2 -- "$console" --lang
 # Anything Qt does not take either is refused, with a platform that needs no display.
 expect 2 - "unknown option '--bogus'.*Try 'kv27-console --help'" any -- \
   env QT_QPA_PLATFORM=offscreen "$console" --bogus

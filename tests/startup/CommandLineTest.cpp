@@ -38,6 +38,45 @@ TEST(CommandLine, TakesOurOptionsAndLeavesTheRestToQt) {
     }
 }
 
+TEST(CommandLine, LangChoosesTheLanguageAndRefusesOnesItDoesNotKnow) {
+    using startup::Language;
+    struct LangCase {
+        std::vector<std::string> args;
+        bool ok;
+        bool given;
+        Language language;
+    };
+    const LangCase cases[] = {
+        {{}, true, false, Language::Chinese},
+        {{"--lang", "en"}, true, true, Language::English},
+        {{"--lang=en"}, true, true, Language::English},
+        {{"--lang", "zh"}, true, true, Language::Chinese},
+        {{"--lang", "en", "--lang", "zh"}, true, true, Language::Chinese},  // the last one counts
+        {{"--lang", "fr"}, false, false, Language::Chinese},
+        {{"--lang", "EN"}, false, false, Language::Chinese},
+        {{"--lang", "en_US.UTF-8"}, false, false, Language::Chinese},
+        {{"--lang="}, false, false, Language::Chinese},
+        {{"--lang"}, false, false, Language::Chinese},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto parsed = ParseCommandLine(c.args, error);
+        const std::string shown = c.args.empty() ? "(none)" : c.args.back();
+        ASSERT_EQ(parsed.has_value(), c.ok) << shown;
+        if (!c.ok) {
+            EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+            EXPECT_NE(error.find("--lang"), std::string::npos) << error;
+            if (c.args.size() == 2) {
+                EXPECT_NE(error.find("zh, en"), std::string::npos) << error;
+            }
+            continue;
+        }
+        EXPECT_EQ(parsed->options.languageGiven, c.given) << shown;
+        EXPECT_EQ(parsed->options.language, c.language) << shown;
+        EXPECT_TRUE(parsed->others.empty());
+    }
+}
+
 TEST(CommandLine, RefusesAValueForAFlag) {
     for (const auto& args : {std::vector<std::string>{"--help=yes"}, std::vector<std::string>{"--version="}}) {
         std::string error;
@@ -53,9 +92,10 @@ TEST(CommandLine, HelpListsEachOptionInTheDescriptionColumn) {
     for (std::string line; std::getline(help, line);) {
         if (line.rfind("  --", 0) != 0) continue;
         options.push_back(line.substr(2, line.find(' ', 2) - 2));
-        EXPECT_EQ(line.find_first_not_of(' ', line.find(' ', 2)), 24u) << line;
+        // Past the name and its value's name, if it takes one.
+        EXPECT_EQ(line.find_first_not_of(' ', line.find("  ", 2)), 24u) << line;
     }
-    EXPECT_EQ(options, (std::vector<std::string>{"--help", "--version"}));
+    EXPECT_EQ(options, (std::vector<std::string>{"--help", "--version", "--lang"}));
     EXPECT_EQ(startup::ConsoleHelpText().rfind("Usage: kv27-console ", 0), 0u);
 }
 
