@@ -1,7 +1,9 @@
 #include "SimOptions.h"
 
 #include "Module1.h"
+#include "StationBus.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -50,11 +52,17 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
   // Options that take a value; each handler says whether the value is good.
   const std::map<std::string, std::pair<Handler, const char*>> valued = {
       {"--address", {[&](const std::string& v) {
-                       const auto n = ParseInt(v, 1, VirtualModule::kMaxStationAddress);
-                       if (n) o.module.address = static_cast<std::uint8_t>(*n);
-                       return n.has_value();
+                       o.addresses.clear();
+                       for (const auto& piece : SplitCommas(v)) {
+                         const auto n = ParseInt(piece, 1, VirtualModule::kMaxStationAddress);
+                         if (!n) return false;
+                         o.addresses.push_back(static_cast<std::uint8_t>(*n));
+                       }
+                       if (o.addresses.empty()) return false;
+                       o.module.address = o.addresses.front();
+                       return true;
                      },
-                     "a station address from 1 to 247"}},
+                     "station addresses from 1 to 247, one per module, separated by commas (e.g. 1 or 1,7,42)"}},
       {"--baud", {[&](const std::string& v) {
                     const auto n = ParseInt(v, 1, 1000000);
                     const auto pos = n ? BaudRatePosition(static_cast<std::uint32_t>(*n)) : std::nullopt;
@@ -63,22 +71,37 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
                   },
                   "one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200"}},
       {"--id", {[&](const std::string& v) {
-                  const auto n = ParseInt(v, 0, 65535);
-                  if (n) o.id = static_cast<std::uint16_t>(*n);
-                  return n.has_value();
+                  o.ids.clear();
+                  for (const auto& piece : SplitCommas(v)) {
+                    const auto n = ParseInt(piece, 0, 65535);
+                    if (!n) return false;
+                    o.ids.push_back(static_cast<std::uint16_t>(*n));
+                  }
+                  if (o.ids.empty()) return false;
+                  o.id = o.ids.front();
+                  return true;
                 },
-                "a whole number from 0 to 65535"}},
+                "whole numbers from 0 to 65535, one per module, separated by commas"}},
       {"--temps", {[&](const std::string& v) {
-                     const auto pieces = SplitCommas(v);
-                     if (pieces.size() != kChannelCount) return false;
-                     for (std::size_t i = 0; i < pieces.size(); ++i) {
-                       const auto t = ParseTemperature(pieces[i]);
-                       if (!t) return false;
-                       o.module.temperatures[i] = *t;
+                     o.temps.clear();
+                     std::istringstream groups(v);
+                     for (std::string group; std::getline(groups, group, '/');) {
+                       const auto pieces = SplitCommas(group);
+                       if (pieces.size() != kChannelCount) return false;
+                       std::array<std::int16_t, kChannelCount> t{};
+                       for (std::size_t i = 0; i < pieces.size(); ++i) {
+                         const auto one = ParseTemperature(pieces[i]);
+                         if (!one) return false;
+                         t[i] = *one;
+                       }
+                       o.temps.push_back(t);
                      }
+                     if (o.temps.empty() || v.back() == '/') return false;
+                     o.module.temperatures = o.temps.front();
                      return true;
                    },
-                   "four temperatures in degrees Celsius separated by commas, e.g. 25.0,-20.0,12.3,0"}},
+                   "four temperatures in degrees Celsius separated by commas, e.g. 25.0,-20.0,12.3,0; "
+                   "several modules: one group each, separated by '/'"}},
       {"--error-channels", {[&](const std::string& v) {
                               for (const auto& piece : SplitCommas(v)) {
                                 const auto ch = ParseInt(piece, 1, kChannelCount);
@@ -162,6 +185,15 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
       return std::nullopt;
     }
   }
+  const std::size_t stations = std::max<std::size_t>(1, o.addresses.size());
+  if (!o.ids.empty() && o.ids.size() != stations) {
+    error = "--id needs one ID per address of --address (" + std::to_string(stations) + ")";
+    return std::nullopt;
+  }
+  if (o.temps.size() > 1 && o.temps.size() != stations) {
+    error = "--temps needs one group of four, or one per address of --address (" + std::to_string(stations) + ")";
+    return std::nullopt;
+  }
   return o;
 }
 
@@ -172,13 +204,19 @@ requests on a new pseudo-terminal. The first line on standard output is the
 device path to open (e.g. /dev/pts/5); SIGINT or SIGTERM stops it (exit 0).
 
 Module:
-  --address N           initial station address, 1 to 247 (default 1)
+  --address N[,N...]    initial station address, 1 to 247 (default 1); a list
+                        puts several modules on the one line, each answering
+                        at its own address (a repeated address makes two
+                        modules answer at once, as with a real address clash)
   --baud RATE           initial baud rate, one of 300 600 1200 2400 4800 9600
                         19200 38400 43000 56000 57600 115200 (default 9600)
-  --id N                module ID, 0 to 65535 (default random)
+  --id N[,N...]         module ID, 0 to 65535, one per address (default random;
+                        with several addresses 0x4B00 plus the address)
   --temps T1,T2,T3,T4   raw temperatures of channels 1 to 4 in degrees Celsius,
                         tenths kept (default 25.0,-20.0,12.3,0); a reported
-                        temperature is the raw value plus the channel's offset
+                        temperature is the raw value plus the channel's offset.
+                        Several modules: one group for all, or one each
+                        separated by '/' (default: each a degree above the last)
   --error-channels LIST channels (e.g. 3 or 1,3) that report the error mark 0xF800
   --restart-guard HEX   value a write to 0x0025 must carry to restart the module
                         (default 0x55AA)
@@ -209,6 +247,27 @@ Other:
 Options take their value as the next argument or after '=' (--baud=19200).
 An unknown option or a malformed value is an error (exit status 2).
 )";
+}
+
+std::vector<ModuleConfig> StationConfigs(const SimOptions& options, std::uint16_t randomId) {
+  constexpr std::int16_t kDegree = 10;  // tenths
+  const std::vector<std::uint8_t> addresses =
+      options.addresses.empty() ? std::vector<std::uint8_t>{options.module.address} : options.addresses;
+  std::vector<ModuleConfig> configs;
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    ModuleConfig c = options.module;
+    c.address = addresses[i];
+    const auto earlier = static_cast<std::size_t>(std::count(addresses.begin(), addresses.begin() + i, c.address));
+    if (!options.ids.empty()) c.id = options.ids[i];
+    else c.id = addresses.size() == 1 ? randomId : DerivedId(c.address, earlier);
+    if (options.temps.size() > 1) {
+      c.temperatures = options.temps[i];
+    } else if (options.temps.empty()) {
+      for (auto& t : c.temperatures) t = static_cast<std::int16_t>(t + kDegree * static_cast<int>(i));
+    }
+    configs.push_back(c);
+  }
+  return configs;
 }
 
 }  // namespace kv27::sim
