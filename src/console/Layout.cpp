@@ -90,6 +90,10 @@ constexpr ControlSpec kControls[] = {
     {"usart_PS",    Kind::List,    "fraParity", 64,  24,  81,  22, nullptr, kFramePt, nullptr},
     {"Command55",   Kind::Button,  "fraParity",152,  24,  49,  25, "读取", 0, nullptr},
 
+    // The lower half of the free strip between the parity frame and 复位通信参数.
+    {"cmdScan",     Kind::Button,  "",         232, 478, 121,  29, "站点扫描", kSmallPt,
+     "扫描本线路上的站点1到247, 列出每个站点的地址和ID (Ctrl+Shift+F)"},
+
     {"Command25",   Kind::Button,  "",         360, 456,  89,  33, "复位通信参数", kSmallPt,
      "在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1"},
 

@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "MonitorView.h"
 #include "Replies.h"
+#include "StationScanner.h"
 #include "detect/cAutoComm.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -64,6 +65,7 @@ frmMain::frmMain(SerialLibrary* library, QWidget* parent) : QWidget(parent) {
     autoFind_ = std::make_unique<console::AutoFind>(*this);
 
     Load();
+    scanner_ = std::make_unique<console::StationScanner>(*this, Line(), *oComm);
 }
 
 frmMain::~frmMain() { Unload(); }

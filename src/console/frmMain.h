@@ -17,7 +17,9 @@ class Timer;
 namespace console {
 class AutoFind;
 class Commands;
+class Exchange;
 class Replies;
+class StationScanner;
 }
 
 // The console's one working window: owns the serial port object for its whole
@@ -44,6 +46,12 @@ public:
     bool AllowMonitor = true;
 
     static QString Caption();
+
+    // Stand-in until the window's exchange is wired in: an exchange over a
+    // port object of its own that never opens, so that it takes no bytes
+    // from the reply handling above. The station scan borrows from it.
+    console::Exchange& Line();
+    console::StationScanner& Scanner() { return *scanner_; }
 
     console::Commands& Buttons() { return *commands_; }
     console::Replies& ReplyHandling() { return *replies_; }
@@ -79,6 +87,8 @@ private:
     std::unique_ptr<console::Commands> commands_;
     std::unique_ptr<console::Replies> replies_;
     std::unique_ptr<console::AutoFind> autoFind_;
+    console::Exchange* exchange_ = nullptr;  // a child, with its stand-in port object
+    std::unique_ptr<console::StationScanner> scanner_;
     bool unloaded_ = false;
     bool centred_ = false;
 };
