@@ -95,22 +95,24 @@ void StationScan::Send() {
     frame_ = RequestFor(current_);
     burst_.clear();
     stamps_.clear();
-    emit Trying(current_);
-    if (state_ == State::Idle) return;
     // Bytes still on the line (the tail of noise, an answer after its burst
     // was judged) belong to no station's window.
     if (line_.Read().lost) {
         Finish(ScanEnd::LineLost);
         return;
     }
-    emit Sent(current_, frame_);
-    if (state_ == State::Idle) return;
+    // The window opens as the request starts: armed before the write, so the
+    // write's own time is part of it, and the window's end is not pushed back
+    // by whatever the owner does with the signals below.
     sentAt_ = platform::GetTickCount();
+    deadline_->restart(windowMs_);
     if (!line_.Write(frame_)) {
         Finish(ScanEnd::LineLost);
         return;
     }
-    deadline_->restart(windowMs_);
+    emit Trying(current_);
+    if (state_ == State::Idle) return;
+    emit Sent(current_, frame_);
 }
 
 void StationScan::Next() {
