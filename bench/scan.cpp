@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     });
 
     bool allFoundEveryRun = true;
-    std::vector<double> ratios;
+    std::vector<double> ratios, fastRatios;  // 9600, the anchor's rate; 115200 for comparison
     double wall9600 = 0, schedule9600 = 0;
     for (const long baud : {9600L, 115200L}) {
         std::vector<double> silent;
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
             if (!r.ok) continue;
             window = r.windowMs;
             silent.insert(silent.end(), r.silentMs.begin(), r.silentMs.end());
-            ratios.push_back(r.wallMs / r.scheduleMs);
+            (baud == 9600 ? ratios : fastRatios).push_back(r.wallMs / r.scheduleMs);
             if (baud == 9600) {
                 wall9600 = std::max(wall9600, r.wallMs);
                 schedule9600 = r.scheduleMs;
@@ -156,13 +156,16 @@ int main(int argc, char** argv) {
                                bench::Fixed(s.max, 2),
                            "window + < 2 ms" + std::string(baud == 9600 ? "; anchor 29 ms" : ""), met);
     }
-    const bench::Summary r = bench::Summarize(ratios);
-    bench::PrintResult("station scan: full 1 to 247, modules at 1, 7, 42 (" + bench::Count(2L * reps, "run") +
-                           ", 9600 and 115200)",
+    const bench::Summary r = bench::Summarize(ratios), fast = bench::Summarize(fastRatios);
+    bench::PrintResult("station scan: full 1 to 247 at 9600, modules at 1, 7, 42 (" + bench::Count(reps, "run") +
+                           "; and at 115200)",
                        std::string(allFoundEveryRun ? "all three found every run" : "NOT all found every run") +
-                           "; 9600: " + bench::Fixed(wall9600 / 1000, 2) + " s against " +
+                           "; " + bench::Fixed(wall9600 / 1000, 2) + " s against " +
                            bench::Fixed(schedule9600 / 1000, 2) + " s scheduled; ratio median " +
-                           bench::Fixed(r.median, 4) + ", worst " + bench::Fixed(r.max, 4),
-                       "all three every run; ratio < 1.05", allFoundEveryRun && !ratios.empty() && r.max < kGoalRatio);
+                           bench::Fixed(r.median, 4) + ", worst " + bench::Fixed(r.max, 4) +
+                           " (115200: median " + bench::Fixed(fast.median, 4) + ", worst " +
+                           bench::Fixed(fast.max, 4) + ")",
+                       "all three every run, both rates; ratio < 1.05 at 9600",
+                       allFoundEveryRun && !ratios.empty() && r.max < kGoalRatio);
     return 0;
 }

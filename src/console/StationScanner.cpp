@@ -87,8 +87,14 @@ void StationScanner::Click() {
 }
 
 bool StationScanner::Start(int turnaroundMs) {
-    // Detection holds the line, or the port went meanwhile.
-    if (engine_.Running() || exchange_.Lent() || !line_.Open()) return false;
+    if (engine_.Running()) return false;
+    // The port may have been closed since the window opened.
+    if (!line_.Open()) {
+        platform::MessageBox(QStringLiteral("串口未打开!"), platform::MsgIcon::Information);
+        return false;
+    }
+    // Detection holds the line.
+    if (exchange_.Lent()) return false;
     view_->SetLine(LineText());
     view_->SetRunning(true);
     exchange_.Lend();

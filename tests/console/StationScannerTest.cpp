@@ -173,6 +173,11 @@ TEST_F(Scanner, StopClosingEitherWindowOrLosingThePortEndsTheScanAndGivesTheLine
         ManualTime::advance(1000);
         EXPECT_EQ(lib.Written(kCom).size(), written);
     }
+    // The last case lost the port: scanning again from the scan window says so.
+    view().findChild<QPushButton*>("cmdStartScan")->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "串口未打开!");
+    EXPECT_FALSE(w->Scanner().Running());
 }
 
 TEST_F(Scanner, ClosingTheMainWindowMidScanStopsIt) {
