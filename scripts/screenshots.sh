@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Remakes the README pictures: docs/splash.png, docs/main-window.png and
-# docs/trend-window.png.
+# docs/trend-window.png and docs/scan-window.png.
 #
 # Runs the console on a virtual X server against a virtual module (kv27-sim)
 # with a private settings file, so nothing of the user's setup is touched:
@@ -9,14 +9,17 @@
 #                temperatures: near 25, -20, 12.3 and 0, moving)
 #   trend window "实时曲线" opened and "开始" pressed, after a while of
 #                watching the moving temperatures with a few error marks
+#   scan window  站点扫描 over three virtual modules on one line (stations 1,
+#                7 and 42; 1 and 42 share an ID), after the scan has ended
 #
-# usage: scripts/screenshots.sh            (builds build/ in Release if needed)
+# usage: scripts/screenshots.sh            (builds build/ in Release if needed;
+#        KV27_SCREENSHOTS_BUILD=dir uses another build directory)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 kv27_ensure_packages "${KV27_BUILD_PACKAGES[@]}" xvfb xdotool imagemagick
 
-build=build
+build=${KV27_SCREENSHOTS_BUILD:-build}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
@@ -26,6 +29,7 @@ readonly kClientWidth=456 kClientHeight=637   # the main window's fixed size
 readonly kSettleSeconds=1.5                   # replies are decoded 300 ms after they end
 readonly kPaintSeconds=0.4                    # a window's first paint after it is mapped
 readonly kWatchSeconds=${KV27_TREND_SECONDS:-100}  # samples in the trend picture, one a second
+readonly kScanSeconds=9                       # 247 windows of 27 ms at 9600, with room
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv27-screenshots.XXXXXX")
 pids=()
@@ -118,7 +122,7 @@ sleep 0.2
 import -window "$main" -strip png:docs/main-window.png
 
 # The trend window: 实时曲线, then 开始 (the first button, which has the focus).
-click $((240 + 105 / 2)) $((456 + 33 / 2))
+click $((232 + 121 / 2)) $((450 + 26 / 2))
 trend=
 trend_up() { trend=$(xdotool search --onlyvisible --name '^实时曲线$' 2>/dev/null | head -n1); [ -n "$trend" ]; }
 await "the trend window" trend_up
@@ -129,4 +133,30 @@ xdotool mousemove 0 0
 sleep 0.2
 import -window "$trend" -strip png:docs/trend-window.png
 
-echo "docs/splash.png docs/main-window.png docs/trend-window.png"
+# The station scan: a fresh console whose COM1 is a line with three modules.
+kill "$console"
+wait "$console" 2>/dev/null || true
+"$build/kv27-sim" --link "$work/bus" --address 1,7,42 --id 4660,19207,4660 \
+  >"$work/bus.out" 2>"$work/bus.log" &
+pids+=($!)
+await "kv27-sim with three stations" nonempty "$work/bus.out"
+sed -i "s|^COM1=.*|COM1=$work/bus|" "$XDG_CONFIG_HOME/kv27-console/kv27-console.ini"
+"$build/kv27-console" 2>"$work/console-scan.log" &
+console=$!
+pids+=("$console")
+splash=
+await "the splash" splash_up
+await "the main window" main_up
+await "the splash to close" splash_gone
+click $((16 + 96 + 39 / 2)) $((56 + 39 + 23 / 2))    # 打开, port panel
+sleep 0.3
+click $((232 + 121 / 2)) $((480 + 26 / 2))           # 站点扫描
+scan=
+scan_up() { scan=$(xdotool search --onlyvisible --name '^站点扫描$' 2>/dev/null | head -n1); [ -n "$scan" ]; }
+await "the scan window" scan_up
+sleep "$kScanSeconds"
+xdotool mousemove 0 0
+sleep 0.2
+import -window "$scan" -strip png:docs/scan-window.png
+
+echo "docs/splash.png docs/main-window.png docs/trend-window.png docs/scan-window.png"

@@ -2,6 +2,7 @@
 
 #include "LineTermios.h"
 #include "Module1.h"
+#include "StationBus.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -38,13 +39,20 @@ std::int64_t SteadyMs() {
 
 PtyTransport::PtyTransport(VirtualModule& module, TransportOptions options)
     : module_(module),
+      stations_{&module},
       options_(std::move(options)),
       framer_(FrameGapMs(module.BaudRate(), kGapFloorMs)),
       noise_(options_.noiseSeed) {}
 
 std::unique_ptr<PtyTransport> PtyTransport::Open(VirtualModule& module, TransportOptions options,
                                                  std::string& error) {
+  return Open(module, {}, std::move(options), error);
+}
+
+std::unique_ptr<PtyTransport> PtyTransport::Open(VirtualModule& module, std::vector<VirtualModule*> others,
+                                                 TransportOptions options, std::string& error) {
   std::unique_ptr<PtyTransport> t(new PtyTransport(module, std::move(options)));
+  t->stations_.insert(t->stations_.end(), others.begin(), others.end());
   char name[256] = {};
   if (openpty(&t->master_, &t->slave_, name, nullptr, nullptr) != 0) {
     error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
@@ -154,26 +162,29 @@ void PtyTransport::Serve(const Bytes& frame) {
   std::optional<Bytes> reply;
   {
     std::lock_guard<std::mutex> lock(moduleMutex_);
+    std::optional<LineSettings> line;
     if (!options_.anyLine) {
       // Parity cannot be compared: Linux pseudo-terminals always clear PARENB,
       // whatever the console asked for. Speed and stop bits are kept as set.
-      const auto line = Line();
-      if (!line || !module_.Understands(*line)) {
+      line = Line();
+      const bool heard = line && std::any_of(stations_.begin(), stations_.end(),
+                                             [&](const VirtualModule* m) { return m->Understands(*line); });
+      if (!heard) {
         Log("<-", frame, "  (line settings differ from the module's: not understood)");
         return;
       }
     }
     Log("<-", frame);
-    reply = module_.Handle(frame);
+    reply = AnswerOnBus(stations_, frame, line ? &*line : nullptr);
     if (!reply) return;
     if (options_.noReply) {
-      module_.ReplySent();
+      for (VirtualModule* m : stations_) m->ReplySent();
       return;
     }
   }
   SendReply(std::move(*reply));
   std::lock_guard<std::mutex> lock(moduleMutex_);
-  module_.ReplySent();
+  for (VirtualModule* m : stations_) m->ReplySent();
   // The module may now run at another rate, which changes what silence means.
   framer_.SetGap(FrameGapMs(module_.BaudRate(), kGapFloorMs));
 }

@@ -46,6 +46,10 @@ class PtyTransport {
   // Opens a new pseudo-terminal; nullptr with the reason in `error` on failure.
   static std::unique_ptr<PtyTransport> Open(VirtualModule& module, TransportOptions options,
                                             std::string& error);
+  // Several modules on the one line: `module` sets the line's rate and is the
+  // one WithModule reaches; every station hears every request.
+  static std::unique_ptr<PtyTransport> Open(VirtualModule& module, std::vector<VirtualModule*> others,
+                                            TransportOptions options, std::string& error);
   ~PtyTransport();
   PtyTransport(const PtyTransport&) = delete;
   PtyTransport& operator=(const PtyTransport&) = delete;
@@ -84,6 +88,7 @@ class PtyTransport {
   void SleepMs(int ms);
 
   VirtualModule& module_;
+  std::vector<VirtualModule*> stations_;  // module_ first
   TransportOptions options_;
   std::mutex moduleMutex_;
   int master_ = -1;

@@ -1,6 +1,7 @@
 #include "SimOptions.h"
 
 #include "Module1.h"
+#include "StationBus.h"
 
 #include <algorithm>
 #include <charconv>
@@ -61,12 +62,22 @@ bool ParseMs(int& ms, const std::string& v) {
 
 // In --help order.
 const std::vector<OptionSpec> kOptions = {
-    {"--address", "N", "Module", "initial station address, 1 to 247 (default 1)",
-     "a station address from 1 to 247",
+    {"--address", "N[,N...]", "Module",
+     "initial station address, 1 to 247 (default 1); a list\n"
+     "puts several modules on the one line, each answering\n"
+     "at its own address (a repeated address makes two\n"
+     "modules answer at once, as with a real address clash)",
+     "station addresses from 1 to 247, one per module, separated by commas (e.g. 1 or 1,7,42)",
      [](SimOptions& o, const std::string& v) {
-       const auto n = ParseInt(v, 1, VirtualModule::kMaxStationAddress);
-       if (n) o.module.address = static_cast<std::uint8_t>(*n);
-       return n.has_value();
+       o.addresses.clear();
+       for (const auto& piece : SplitCommas(v)) {
+         const auto n = ParseInt(piece, 1, VirtualModule::kMaxStationAddress);
+         if (!n) return false;
+         o.addresses.push_back(static_cast<std::uint8_t>(*n));
+       }
+       if (o.addresses.empty()) return false;
+       o.module.address = o.addresses.front();
+       return true;
      }},
     {"--baud", "RATE", "Module",
      "initial baud rate, one of 300 600 1200 2400 4800 9600\n"
@@ -80,25 +91,45 @@ const std::vector<OptionSpec> kOptions = {
        if (pos) o.module.baudPosition = *pos;
        return pos.has_value();
      }},
-    {"--id", "N", "Module", "module ID, 0 to 65535 (default random)", "a whole number from 0 to 65535",
+    {"--id", "N[,N...]", "Module",
+     "module ID, 0 to 65535, one per address (default random;\n"
+     "with several addresses 0x4B00 plus the address)",
+     "whole numbers from 0 to 65535, one per module, separated by commas",
      [](SimOptions& o, const std::string& v) {
-       const auto n = ParseInt(v, 0, 65535);
-       if (n) o.id = static_cast<std::uint16_t>(*n);
-       return n.has_value();
+       o.ids.clear();
+       for (const auto& piece : SplitCommas(v)) {
+         const auto n = ParseInt(piece, 0, 65535);
+         if (!n) return false;
+         o.ids.push_back(static_cast<std::uint16_t>(*n));
+       }
+       if (o.ids.empty()) return false;
+       o.id = o.ids.front();
+       return true;
      }},
     {"--temps", "T1,T2,T3,T4", "Module",
      "raw temperatures of channels 1 to 4 in degrees Celsius,\n"
      "tenths kept (default 25.0,-20.0,12.3,0); a reported\n"
-     "temperature is the raw value plus the channel's offset",
-     "four temperatures in degrees Celsius separated by commas, e.g. 25.0,-20.0,12.3,0",
+     "temperature is the raw value plus the channel's offset.\n"
+     "Several modules: one group for all, or one each\n"
+     "separated by '/' (default: each a degree above the last)",
+     "four temperatures in degrees Celsius separated by commas, e.g. 25.0,-20.0,12.3,0; "
+     "several modules: one group each, separated by '/'",
      [](SimOptions& o, const std::string& v) {
-       const auto pieces = SplitCommas(v);
-       if (pieces.size() != kChannelCount) return false;
-       for (std::size_t i = 0; i < pieces.size(); ++i) {
-         const auto t = ParseTemperature(pieces[i]);
-         if (!t) return false;
-         o.module.temperatures[i] = *t;
+       o.temps.clear();
+       std::istringstream groups(v);
+       for (std::string group; std::getline(groups, group, '/');) {
+         const auto pieces = SplitCommas(group);
+         if (pieces.size() != kChannelCount) return false;
+         std::array<std::int16_t, kChannelCount> t{};
+         for (std::size_t i = 0; i < pieces.size(); ++i) {
+           const auto one = ParseTemperature(pieces[i]);
+           if (!one) return false;
+           t[i] = *one;
+         }
+         o.temps.push_back(t);
        }
+       if (o.temps.empty() || v.back() == '/') return false;
+       o.module.temperatures = o.temps.front();
        return true;
      }},
     {"--error-channels", "LIST", "Module", "channels (e.g. 3 or 1,3) that report the error mark 0xF800",
@@ -249,6 +280,15 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
       return std::nullopt;
     }
   }
+  const std::size_t stations = std::max<std::size_t>(1, o.addresses.size());
+  if (!o.ids.empty() && o.ids.size() != stations) {
+    error = "--id needs one ID per address of --address (" + std::to_string(stations) + ")";
+    return std::nullopt;
+  }
+  if (o.temps.size() > 1 && o.temps.size() != stations) {
+    error = "--temps needs one group of four, or one per address of --address (" + std::to_string(stations) + ")";
+    return std::nullopt;
+  }
   return o;
 }
 
@@ -274,6 +314,27 @@ std::string HelpText() {
     }
   }
   return text + "\n" + std::string(HelpClosing());
+}
+
+std::vector<ModuleConfig> StationConfigs(const SimOptions& options, std::uint16_t randomId) {
+  constexpr std::int16_t kDegree = 10;  // tenths
+  const std::vector<std::uint8_t> addresses =
+      options.addresses.empty() ? std::vector<std::uint8_t>{options.module.address} : options.addresses;
+  std::vector<ModuleConfig> configs;
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    ModuleConfig c = options.module;
+    c.address = addresses[i];
+    const auto earlier = static_cast<std::size_t>(std::count(addresses.begin(), addresses.begin() + i, c.address));
+    if (!options.ids.empty()) c.id = options.ids[i];
+    else c.id = addresses.size() == 1 ? randomId : DerivedId(c.address, earlier);
+    if (options.temps.size() > 1) {
+      c.temperatures = options.temps[i];
+    } else if (options.temps.empty()) {
+      for (auto& t : c.temperatures) t = static_cast<std::int16_t>(t + kDegree * static_cast<int>(i));
+    }
+    configs.push_back(c);
+  }
+  return configs;
 }
 
 }  // namespace kv27::sim

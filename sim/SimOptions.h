@@ -6,6 +6,8 @@
 #include "PtyTransport.h"
 #include "VirtualModule.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,9 +16,12 @@
 namespace kv27::sim {
 
 struct SimOptions {
-  ModuleConfig module;
+  ModuleConfig module;  // the first station; the others differ in address, ID and temperatures
   TransportOptions transport;
-  std::optional<std::uint16_t> id;  // none: a random ID at start
+  std::optional<std::uint16_t> id;  // the first station's; none: a random ID at start
+  std::vector<std::uint8_t> addresses;  // one per station on the line; empty: module.address alone
+  std::vector<std::uint16_t> ids;       // one per station, or none
+  std::vector<std::array<std::int16_t, kChannelCount>> temps;  // one group for all, or one per station
   std::string link;                 // empty: no symlink
   bool help = false;
 };
@@ -43,5 +48,10 @@ std::string_view HelpClosing();
 std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std::string& error);
 
 std::string HelpText();
+
+// The modules the options describe, in the order of --address. A single
+// station without --id gets `randomId`; several get IDs derived from their
+// address, and readings a degree apart, unless told otherwise.
+std::vector<ModuleConfig> StationConfigs(const SimOptions& options, std::uint16_t randomId);
 
 }  // namespace kv27::sim

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,13 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  ModuleConfig config = options->module;
-  config.id = options->id ? *options->id : static_cast<std::uint16_t>(std::random_device{}() & 0xFFFF);
-  VirtualModule module(config, SteadyMs);
-  auto transport = PtyTransport::Open(module, options->transport, error);
+  std::vector<std::unique_ptr<VirtualModule>> modules;
+  for (const ModuleConfig& config :
+       StationConfigs(*options, static_cast<std::uint16_t>(std::random_device{}() & 0xFFFF)))
+    modules.push_back(std::make_unique<VirtualModule>(config, SteadyMs));
+  std::vector<VirtualModule*> others;
+  for (std::size_t i = 1; i < modules.size(); ++i) others.push_back(modules[i].get());
+  auto transport = PtyTransport::Open(*modules.front(), others, options->transport, error);
   if (!transport) {
     std::fprintf(stderr, "kv27-sim: %s\n", error.c_str());
     return kExitFailure;

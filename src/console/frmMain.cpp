@@ -8,6 +8,7 @@
 #include "MonitorView.h"
 #include "Replies.h"
 #include "TrendInstall.h"
+#include "StationScanner.h"
 #include "detect/cAutoComm.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -69,6 +70,9 @@ frmMain::frmMain(SerialLibrary* library, QWidget* parent) : QWidget(parent), lib
 
     Load();
     console::InstallTrend(*this, Line());
+    scanner_ = std::make_unique<console::StationScanner>(*this, Line(), *oComm);
+    // The scan holds the line alone, as detection does.
+    connect(scanner_.get(), &console::StationScanner::ScanRunning, this, &frmMain::HoldLine);
 }
 
 frmMain::~frmMain() { Unload(); }
@@ -248,6 +252,7 @@ QString frmMain::MonitorText() const { return ui_.Monitor()->Text(); }
 void frmMain::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
+    scanner_.reset();
     oComm->CloseComm();
     ReleaseAutoComm();
     exchange_.reset();

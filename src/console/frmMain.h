@@ -21,6 +21,7 @@ class AutoFind;
 class Commands;
 class Exchange;
 class Replies;
+class StationScanner;
 }
 
 // The console's one working window: owns the serial port object for its whole
@@ -57,6 +58,8 @@ public:
     bool LineHeld() const { return !heldState_.isEmpty(); }
 
     static QString Caption();
+
+    console::StationScanner& Scanner() { return *scanner_; }
 
     console::Commands& Buttons() { return *commands_; }
     console::Replies& ReplyHandling() { return *replies_; }
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<console::Commands> commands_;
     std::unique_ptr<console::Replies> replies_;
     std::unique_ptr<console::AutoFind> autoFind_;
+    std::unique_ptr<console::StationScanner> scanner_;
     bool unloaded_ = false;
     bool centred_ = false;
 };

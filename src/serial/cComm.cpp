@@ -72,7 +72,7 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
     if (lib_.sio_open(settings_.PortNo) == 0 && SetupPort()) {
         settings_.PortOpen = true;
         openError_ = SerialLibrary::OpenError::None;
-        if (oTimer) oTimer->start();
+        if (oTimer && !pollPaused_) oTimer->start();
         return Opened;
     }
     openError_ = lib_.LastOpenError(settings_.PortNo);
@@ -125,6 +125,28 @@ Bytes cComm::GetData() {
     Bytes out(RecvBuf->begin(), RecvBuf->begin() + DataLen_);
     DataLen_ = 0;
     return out;
+}
+
+Bytes cComm::ReadNow() {
+    if (!settings_.PortOpen) return {};
+    const int n = lib_.sio_read(settings_.PortNo, reinterpret_cast<char*>(ReadBuf.data()), kReadBufSize);
+    if (n == SerialLibrary::kErrGone) {
+        CloseComm();
+        emit OnLost();
+        return {};
+    }
+    if (n <= 0) return {};
+    return Bytes(ReadBuf.begin(), ReadBuf.begin() + std::min(n, kReadBufSize));
+}
+
+void cComm::PausePolling() {
+    pollPaused_ = true;
+    if (oTimer) oTimer->stop();
+}
+
+void cComm::ResumePolling() {
+    pollPaused_ = false;
+    if (oTimer && settings_.PortOpen) oTimer->start();
 }
 
 void cComm::Poll() {

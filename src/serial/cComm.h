@@ -59,6 +59,16 @@ public:
     // is; what to make of it is the owner's call.
     bool SendData(const Bytes& arrData);
     Bytes GetData();
+    // What the line holds right now, read past the accumulation buffer and
+    // the poll: for an owner that needs finer timing than kPollMs (the station
+    // scan). Empty when nothing is there or the port is closed; a vanished
+    // device closes the port and raises OnLost, as the poll would.
+    Bytes ReadNow();
+    // The poll stands still while an owner reads with ReadNow, so the two
+    // never share the line's bytes; resuming restarts it on an open port.
+    void PausePolling();
+    void ResumePolling();
+    bool PollingPaused() const { return pollPaused_; }
 
     std::int32_t DataLen() const { return DataLen_; }
     bool PortOpen() const { return settings_.PortOpen; }
@@ -89,4 +99,5 @@ private:
     CommSettings settings_;
     platform::Timer* oTimer = nullptr;
     SerialLibrary::OpenError openError_ = SerialLibrary::OpenError::None;
+    bool pollPaused_ = false;
 };

@@ -249,3 +249,46 @@ TEST_F(CommFixture, PortListWithNoUsablePortIsEmpty) {
 }
 
 }  // namespace
+
+// The station scan reads the line itself, at its own pace, while the poll
+// stands still: the bytes must reach it at once and nowhere else.
+TEST_F(CommFixture, ReadNowTakesTheLineAtOnceAndLeavesTheBurstMachineryAlone) {
+    ASSERT_EQ(comm.OpenComm(3, 9600, 0, 0), 0);
+    comm.PausePolling();
+    EXPECT_FALSE(pollTimer.enabled());
+    lib.Push(3, Hex("01 03 02 12 34 B5 33"));
+    EXPECT_EQ(comm.ReadNow(), Hex("01 03 02 12 34 B5 33"));
+    EXPECT_TRUE(comm.ReadNow().empty());
+    ManualTime::advance(500);
+    EXPECT_EQ(onComm, 0);
+    EXPECT_EQ(comm.DataLen(), 0);
+    EXPECT_FALSE(comm.RecvPending());
+}
+
+TEST_F(CommFixture, PausedPollStaysStillAcrossAnOpenAndResumesOnlyOnAnOpenPort) {
+    comm.PausePolling();
+    ASSERT_EQ(comm.OpenComm(3, 9600, 0, 0), 0);
+    EXPECT_FALSE(pollTimer.enabled()) << "an open while paused does not restart the poll";
+    comm.CloseComm();
+    comm.ResumePolling();
+    EXPECT_FALSE(comm.PollingPaused());
+    EXPECT_FALSE(pollTimer.enabled()) << "no poll for a closed port";
+    ASSERT_EQ(comm.OpenComm(3, 9600, 0, 0), 0);
+    comm.PausePolling();
+    comm.ResumePolling();
+    EXPECT_TRUE(pollTimer.enabled());
+    lib.Push(3, Hex("AA"));
+    ManualTime::advance(250);
+    EXPECT_EQ(onComm, 1) << "the resumed poll reports bursts as before";
+}
+
+TEST_F(CommFixture, ReadNowOnAVanishedDeviceClosesThePortAndSaysSo) {
+    int lost = 0;
+    QObject::connect(&comm, &cComm::OnLost, [&] { ++lost; });
+    EXPECT_TRUE(comm.ReadNow().empty()) << "a closed port reads nothing";
+    ASSERT_EQ(comm.OpenComm(3, 9600, 0, 0), 0);
+    lib.gone.insert(3);
+    EXPECT_TRUE(comm.ReadNow().empty());
+    EXPECT_FALSE(comm.PortOpen());
+    EXPECT_EQ(lost, 1);
+}

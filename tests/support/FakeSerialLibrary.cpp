@@ -57,6 +57,7 @@ long FakeSerialLibrary::sio_getbaud(int port) {
 int FakeSerialLibrary::sio_read(int port, char* buf, int len) {
     auto& p = ports[port];
     if (!p.open) return -1;
+    if (gone.count(port)) return kErrGone;
     if (p.incoming.empty()) return 0;
     Bytes& front = p.incoming.front();
     const int n = std::min<int>(len, static_cast<int>(front.size()));
@@ -69,6 +70,7 @@ int FakeSerialLibrary::sio_read(int port, char* buf, int len) {
 int FakeSerialLibrary::sio_write(int port, const char* buf, int len) {
     auto& p = ports[port];
     if (!p.open || refuseWrite.count(port)) return -1;
+    if (gone.count(port)) return kErrGone;
     p.written.emplace_back(reinterpret_cast<const std::uint8_t*>(buf),
                            reinterpret_cast<const std::uint8_t*>(buf) + len);
     p.writeTimeoutsAtWrite.push_back(p.writeTimeout);

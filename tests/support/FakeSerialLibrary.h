@@ -33,6 +33,7 @@ public:
     std::set<int> refuseOpen;   // exist but will not open (held elsewhere)
     std::set<int> refuseIoctl;  // open but refuse their line settings
     std::set<int> refuseWrite;  // open but take no bytes
+    std::set<int> gone;         // open, but the device behind them has vanished
     std::vector<std::string> calls;
     std::map<int, PortState> ports;
 

@@ -1,0 +1,167 @@
+#include "ScanWindow.h"
+
+#include "protocol/Module1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace console {
+namespace {
+
+constexpr int kWidth = 440;
+constexpr int kHeight = 470;
+constexpr int kMsPerSecond = 1000;
+
+enum Column { kAddress, kId, kAnswerMs, kNote, kColumns };
+
+QString Note(const scan::Station& s, bool shared) {
+    QStringList notes;
+    switch (s.verdict) {
+        case scan::Verdict::Answer:
+            if (shared) notes << QStringLiteral("ID重复");
+            break;
+        case scan::Verdict::Exception:
+            notes << QStringLiteral("异常回复(代码%1)").arg(s.exceptionCode, 2, 16, QLatin1Char('0')).toUpper();
+            break;
+        case scan::Verdict::Collision: notes << QStringLiteral("冲突(多个站点同时回复或干扰)"); break;
+        case scan::Verdict::Foreign: notes << QStringLiteral("不符的回复"); break;
+    }
+    if (s.late) notes << QStringLiteral("回复迟到, 请加大应答延时");
+    return notes.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
+ScanWindow::ScanWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      line_(new QLabel(this)),
+      turnaround_(new QSpinBox(this)),
+      onlyFound_(new QCheckBox(QStringLiteral("监视器只显示找到的站点"), this)),
+      start_(new QPushButton(QStringLiteral("开始扫描"), this)),
+      stop_(new QPushButton(QStringLiteral("停止"), this)),
+      progress_(new QProgressBar(this)),
+      status_(new QLabel(this)),
+      list_(new QTreeWidget(this)),
+      summary_(new QLabel(this)) {
+    setWindowTitle(QStringLiteral("站点扫描"));
+    setObjectName(QStringLiteral("frmScan"));
+    resize(kWidth, kHeight);
+    start_->setObjectName(QStringLiteral("cmdStartScan"));
+    stop_->setObjectName(QStringLiteral("cmdStopScan"));
+    turnaround_->setObjectName(QStringLiteral("Turnaround"));
+    list_->setObjectName(QStringLiteral("lstStations"));
+
+    turnaround_->setRange(scan::timing::kMinTurnaroundMs, scan::timing::kMaxTurnaroundMs);
+    turnaround_->setValue(scan::timing::kDefaultTurnaroundMs);
+    turnaround_->setSuffix(QStringLiteral(" ms"));
+    turnaround_->setToolTip(QStringLiteral("模块收到请求后开始回复所需的时间; 慢的设备请加大"));
+    list_->setColumnCount(kColumns);
+    list_->setHeaderLabels({QStringLiteral("地址"), QStringLiteral("ID"), QStringLiteral("应答(ms)"),
+                            QStringLiteral("说明")});
+    list_->setRootIsDecorated(false);
+    list_->setToolTip(QStringLiteral("双击站点: 地址填入主窗口"));
+    list_->header()->setStretchLastSection(true);
+    progress_->setFormat(QStringLiteral("%v / %m"));
+
+    auto* settings = new QHBoxLayout;
+    settings->addWidget(new QLabel(QStringLiteral("应答延时:"), this));
+    settings->addWidget(turnaround_);
+    settings->addStretch();
+    settings->addWidget(start_);
+    settings->addWidget(stop_);
+    auto* all = new QVBoxLayout(this);
+    all->addWidget(line_);
+    all->addLayout(settings);
+    all->addWidget(onlyFound_);
+    all->addWidget(progress_);
+    all->addWidget(status_);
+    all->addWidget(list_, 1);
+    all->addWidget(summary_);
+
+    SetRunning(false);
+    ConnectSignals();
+}
+
+void ScanWindow::ConnectSignals() {
+    connect(start_, &QPushButton::clicked, this, [this] { emit StartWanted(turnaround_->value()); });
+    connect(stop_, &QPushButton::clicked, this, &ScanWindow::StopWanted);
+    connect(list_, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { ChooseRow(list_->indexOfTopLevelItem(item)); });
+}
+
+void ScanWindow::SetLine(const QString& text) { line_->setText(text); }
+
+void ScanWindow::SetRunning(bool running) {
+    start_->setEnabled(!running);
+    stop_->setEnabled(running);
+    turnaround_->setEnabled(!running);
+}
+
+void ScanWindow::SetProgress(int current, int tried, int total, int timeLeftMs) {
+    progress_->setRange(0, total);
+    progress_->setValue(tried);
+    status_->setText(QStringLiteral("正在扫描: 站 %1    剩余时间: %2 秒")
+                         .arg(current)
+                         .arg(static_cast<double>(timeLeftMs) / kMsPerSecond, 0, 'f', 1));
+}
+
+void ScanWindow::SetStations(const scan::StationScan& engine) {
+    list_->clear();
+    rowAddress_.clear();
+    for (const scan::Station& s : engine.Stations()) {
+        auto* item = new QTreeWidgetItem(list_);
+        item->setText(kAddress, QString::number(s.address));
+        if (s.verdict == scan::Verdict::Answer) item->setText(kId, QString::number(s.id));
+        item->setText(kAnswerMs, QString::number(s.answerMs));
+        item->setText(kNote, Note(s, engine.SharedId(s)));
+        if (!s.Found()) item->setForeground(kNote, Qt::red);
+        if (engine.SharedId(s)) item->setForeground(kId, Qt::red);
+        rowAddress_.push_back(s.Found() ? s.address : 0);
+    }
+    summary_->setText(QStringLiteral("找到 %1 个站点").arg(engine.FoundCount()));
+}
+
+void ScanWindow::SetEnd(scan::ScanEnd how, int found, int total) {
+    SetRunning(false);
+    switch (how) {
+        case scan::ScanEnd::Completed:
+            progress_->setValue(total);
+            status_->setText(QStringLiteral("扫描完成: 找到 %1 个站点").arg(found));
+            break;
+        case scan::ScanEnd::Stopped: status_->setText(QStringLiteral("扫描已停止")); break;
+        case scan::ScanEnd::LineLost: status_->setText(QStringLiteral("串口已断开, 扫描中止")); break;
+    }
+}
+
+int ScanWindow::TurnaroundMs() const { return turnaround_->value(); }
+bool ScanWindow::OnlyFoundToMonitor() const { return onlyFound_->isChecked(); }
+
+QString ScanWindow::Cell(int row, int column) const {
+    const QTreeWidgetItem* item = list_->topLevelItem(row);
+    return item ? item->text(column) : QString();
+}
+
+int ScanWindow::Rows() const { return list_->topLevelItemCount(); }
+QString ScanWindow::Status() const { return status_->text(); }
+
+void ScanWindow::ChooseRow(int row) {
+    if (row < 0 || row >= static_cast<int>(rowAddress_.size())) return;
+    // A collision or a stray frame names no station to talk to.
+    if (rowAddress_[static_cast<std::size_t>(row)] > 0) emit StationChosen(rowAddress_[static_cast<std::size_t>(row)]);
+}
+
+void ScanWindow::closeEvent(QCloseEvent* event) {
+    emit Closed();
+    QWidget::closeEvent(event);
+}
+
+}  // namespace console

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "scan/StationScan.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+
+namespace console {
+
+// The station scan's own window, non-modal: the line it scans at, the
+// turnaround to allow, start and stop, progress with the station being tried
+// and the time left, and the list of what answered. It shows what it is told
+// and reports the user's wishes as signals; the scanner does the rest.
+class ScanWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScanWindow(QWidget* parent = nullptr);
+
+    void SetLine(const QString& text);
+    void SetRunning(bool running);
+    void SetProgress(int current, int tried, int total, int timeLeftMs);
+    // The whole list again: a later station can make an earlier one's ID shared.
+    void SetStations(const scan::StationScan& engine);
+    void SetEnd(scan::ScanEnd how, int found, int total);
+
+    int TurnaroundMs() const;
+    bool OnlyFoundToMonitor() const;
+
+    // Texts of the list, row by row and column by column: for tests and the
+    // README picture's script.
+    QString Cell(int row, int column) const;
+    int Rows() const;
+    QString Status() const;
+    // Chooses a row as a double-click does.
+    void ChooseRow(int row);
+
+signals:
+    void StartWanted(int turnaroundMs);
+    void StopWanted();
+    void StationChosen(int address);
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ConnectSignals();
+
+    QLabel* line_;
+    QSpinBox* turnaround_;
+    QCheckBox* onlyFound_;
+    QPushButton* start_;
+    QPushButton* stop_;
+    QProgressBar* progress_;
+    QLabel* status_;
+    QTreeWidget* list_;
+    QLabel* summary_;
+    std::vector<int> rowAddress_;  // 0 for a row that is no station
+};
+
+}  // namespace console

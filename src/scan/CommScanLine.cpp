@@ -1,0 +1,50 @@
+#include "CommScanLine.h"
+
+#include "serial/Global.h"
+#include "serial/SerialLibrary.h"
+#include "serial/cComm.h"
+
+namespace {
+
+constexpr int kStartAndDataBits = 9;
+
+}  // namespace
+
+CommScanLine::CommScanLine(cComm& comm) : comm_(&comm) {}
+
+void CommScanLine::Begin() {
+    if (!comm_) return;
+    comm_->PausePolling();
+    // What the poll gathered before belongs to nobody the scan asks.
+    if (comm_->DataLen() > 0) comm_->GetData();
+}
+
+void CommScanLine::End() {
+    if (comm_) comm_->ResumePolling();
+}
+
+bool CommScanLine::Open() const { return comm_ && comm_->PortOpen(); }
+
+scan::LineFormat CommScanLine::Format() const {
+    if (!comm_) return {};
+    const CommSettings& s = comm_->Settings();
+    scan::LineFormat f;
+    f.baud = Global::CodeToBaud(s.BaudCode);
+    f.bitsPerChar = kStartAndDataBits + (s.ParityCode != SerialLibrary::kParityNone ? 1 : 0) +
+                    (s.StopBitsCode == SerialLibrary::kStop2 ? 2 : 1);
+    return f;
+}
+
+bool CommScanLine::Write(const Bytes& frame) { return Open() && comm_->SendData(frame); }
+
+scan::LineRead CommScanLine::Read() {
+    scan::LineRead r;
+    if (!Open()) {
+        r.lost = true;
+        return r;
+    }
+    r.bytes = comm_->ReadNow();
+    r.at = platform::GetTickCount();
+    r.lost = !comm_->PortOpen();
+    return r;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "ScanLine.h"
+#include "ScanTiming.h"
+#include "platform/TickCount.h"
+#include "protocol/Bytes.h"
+
+#include <QObject>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace platform {
+class Timer;
+}
+
+namespace scan {
+
+// What the scan made of a burst heard in a station's window.
+enum class Verdict {
+    Answer,     // the station's ID
+    Exception,  // the station refused the read: a device is there all the same
+    Collision,  // a burst that fails the CRC: two stations at once, or noise
+    Foreign,    // a well-formed frame that answers nothing the scan asked
+};
+
+enum class ScanEnd { Completed, Stopped, LineLost };
+
+// One entry of the scan's list: every address where something answered.
+struct Station {
+    int address = 0;
+    Verdict verdict = Verdict::Answer;
+    std::uint16_t id = 0;           // Answer only
+    std::uint8_t exceptionCode = 0;  // Exception only
+    int answerMs = 0;                // from the request's start to the reply's first byte
+    bool late = false;               // the reply began only in the next station's window
+    Bytes reply;
+
+    bool Found() const { return verdict == Verdict::Answer || verdict == Verdict::Exception; }
+};
+
+struct ScanSettings {
+    int first = 1;
+    int last = 247;
+    int turnaroundMs = timing::kDefaultTurnaroundMs;
+};
+
+// Asks stations one after the other for their ID and lists who answers. Each
+// station gets the request and its answer window (ScanTiming); a reply whose
+// first byte comes inside the window is that station's and is waited for
+// until it is complete, falls quiet, or runs past any reply's length. The
+// line is read every kPollMs by the scan's own timers, whatever the serial
+// object's poll does; under platform::ManualTime everything is exact.
+class StationScan : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kFirstStation = 1;
+    static constexpr int kLastStation = 247;
+    static constexpr int kPollMs = 1;
+    // A burst that is not a complete reply ends after this much silence at
+    // least: adapters hand bytes over in chunks, milliseconds apart.
+    static constexpr int kQuietFloorMs = 20;
+    // No burst is followed for longer than the longest frame takes.
+    static constexpr std::size_t kLongestFrame = 256;
+
+    explicit StationScan(ScanLine& line, QObject* parent = nullptr);
+    ~StationScan() override;
+
+    // False when the line is not open or a scan already runs.
+    bool Start(const ScanSettings& settings);
+    void Stop();
+    bool Running() const { return state_ != State::Idle; }
+
+    const ScanSettings& Settings() const { return settings_; }
+    int Current() const { return current_; }
+    int Total() const { return settings_.last - settings_.first + 1; }
+    // Stations whose turn is over.
+    int Tried() const;
+    int WindowMs() const { return windowMs_; }
+    int TimeLeftMs() const;
+    // The time the scan's own timings add up to for what it met so far: the
+    // window of each silent station, and for each burst the time until it was
+    // judged plus the silence before the next request.
+    long long ScheduleMs() const { return scheduleMs_; }
+
+    const std::vector<Station>& Stations() const { return stations_; }
+    int FoundCount() const;
+    // Another found station carries the same ID (IDs are random and may repeat).
+    bool SharedId(const Station& station) const;
+
+    static Bytes RequestFor(int address);
+
+signals:
+    void Trying(int address);
+    void Sent(int address, const Bytes& frame);
+    void Heard(const scan::Station& station);
+    void Ended(scan::ScanEnd how);
+
+private:
+    enum class State { Idle, Listening, Receiving, Gap };
+
+    void Send();
+    void Next();
+    void OnPoll();
+    void OnDeadline();
+    bool Take();
+    void CheckBurst();
+    void Judge();
+    void Record(Station station);
+    void Finish(ScanEnd how);
+    std::span<const std::uint8_t> ReplyPart() const;
+    platform::Tick ReplyStartedAt() const;
+
+    ScanLine& line_;
+    platform::Timer* poll_;
+    platform::Timer* deadline_;
+    ScanSettings settings_;
+    LineFormat format_;
+    State state_ = State::Idle;
+    int current_ = 0;
+    int windowMs_ = 0;
+    int quietMs_ = 0;
+    int capMs_ = 0;
+    int silenceMs_ = 0;
+    bool retried_ = false;
+    bool resend_ = false;
+    bool windowOver_ = false;
+    Bytes frame_;
+    Bytes previousFrame_;
+    platform::Tick sentAt_ = 0;
+    platform::Tick previousSentAt_ = 0;
+    Bytes burst_;
+    // Where each read's bytes start in burst_, and when they were read.
+    std::vector<std::pair<std::size_t, platform::Tick>> stamps_;
+    platform::Tick lastAt_ = 0;
+    long long scheduleMs_ = 0;
+    std::vector<Station> stations_;
+};
+
+}  // namespace scan

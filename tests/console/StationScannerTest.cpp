@@ -1,0 +1,194 @@
+// The station scan behind the main window's button, on the scripted line
+// library under the manual clock: the real window, exchange, port object and
+// engine, with modules that answer when the test says.
+#include "FakeSerialLibrary.h"
+#include "MessageRecorder.h"
+#include "QtPrinters.h"
+#include "console/Exchange.h"
+#include "console/Layout.h"
+#include "console/ScanWindow.h"
+#include "console/StationScanner.h"
+#include "console/frmMain.h"
+#include "platform/ManualTime.h"
+#include "platform/Timer.h"
+#include "scan/StationScan.h"
+#include "serial/cComm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+using platform::ManualTime;
+
+namespace {
+
+constexpr int kCom = 1;
+constexpr int kFullScanMs = 247 * 27 + 1000;
+
+// Modules on the scripted line: a request to one of them is answered at once.
+class ModulesOnLine : public FakeSerialLibrary {
+public:
+    std::map<int, Bytes> replies;  // by station
+    int sio_write(int port, const char* buf, int len) override {
+        const int n = FakeSerialLibrary::sio_write(port, buf, len);
+        if (n > 0)
+            if (auto it = replies.find(static_cast<std::uint8_t>(buf[0])); it != replies.end()) Push(port, it->second);
+        return n;
+    }
+};
+
+class Scanner : public ::testing::Test {
+public:
+    void SetUp() override {
+        ManualTime::enable(1000);
+        lib.ports.clear();
+        lib.gone.clear();
+        running.clear();
+        lib.replies[3] = Hex("03 03 02 00 09 01 82");   // ID 9
+        lib.replies[9] = Hex("09 03 02 00 09 99 83");   // ID 9 as well
+        lib.replies[20] = Hex("14 83 02 D1 35");        // refuses the read
+        w = std::make_unique<frmMain>(&lib);
+        QObject::connect(&w->Scanner(), &console::StationScanner::ScanRunning,
+                         [this](bool on) { running.push_back(on); });
+    }
+    void TearDown() override {
+        w.reset();
+        ManualTime::disable();
+    }
+    void OpenPort() {
+        ui().List("ComboPort")->setCurrentIndex(0);
+        ui().List("Combt")->setCurrentIndex(5);
+        ui().Button("cmdOpenPort")->click();
+        ASSERT_TRUE(w->Comm().PortOpen());
+    }
+    const console::Controls& ui() { return w->Ui(); }
+    console::ScanWindow& view() { return *w->Scanner().Window(); }
+
+    ModulesOnLine lib;
+    MessageRecorder boxes;
+    std::unique_ptr<frmMain> w;
+    std::vector<bool> running;
+};
+
+TEST_F(Scanner, TheButtonSitsInFreeRoomOfTheLayout) {
+    const auto controls = console::MainWindowControls();
+    const auto scanButton = std::find_if(controls.begin(), controls.end(),
+                                         [](const console::ControlSpec& c) { return QString(c.name) == "cmdScan"; });
+    ASSERT_NE(scanButton, controls.end());
+    const QRect mine(scanButton->x, scanButton->y, scanButton->w, scanButton->h);
+    EXPECT_EQ(ui().Button("cmdScan")->text(), "站点扫描");
+    for (const console::ControlSpec& c : controls) {
+        if (c.name == scanButton->name || *c.parent) continue;
+        EXPECT_FALSE(mine.intersects(QRect(c.x, c.y, c.w, c.h))) << c.name;
+    }
+    EXPECT_TRUE(QRect(0, 0, console::kClientWidth, console::kClientHeight).contains(mine));
+}
+
+TEST_F(Scanner, AClosedPortIsRefusedWithTheUsualMessage) {
+    ui().Button("cmdScan")->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "串口未打开!");
+    EXPECT_EQ(w->Scanner().Window(), nullptr);
+    EXPECT_TRUE(running.empty());
+}
+
+TEST_F(Scanner, FindsTheStationsHoldsTheLineAndHandsAChosenAddressToTheWindow) {
+    OpenPort();
+    ui().Button("cmdScan")->click();
+    ASSERT_TRUE(w->Scanner().Running());
+    EXPECT_EQ(running, std::vector<bool>{true});
+    EXPECT_TRUE(w->Line().Lent());
+    EXPECT_FALSE(w->PollTimer().enabled()) << "the 50 ms poll stands still while the scan reads";
+    EXPECT_TRUE(view().isVisible());
+    ManualTime::advance(10 * 27);
+    EXPECT_TRUE(view().Status().contains("正在扫描: 站 1")) << view().Status().toStdString();
+    EXPECT_TRUE(view().Status().contains("剩余时间: 6.")) << view().Status().toStdString();
+
+    ManualTime::advance(kFullScanMs);
+    ASSERT_FALSE(w->Scanner().Running());
+    EXPECT_EQ(running, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(w->Line().Lent());
+    EXPECT_TRUE(w->PollTimer().enabled());
+    EXPECT_EQ(view().Status(), "扫描完成: 找到 3 个站点");
+    ASSERT_EQ(view().Rows(), 3);
+    EXPECT_EQ(view().Cell(0, 0), "3");
+    EXPECT_EQ(view().Cell(0, 1), "9");
+    EXPECT_EQ(view().Cell(0, 3), "ID重复");
+    EXPECT_EQ(view().Cell(1, 3), "ID重复");
+    EXPECT_EQ(view().Cell(2, 0), "20");
+    EXPECT_EQ(view().Cell(2, 3), "异常回复(代码02)");
+
+    const QString monitor = w->MonitorText();
+    EXPECT_EQ(monitor.count("发送: \n"), 247);
+    EXPECT_TRUE(monitor.contains("发送: \n03 03 00 21 00 01 D5 E2\n接收: \n03 03 02 00 09 01 82\n"))
+        << monitor.toStdString();
+    EXPECT_EQ(monitor.count("接收: \n"), 3);
+
+    view().ChooseRow(1);
+    EXPECT_EQ(ui().Text("Slaveaddr")->text(), "9");
+}
+
+TEST_F(Scanner, TheMonitorCanShowOnlyTheStationsFound) {
+    OpenPort();
+    ui().Button("cmdScan")->click();
+    view().findChild<QCheckBox*>()->setChecked(true);
+    ui().Button("Command23")->click();  // the first request went out before the choice
+    ManualTime::advance(kFullScanMs);
+    EXPECT_EQ(w->MonitorText().count("发送: \n"), 3);
+    EXPECT_TRUE(w->MonitorText().contains("发送: \n14 03 00 21 00 01 D6 C5\n接收: \n14 83 02 D1 35\n"))
+        << w->MonitorText().toStdString();
+}
+
+TEST_F(Scanner, StopClosingEitherWindowOrLosingThePortEndsTheScanAndGivesTheLineBack) {
+    struct Case {
+        const char* what;
+        std::function<void(Scanner&)> act;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"stop", [](Scanner& t) { t.view().findChild<QPushButton*>("cmdStopScan")->click(); }, "扫描已停止"},
+        {"scan window closed", [](Scanner& t) { t.view().close(); }, "扫描已停止"},
+        {"device gone", [](Scanner& t) { t.lib.gone.insert(kCom); }, "串口已断开, 扫描中止"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        OpenPort();
+        ui().Button("cmdScan")->click();
+        ManualTime::advance(5 * 27);
+        c.act(*this);
+        ManualTime::advance(1);
+        EXPECT_FALSE(w->Scanner().Running());
+        EXPECT_FALSE(w->Line().Lent());
+        EXPECT_EQ(running, (std::vector<bool>{true, false}));
+        EXPECT_EQ(view().Status(), c.status);
+        const std::size_t written = lib.Written(kCom).size();
+        ManualTime::advance(1000);
+        EXPECT_EQ(lib.Written(kCom).size(), written);
+    }
+    // The last case lost the port: scanning again from the scan window says so.
+    view().findChild<QPushButton*>("cmdStartScan")->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "串口未打开!");
+    EXPECT_FALSE(w->Scanner().Running());
+}
+
+TEST_F(Scanner, ClosingTheMainWindowMidScanStopsIt) {
+    OpenPort();
+    ui().Button("cmdScan")->click();
+    ManualTime::advance(100);
+    w->close();
+    EXPECT_FALSE(w->Scanner().Running());
+    EXPECT_FALSE(view().isVisible());
+    w.reset();
+    ManualTime::advance(1000);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The station scan against the real kv27-sim program standing for three
+// modules on one pseudo-terminal, with real timers and the real line library.
+#include "MessageRecorder.h"
+#include "QtPrinters.h"
+#include "SimProcess.h"
+#include "console/ScanWindow.h"
+#include "console/StationScanner.h"
+#include "console/frmMain.h"
+#include "serial/QtSerialLibrary.h"
+#include "serial/cComm.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// 247 windows of 27 ms at 9600 take under 7 s; the bound only guards a hang.
+constexpr int kScanBoundMs = 30000;
+constexpr int kReplyBoundMs = 5000;
+
+class ScanSim : public ::testing::Test {
+protected:
+    void TearDown() override {
+        w.reset();
+        lib.reset();
+        EXPECT_EQ(sim.Stop(), 0);
+    }
+    template <class Pred>
+    bool WaitFor(Pred done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+    const console::Controls& ui() { return w->Ui(); }
+
+    SimProcess sim;
+    MessageRecorder boxes;
+    std::unique_ptr<QtSerialLibrary> lib;
+    std::unique_ptr<frmMain> w;
+};
+
+TEST_F(ScanSim, FindsAllThreeStationsAndTheChosenOneAnswersTheNextButton) {
+    ASSERT_TRUE(sim.Start(KV27_SIM_PATH, {"--address", "1,7,42"}));
+    lib = std::make_unique<QtSerialLibrary>(PortMap({{3, QString::fromStdString(sim.Device())}}, {}));
+    w = std::make_unique<frmMain>(lib.get());
+    ui().List("ComboPort")->setCurrentIndex(ui().List("ComboPort")->findText("COM3"));
+    ui().List("Combt")->setCurrentIndex(5);
+    ui().Button("cmdOpenPort")->click();
+    ASSERT_TRUE(w->Comm().PortOpen());
+
+    ui().Button("cmdScan")->click();
+    ASSERT_TRUE(w->Scanner().Running());
+    ASSERT_TRUE(WaitFor([&] { return !w->Scanner().Running(); }, kScanBoundMs));
+    console::ScanWindow& view = *w->Scanner().Window();
+    EXPECT_EQ(view.Status(), "扫描完成: 找到 3 个站点") << view.Status().toStdString();
+    ASSERT_EQ(view.Rows(), 3);
+    // With several stations on its line, the virtual module gives each the ID
+    // 0x4B00 plus its address.
+    const char* expected[][2] = {{"1", "19201"}, {"7", "19207"}, {"42", "19242"}};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(view.Cell(row, 0), expected[row][0]);
+        EXPECT_EQ(view.Cell(row, 1), expected[row][1]);
+        EXPECT_EQ(view.Cell(row, 3), "");
+    }
+    EXPECT_TRUE(w->Comm().PortOpen());
+
+    view.ChooseRow(1);
+    EXPECT_EQ(ui().Text("Slaveaddr")->text(), "7");
+    ui().Button("Command29")->click();
+    EXPECT_TRUE(WaitFor([&] { return ui().Text("random_ID")->text() == "19207"; }, kReplyBoundMs))
+        << ui().Text("random_ID")->text().toStdString();
+    EXPECT_TRUE(w->MonitorText().endsWith("发送: \n07 03 00 21 00 01 D4 66\n接收: \n07 03 02 4B 07 47 76\n"))
+        << w->MonitorText().right(200).toStdString();
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+}  // namespace
