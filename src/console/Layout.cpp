@@ -93,8 +93,8 @@ constexpr ControlSpec kControls[] = {
     {"Command55",   Kind::Button,  "fraParity",152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
     // The free strip between the parity frame and 复位通信参数, one above the other.
-    {"cmdTrend",    Kind::Button,  "",         232, 450, 121,  26, QT_TRANSLATE_NOOP("console::Layout", "实时曲线"), kSmallPt, "Ctrl+T"},
-    {"cmdScan",     Kind::Button,  "",         232, 480, 121,  26, QT_TRANSLATE_NOOP("console::Layout", "站点扫描"), kSmallPt,
+    {"cmdTrend",    Kind::Button,  "",         232, 450, 120,  26, QT_TRANSLATE_NOOP("console::Layout", "实时曲线"), kSmallPt, "Ctrl+T"},
+    {"cmdScan",     Kind::Button,  "",         232, 480, 120,  26, QT_TRANSLATE_NOOP("console::Layout", "站点扫描"), kSmallPt,
      QT_TRANSLATE_NOOP("console::Layout", "扫描本线路上的站点1到247, 列出每个站点的地址和ID (Ctrl+Shift+F)")},
 
     {"Command25",   Kind::Button,  "",         360, 456,  89,  33, QT_TRANSLATE_NOOP("console::Layout", "复位通信参数"), kSmallPt,

@@ -252,7 +252,6 @@ QString frmMain::MonitorText() const { return ui_.Monitor()->Text(); }
 void frmMain::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
-    scanner_.reset();
     oComm->CloseComm();
     ReleaseAutoComm();
     exchange_.reset();
