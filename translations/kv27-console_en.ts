@@ -233,6 +233,18 @@
         <source>%1，%2</source>
         <translation>%1, %2</translation>
     </message>
+    <message>
+        <source>实时曲线</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>站点扫描</source>
+        <translation>Scan stations</translation>
+    </message>
+    <message>
+        <source>扫描本线路上的站点1到247, 列出每个站点的地址和ID (Ctrl+Shift+F)</source>
+        <translation>Scan stations 1 to 247 on this line and list each station&apos;s address and ID (Ctrl+Shift+F)</translation>
+    </message>
 </context>
 <context>
     <name>console::MonitorRecord</name>
@@ -289,6 +301,221 @@
     <message>
         <source>接收: </source>
         <translation>Received: </translation>
+    </message>
+</context>
+<context>
+    <name>console::ScanWindow</name>
+    <message>
+        <source>ID重复</source>
+        <translation>Duplicate ID</translation>
+    </message>
+    <message>
+        <source>异常回复(代码%1)</source>
+        <translation>Exception reply (code %1)</translation>
+    </message>
+    <message>
+        <source>冲突(多个站点同时回复或干扰)</source>
+        <translation>Collision (several stations replied, or noise)</translation>
+    </message>
+    <message>
+        <source>不符的回复</source>
+        <translation>Mismatched reply</translation>
+    </message>
+    <message>
+        <source>回复迟到, 请加大应答延时</source>
+        <translation>Late reply: raise the turnaround</translation>
+    </message>
+    <message>
+        <source>监视器只显示找到的站点</source>
+        <translation>Monitor shows only the stations found</translation>
+    </message>
+    <message>
+        <source>开始扫描</source>
+        <translation>Start scan</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>站点扫描</source>
+        <translation>Scan stations</translation>
+    </message>
+    <message>
+        <source>模块收到请求后开始回复所需的时间; 慢的设备请加大</source>
+        <translation>Time the module takes to start replying after a request; raise it for slow devices</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>应答(ms)</source>
+        <translation>Reply (ms)</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>双击站点: 地址填入主窗口</source>
+        <translation>Double-click a station to put its address into the main window</translation>
+    </message>
+    <message>
+        <source>应答延时:</source>
+        <translation>Turnaround:</translation>
+    </message>
+    <message>
+        <source>正在扫描: 站 %1    剩余时间: %2 秒</source>
+        <translation>Scanning: station %1    Time left: %2 s</translation>
+    </message>
+    <message>
+        <source>找到 %1 个站点</source>
+        <translation>Stations found: %1</translation>
+    </message>
+    <message>
+        <source>扫描完成: 找到 %1 个站点</source>
+        <translation>Scan complete: stations found: %1</translation>
+    </message>
+    <message>
+        <source>扫描已停止</source>
+        <translation>Scan stopped</translation>
+    </message>
+    <message>
+        <source>串口已断开, 扫描中止</source>
+        <translation>Serial port lost, scan aborted</translation>
+    </message>
+</context>
+<context>
+    <name>console::StationScanner</name>
+    <message>
+        <source>%1, %2, 8-%3-%4    站 %5 到 %6</source>
+        <translation>%1, %2, 8-%3-%4    stations %5 to %6</translation>
+    </message>
+</context>
+<context>
+    <name>console::TrendChart</name>
+    <message>
+        <source>时间 (自开始)</source>
+        <translation>Time (since start)</translation>
+    </message>
+    <message>
+        <source>温度 (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>CH%1  当前 %2</source>
+        <translation>CH%1  now %2</translation>
+    </message>
+    <message>
+        <source>最小 %1  最大 %2  平均 %3</source>
+        <translation>min %1  max %2  mean %3</translation>
+    </message>
+</context>
+<context>
+    <name>console::TrendWatch</name>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>串口已关闭, 监视已停止</source>
+        <translation>Serial port closed, watch stopped</translation>
+    </message>
+    <message>
+        <source>串口已断开(设备不见了), 监视已停止</source>
+        <translation>Serial port lost (device gone), watch stopped</translation>
+    </message>
+    <message>
+        <source>无法写入日志 %1, 监视已停止</source>
+        <translation>Cannot write the log %1, watch stopped</translation>
+    </message>
+</context>
+<context>
+    <name>console::TrendWindow</name>
+    <message>
+        <source>最近 1 分钟</source>
+        <translation>Last 1 min</translation>
+    </message>
+    <message>
+        <source>最近 10 分钟</source>
+        <translation>Last 10 min</translation>
+    </message>
+    <message>
+        <source>最近 1 小时</source>
+        <translation>Last 1 h</translation>
+    </message>
+    <message>
+        <source>最近 24 小时</source>
+        <translation>Last 24 h</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>实时曲线</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>在监视框显示</source>
+        <translation>Show in monitor</translation>
+    </message>
+    <message>
+        <source>跟随最新</source>
+        <translation>Follow latest</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>日志文件夹...</source>
+        <translation>Log folder...</translation>
+    </message>
+    <message>
+        <source>间隔</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>监视中 (站地址 %1). 间隔不能短于一次通信在当前波特率下所需的 %2 秒, 已设为 %2 秒</source>
+        <translation>Watching (station %1). The interval cannot be shorter than the %2 s one exchange takes at this baud rate; set to %2 s</translation>
+    </message>
+    <message>
+        <source>监视中, 每 %1 秒一次</source>
+        <translation>Watching, every %1 s</translation>
+    </message>
+    <message>
+        <source>日志: %1</source>
+        <translation>Log: %1</translation>
+    </message>
+    <message>
+        <source>采样 %1   无应答 %2</source>
+        <translation>Samples %1   No reply %2</translation>
+    </message>
+    <message>
+        <source>日志文件夹</source>
+        <translation>Log folder</translation>
+    </message>
+    <message>
+        <source>无法保存图片 %1</source>
+        <translation>Cannot save image %1</translation>
     </message>
 </context>
 <context>
@@ -370,6 +597,21 @@
     <message>
         <source>KV27-N 温度变送模块调试软件 %1 %2</source>
         <translation>KV27-N Temperature Transmitter Console %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>trend::LogWriter</name>
+    <message>
+        <source>无法创建文件夹 %1</source>
+        <translation>Cannot create folder %1</translation>
+    </message>
+    <message>
+        <source>无法写入 %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>无法创建 %1: %2</source>
+        <translation>Cannot create %1: %2</translation>
     </message>
 </context>
 </TS>

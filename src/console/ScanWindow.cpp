@@ -23,36 +23,39 @@ constexpr int kMsPerSecond = 1000;
 
 enum Column { kAddress, kId, kAnswerMs, kNote, kColumns };
 
-QString Note(const scan::Station& s, bool shared) {
+}  // namespace
+
+QString ScanWindow::Note(const scan::Station& s, bool shared) {
     QStringList notes;
     switch (s.verdict) {
         case scan::Verdict::Answer:
-            if (shared) notes << QStringLiteral("ID重复");
+            if (shared) notes << tr("ID重复");
             break;
-        case scan::Verdict::Exception:
-            notes << QStringLiteral("异常回复(代码%1)").arg(s.exceptionCode, 2, 16, QLatin1Char('0')).toUpper();
+        case scan::Verdict::Exception: {
+            // Only the code is upper case: the words around it may be English.
+            const QString code = QStringLiteral("%1").arg(s.exceptionCode, 2, 16, QLatin1Char('0')).toUpper();
+            notes << tr("异常回复(代码%1)").arg(code);
             break;
-        case scan::Verdict::Collision: notes << QStringLiteral("冲突(多个站点同时回复或干扰)"); break;
-        case scan::Verdict::Foreign: notes << QStringLiteral("不符的回复"); break;
+        }
+        case scan::Verdict::Collision: notes << tr("冲突(多个站点同时回复或干扰)"); break;
+        case scan::Verdict::Foreign: notes << tr("不符的回复"); break;
     }
-    if (s.late) notes << QStringLiteral("回复迟到, 请加大应答延时");
+    if (s.late) notes << tr("回复迟到, 请加大应答延时");
     return notes.join(QStringLiteral("; "));
 }
-
-}  // namespace
 
 ScanWindow::ScanWindow(QWidget* parent)
     : QWidget(parent, Qt::Window),
       line_(new QLabel(this)),
       turnaround_(new QSpinBox(this)),
-      onlyFound_(new QCheckBox(QStringLiteral("监视器只显示找到的站点"), this)),
-      start_(new QPushButton(QStringLiteral("开始扫描"), this)),
-      stop_(new QPushButton(QStringLiteral("停止"), this)),
+      onlyFound_(new QCheckBox(tr("监视器只显示找到的站点"), this)),
+      start_(new QPushButton(tr("开始扫描"), this)),
+      stop_(new QPushButton(tr("停止"), this)),
       progress_(new QProgressBar(this)),
       status_(new QLabel(this)),
       list_(new QTreeWidget(this)),
       summary_(new QLabel(this)) {
-    setWindowTitle(QStringLiteral("站点扫描"));
+    setWindowTitle(tr("站点扫描"));
     setObjectName(QStringLiteral("frmScan"));
     resize(kWidth, kHeight);
     start_->setObjectName(QStringLiteral("cmdStartScan"));
@@ -63,17 +66,16 @@ ScanWindow::ScanWindow(QWidget* parent)
     turnaround_->setRange(scan::timing::kMinTurnaroundMs, scan::timing::kMaxTurnaroundMs);
     turnaround_->setValue(scan::timing::kDefaultTurnaroundMs);
     turnaround_->setSuffix(QStringLiteral(" ms"));
-    turnaround_->setToolTip(QStringLiteral("模块收到请求后开始回复所需的时间; 慢的设备请加大"));
+    turnaround_->setToolTip(tr("模块收到请求后开始回复所需的时间; 慢的设备请加大"));
     list_->setColumnCount(kColumns);
-    list_->setHeaderLabels({QStringLiteral("地址"), QStringLiteral("ID"), QStringLiteral("应答(ms)"),
-                            QStringLiteral("说明")});
+    list_->setHeaderLabels({tr("地址"), QStringLiteral("ID"), tr("应答(ms)"), tr("说明")});
     list_->setRootIsDecorated(false);
-    list_->setToolTip(QStringLiteral("双击站点: 地址填入主窗口"));
+    list_->setToolTip(tr("双击站点: 地址填入主窗口"));
     list_->header()->setStretchLastSection(true);
     progress_->setFormat(QStringLiteral("%v / %m"));
 
     auto* settings = new QHBoxLayout;
-    settings->addWidget(new QLabel(QStringLiteral("应答延时:"), this));
+    settings->addWidget(new QLabel(tr("应答延时:"), this));
     settings->addWidget(turnaround_);
     settings->addStretch();
     settings->addWidget(start_);
@@ -109,7 +111,7 @@ void ScanWindow::SetRunning(bool running) {
 void ScanWindow::SetProgress(int current, int tried, int total, int timeLeftMs) {
     progress_->setRange(0, total);
     progress_->setValue(tried);
-    status_->setText(QStringLiteral("正在扫描: 站 %1    剩余时间: %2 秒")
+    status_->setText(tr("正在扫描: 站 %1    剩余时间: %2 秒")
                          .arg(current)
                          .arg(static_cast<double>(timeLeftMs) / kMsPerSecond, 0, 'f', 1));
 }
@@ -127,7 +129,7 @@ void ScanWindow::SetStations(const scan::StationScan& engine) {
         if (engine.SharedId(s)) item->setForeground(kId, Qt::red);
         rowAddress_.push_back(s.Found() ? s.address : 0);
     }
-    summary_->setText(QStringLiteral("找到 %1 个站点").arg(engine.FoundCount()));
+    summary_->setText(tr("找到 %1 个站点").arg(engine.FoundCount()));
 }
 
 void ScanWindow::SetEnd(scan::ScanEnd how, int found, int total) {
@@ -135,10 +137,10 @@ void ScanWindow::SetEnd(scan::ScanEnd how, int found, int total) {
     switch (how) {
         case scan::ScanEnd::Completed:
             progress_->setValue(total);
-            status_->setText(QStringLiteral("扫描完成: 找到 %1 个站点").arg(found));
+            status_->setText(tr("扫描完成: 找到 %1 个站点").arg(found));
             break;
-        case scan::ScanEnd::Stopped: status_->setText(QStringLiteral("扫描已停止")); break;
-        case scan::ScanEnd::LineLost: status_->setText(QStringLiteral("串口已断开, 扫描中止")); break;
+        case scan::ScanEnd::Stopped: status_->setText(tr("扫描已停止")); break;
+        case scan::ScanEnd::LineLost: status_->setText(tr("串口已断开, 扫描中止")); break;
     }
 }
 

@@ -52,6 +52,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The list's note on a station, in the installed language.
+    static QString Note(const scan::Station& s, bool shared);
     void ConnectSignals();
 
     QLabel* line_;

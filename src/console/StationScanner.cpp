@@ -1,7 +1,9 @@
 #include "StationScanner.h"
 
+#include "Commands.h"
 #include "Exchange.h"
 #include "Layout.h"
+#include "Replies.h"
 #include "ScanWindow.h"
 #include "frmMain.h"
 #include "platform/MessageBox.h"
@@ -74,7 +76,7 @@ void StationScanner::Click() {
         return;
     }
     if (!comm_ || !comm_->PortOpen()) {
-        platform::MessageBox(QStringLiteral("串口未打开!"), platform::MsgIcon::Information);
+        platform::MessageBox(Commands::tr("串口未打开!"), platform::MsgIcon::Information);
         return;
     }
     if (!view_) {
@@ -90,7 +92,7 @@ bool StationScanner::Start(int turnaroundMs) {
     if (engine_.Running()) return false;
     // The port may have been closed since the window opened.
     if (!line_.Open()) {
-        platform::MessageBox(QStringLiteral("串口未打开!"), platform::MsgIcon::Information);
+        platform::MessageBox(Commands::tr("串口未打开!"), platform::MsgIcon::Information);
         return false;
     }
     // Detection holds the line.
@@ -111,15 +113,15 @@ bool StationScanner::Start(int turnaroundMs) {
 }
 
 void StationScanner::OnSent(int, const Bytes& frame) {
-    if (!view_ || !view_->OnlyFoundToMonitor()) Echo(QStringLiteral("发送: \n"), frame);
+    if (!view_ || !view_->OnlyFoundToMonitor()) Echo(Replies::tr("发送: "), frame);
 }
 
 void StationScanner::OnHeard(const scan::Station& station) {
     const bool onlyFound = view_ && view_->OnlyFoundToMonitor();
-    if (onlyFound && station.Found()) Echo(QStringLiteral("发送: \n"), scan::StationScan::RequestFor(station.address));
+    if (onlyFound && station.Found()) Echo(Replies::tr("发送: "), scan::StationScan::RequestFor(station.address));
     // As for the buttons, a burst the CRC refuses never reaches the monitor.
     const bool wellFormed = station.verdict != scan::Verdict::Collision;
-    if (wellFormed && (!onlyFound || station.Found())) Echo(QStringLiteral("接收: \n"), station.reply);
+    if (wellFormed && (!onlyFound || station.Found())) Echo(Replies::tr("接收: "), station.reply);
     if (view_) view_->SetStations(engine_);
 }
 
@@ -137,7 +139,7 @@ void StationScanner::Progress() {
 }
 
 void StationScanner::Echo(const QString& prefix, const Bytes& bytes) {
-    if (w_.AllowMonitor) w_.AppendMonitor(prefix + QString::fromStdString(kv27::GetHEXString(bytes)));
+    if (w_.AllowMonitor) w_.AppendMonitor(prefix + QLatin1Char('\n') + QString::fromStdString(kv27::GetHEXString(bytes)));
 }
 
 QString StationScanner::LineText() const {
@@ -145,7 +147,7 @@ QString StationScanner::LineText() const {
     const CommSettings& s = comm_->Settings();
     const QString port = w_.Ui().List("ComboPort")->currentText();
     const scan::LineFormat f = line_.Format();
-    return QStringLiteral("%1, %2, 8-%3-%4    站 %5 到 %6")
+    return tr("%1, %2, 8-%3-%4    站 %5 到 %6")
         .arg(port)
         .arg(f.baud)
         .arg(Parity(s.ParityCode))

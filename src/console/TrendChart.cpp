@@ -36,8 +36,8 @@ TrendChart::TrendChart(QWidget* parent) : QWidget(parent), plot_(new QCustomPlot
     QSharedPointer<QCPAxisTickerTime> ticker(new QCPAxisTickerTime);
     ticker->setTimeFormat(QStringLiteral("%h:%m:%s"));
     plot_->xAxis->setTicker(ticker);
-    plot_->xAxis->setLabel(QStringLiteral("时间 (自开始)"));
-    plot_->yAxis->setLabel(QStringLiteral("温度 (°C)"));
+    plot_->xAxis->setLabel(tr("时间 (自开始)"));
+    plot_->yAxis->setLabel(tr("温度 (°C)"));
     plot_->legend->setVisible(true);
     plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -85,9 +85,10 @@ void TrendChart::Update(const trend::SampleStore& store) {
 void TrendChart::SetLegend(const trend::SampleStore& store) {
     for (int ch = 1; ch <= trend::kChannels; ++ch) {
         const trend::ChannelStats& s = store.Stats(ch);
-        QString text = QStringLiteral("CH%1  当前 %2").arg(ch).arg(s.last ? Degrees(*s.last) : QStringLiteral("--"));
+        QString text = tr("CH%1  当前 %2").arg(ch).arg(s.last ? Degrees(*s.last) : QStringLiteral("--"));
         if (s.valid)
-            text += QStringLiteral("  最小 %1  最大 %2  平均 %3").arg(Degrees(s.min), Degrees(s.max), Degrees(s.mean));
+            text += QStringLiteral("  ") +
+                    tr("最小 %1  最大 %2  平均 %3").arg(Degrees(s.min), Degrees(s.max), Degrees(s.mean));
         plot_->graph(ch - 1)->setName(text);
     }
 }

@@ -1,5 +1,6 @@
 #include "TrendInstall.h"
 
+#include "Commands.h"
 #include "TrendWatch.h"
 #include "TrendWindow.h"
 #include "frmMain.h"
@@ -27,7 +28,7 @@ std::optional<std::uint8_t> TargetAddress(const frmMain& window) {
     const QString text = window.Ui().Text(QStringLiteral("Slaveaddr"))->text();
     const int n = whole.match(text).hasMatch() ? text.trimmed().toInt() : -1;
     if (n < 0 || n > kMaxStation) {
-        platform::MessageBox(QStringLiteral("地址: 请输入0到255之间的站地址(0为广播)"), platform::MsgIcon::Information);
+        platform::MessageBox(Commands::tr("地址: 请输入0到255之间的站地址(0为广播)"), platform::MsgIcon::Information);
         return std::nullopt;
     }
     return static_cast<std::uint8_t>(n);

@@ -1,5 +1,6 @@
 #include "TrendWatch.h"
 
+#include "Commands.h"
 #include "ReplyDecoder.h"
 #include "platform/Timer.h"
 #include "protocol/Module1.h"
@@ -12,9 +13,9 @@
 
 namespace console {
 
-const QString TrendWatch::kStoppedByUser = QStringLiteral("已停止");
-const QString TrendWatch::kPortClosed = QStringLiteral("串口已关闭, 监视已停止");
-const QString TrendWatch::kPortLost = QStringLiteral("串口已断开(设备不见了), 监视已停止");
+QString TrendWatch::StoppedByUser() { return tr("已停止"); }
+QString TrendWatch::PortClosed() { return tr("串口已关闭, 监视已停止"); }
+QString TrendWatch::PortLost() { return tr("串口已断开(设备不见了), 监视已停止"); }
 
 trend::LocalStamp TrendWatch::LocalNow() {
     const QDateTime now = QDateTime::currentDateTime();
@@ -25,7 +26,7 @@ TrendWatch::TrendWatch(Exchange& line, cComm& comm, WallClock wall, QObject* par
     : QObject(parent), line_(&line), comm_(&comm), wall_(std::move(wall)), slotTimer_(new platform::Timer(this)) {
     connect(slotTimer_, &platform::Timer::timeout, this, &TrendWatch::OnSlot);
     connect(&line, &Exchange::Lost, this, [this] {
-        if (watching_) End(kPortLost);
+        if (watching_) End(PortLost());
     });
 }
 
@@ -43,9 +44,9 @@ int TrendWatch::CycleMs() const {
 }
 
 bool TrendWatch::Start(const Settings& settings, QString& error) {
-    if (watching_) End(kStoppedByUser);
+    if (watching_) End(StoppedByUser());
     if (!line_ || !PortOpen()) {
-        error = QStringLiteral("串口未打开!");
+        error = Commands::tr("串口未打开!");
         return false;
     }
     const std::optional<Bytes> frame = kv27::BuildRequestFrame(kv27::ReadAllTemperaturesText(settings.address));
@@ -72,14 +73,14 @@ bool TrendWatch::Start(const Settings& settings, QString& error) {
 }
 
 void TrendWatch::Stop() {
-    if (watching_) End(kStoppedByUser);
+    if (watching_) End(StoppedByUser());
 }
 
 void TrendWatch::OnSlot() {
     slotTimer_->stop();
     if (!watching_) return;
     if (!line_ || !PortOpen()) {
-        End(kPortClosed);
+        End(PortClosed());
         return;
     }
     const std::uint64_t due = std::max(nextSlot_, schedule_.SlotAt(platform::GetTickCount()));
@@ -140,7 +141,7 @@ void TrendWatch::Record(std::uint64_t slot, const trend::Readings& readings, boo
     written = log_.Append(trend::CsvLine(stamp(slot), missed ? trend::Readings{} : readings)) && written;
     recorded_ = slot + 1;
     emit SampleAdded();
-    if (!written) End(QStringLiteral("无法写入日志 %1, 监视已停止").arg(log_.Path()));
+    if (!written) End(tr("无法写入日志 %1, 监视已停止").arg(log_.Path()));
 }
 
 void TrendWatch::End(const QString& why) {

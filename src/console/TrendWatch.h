@@ -64,9 +64,11 @@ public:
     QString LogPath() const { return log_.Path(); }
     trend::LocalStamp StartedAt() const { return startedAt_; }
 
-    static const QString kStoppedByUser;
-    static const QString kPortClosed;
-    static const QString kPortLost;
+    // Why a watch ended, in the installed language: made when asked, since a
+    // text made before the translation is installed would stay Chinese.
+    static QString StoppedByUser();
+    static QString PortClosed();
+    static QString PortLost();
 
 signals:
     void SampleAdded();

@@ -32,12 +32,16 @@ constexpr int kInitialHeight = 560;
 constexpr int kSpanDefaultIndex = 1;
 
 struct Span {
-    const char* caption;
-    double seconds;  // 0: the whole run
+    const char* caption;  // translated when the list is filled
+    double seconds;       // 0: the whole run
 };
 // clang-format off
 constexpr std::array<Span, 5> kSpans = {{
-    {"最近 1 分钟", 60}, {"最近 10 分钟", 600}, {"最近 1 小时", 3600}, {"最近 24 小时", 86400}, {"全部", 0},
+    {QT_TRANSLATE_NOOP("console::TrendWindow", "最近 1 分钟"), 60},
+    {QT_TRANSLATE_NOOP("console::TrendWindow", "最近 10 分钟"), 600},
+    {QT_TRANSLATE_NOOP("console::TrendWindow", "最近 1 小时"), 3600},
+    {QT_TRANSLATE_NOOP("console::TrendWindow", "最近 24 小时"), 86400},
+    {QT_TRANSLATE_NOOP("console::TrendWindow", "全部"), 0},
 }};
 // clang-format on
 
@@ -52,7 +56,7 @@ void Remember(const QString& key, const QString& value) {
 
 TrendWindow::TrendWindow(TrendWatch& watch, AddressSource address, QWidget* parent)
     : QWidget(parent, Qt::Window), watch_(watch), address_(std::move(address)) {
-    setWindowTitle(QStringLiteral("实时曲线"));
+    setWindowTitle(tr("实时曲线"));
     resize(kInitialWidth, kInitialHeight);
     Build();
     ConnectSignals();
@@ -66,22 +70,28 @@ QString TrendWindow::LogFolder() {
 }
 
 void TrendWindow::Build() {
-    start_ = new QPushButton(QStringLiteral("开始"));
-    stop_ = new QPushButton(QStringLiteral("停止"));
+    start_ = new QPushButton(tr("开始"));
+    stop_ = new QPushButton(tr("停止"));
     interval_ = new QDoubleSpinBox;
     interval_->setDecimals(1);
     interval_->setRange(0.1, kMaxIntervalSeconds);
     interval_->setSingleStep(0.1);
-    interval_->setSuffix(QStringLiteral(" 秒"));
+    interval_->setSuffix(QLatin1Char(' ') + tr("秒"));
     interval_->setValue(kDefaultIntervalSeconds);
-    echo_ = new QCheckBox(QStringLiteral("在监视框显示"));
+    echo_ = new QCheckBox(tr("在监视框显示"));
     echo_->setChecked(Setting(kEchoKey, QStringLiteral("0")) == QLatin1String("1"));
     span_ = new QComboBox;
-    for (const Span& s : kSpans) span_->addItem(QString::fromUtf8(s.caption), s.seconds);
+    for (const Span& s : kSpans) span_->addItem(tr(s.caption), s.seconds);
     span_->setCurrentIndex(kSpanDefaultIndex);
-    follow_ = new QPushButton(QStringLiteral("跟随最新"));
-    picture_ = new QPushButton(QStringLiteral("保存图片"));
-    folder_ = new QPushButton(QStringLiteral("日志文件夹..."));
+    follow_ = new QPushButton(tr("跟随最新"));
+    picture_ = new QPushButton(tr("保存图片"));
+    folder_ = new QPushButton(tr("日志文件夹..."));
+    // Found by name, whatever the language.
+    start_->setObjectName(QStringLiteral("cmdStartTrend"));
+    stop_->setObjectName(QStringLiteral("cmdStopTrend"));
+    follow_->setObjectName(QStringLiteral("cmdFollow"));
+    picture_->setObjectName(QStringLiteral("cmdSavePicture"));
+    folder_->setObjectName(QStringLiteral("cmdLogFolder"));
     chart_ = new TrendChart;
     state_ = new QLabel;
     counts_ = new QLabel;
@@ -92,11 +102,11 @@ void TrendWindow::Build() {
     auto* controls = new QHBoxLayout;
     controls->addWidget(start_);
     controls->addWidget(stop_);
-    controls->addWidget(new QLabel(QStringLiteral("间隔")));
+    controls->addWidget(new QLabel(tr("间隔")));
     controls->addWidget(interval_);
     controls->addWidget(echo_);
     controls->addStretch();
-    controls->addWidget(new QLabel(QStringLiteral("显示")));
+    controls->addWidget(new QLabel(tr("显示")));
     controls->addWidget(span_);
     controls->addWidget(follow_);
     controls->addWidget(picture_);
@@ -145,7 +155,7 @@ void TrendWindow::StartWatching() {
     }
     if (choice.raised) {
         interval_->setValue(choice.ms / 1000.0);
-        state_->setText(QStringLiteral("监视中 (站地址 %1). 间隔不能短于一次通信在当前波特率下所需的 %2 秒, 已设为 %2 秒")
+        state_->setText(tr("监视中 (站地址 %1). 间隔不能短于一次通信在当前波特率下所需的 %2 秒, 已设为 %2 秒")
                             .arg(*address)
                             .arg(choice.ms / 1000.0, 0, 'f', 1));
     }
@@ -155,8 +165,8 @@ void TrendWindow::OnStarted() {
     chart_->Clear();
     chart_->Follow(true);
     SetRunning(true);
-    state_->setText(QStringLiteral("监视中, 每 %1 秒一次").arg(watch_.IntervalMs() / 1000.0, 0, 'f', 1));
-    logPath_->setText(QStringLiteral("日志: %1").arg(QDir::toNativeSeparators(watch_.LogPath())));
+    state_->setText(tr("监视中, 每 %1 秒一次").arg(watch_.IntervalMs() / 1000.0, 0, 'f', 1));
+    logPath_->setText(tr("日志: %1").arg(QDir::toNativeSeparators(watch_.LogPath())));
     ShowCounts();
 }
 
@@ -173,7 +183,7 @@ void TrendWindow::OnStopped(const QString& why) {
 
 void TrendWindow::ShowCounts() {
     const trend::SampleStore& s = watch_.Samples();
-    counts_->setText(QStringLiteral("采样 %1   无应答 %2").arg(s.Size()).arg(s.Missed()));
+    counts_->setText(tr("采样 %1   无应答 %2").arg(s.Size()).arg(s.Missed()));
 }
 
 void TrendWindow::SetRunning(bool on) {
@@ -186,7 +196,7 @@ void TrendWindow::SetRunning(bool on) {
 QString TrendWindow::Status() const { return state_->text(); }
 
 void TrendWindow::ChooseFolder() {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("日志文件夹"), LogFolder());
+    const QString chosen = QFileDialog::getExistingDirectory(this, tr("日志文件夹"), LogFolder());
     if (!chosen.isEmpty()) Remember(kFolderKey, chosen);
 }
 
@@ -194,13 +204,13 @@ void TrendWindow::AskForPicture() {
     const QString suggested =
         QDir(LogFolder()).filePath(QStringLiteral("kv27-trend-%1.png")
                                        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"), suggested,
+    const QString path = QFileDialog::getSaveFileName(this, tr("保存图片"), suggested,
                                                       QStringLiteral("PNG (*.png)"));
     if (!path.isEmpty()) SavePicture(path);
 }
 
 void TrendWindow::SavePicture(const QString& path) {
-    if (!chart_->SavePng(path)) state_->setText(QStringLiteral("无法保存图片 %1").arg(QDir::toNativeSeparators(path)));
+    if (!chart_->SavePng(path)) state_->setText(tr("无法保存图片 %1").arg(QDir::toNativeSeparators(path)));
 }
 
 }  // namespace console

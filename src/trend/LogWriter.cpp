@@ -31,7 +31,7 @@ bool LogWriter::SyncToDisk(QFile& file) {
 bool LogWriter::Open(const QString& folder, const QString& fileName, const std::string& header, QString& error) {
     Close();
     if (!QDir().mkpath(folder)) {
-        error = QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder));
+        error = tr("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder));
         return false;
     }
     const QFileInfo name(fileName);
@@ -47,13 +47,13 @@ bool LogWriter::Open(const QString& folder, const QString& fileName, const std::
                 SyncNow();
                 return true;
             }
-            error = QStringLiteral("无法写入 %1: %2").arg(QDir::toNativeSeparators(file_.fileName()), file_.errorString());
+            error = tr("无法写入 %1: %2").arg(QDir::toNativeSeparators(file_.fileName()), file_.errorString());
             file_.close();
             return false;
         }
         if (!file_.exists()) break;
     }
-    error = QStringLiteral("无法创建 %1: %2").arg(QDir::toNativeSeparators(file_.fileName()), file_.errorString());
+    error = tr("无法创建 %1: %2").arg(QDir::toNativeSeparators(file_.fileName()), file_.errorString());
     return false;
 }
 

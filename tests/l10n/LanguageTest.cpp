@@ -5,6 +5,9 @@
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
 #include "QtPrinters.h"
+#include "console/ScanWindow.h"
+#include "console/TrendWatch.h"
+#include "console/TrendWindow.h"
 #include "console/frmMain.h"
 #include "platform/ManualTime.h"
 #include "platform/SettingsStore.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +72,12 @@ const Expected kTexts[] = {
     {"monitor: open failed",  "打开失败: COM1, 不支持43000波特率", "Open failed: COM1, 43000 baud is not supported"},
     {"splash frame",          "版权信息",              "Copyright"},
     {"splash line",           "KV27-N 温度变送模块调试软件 Orvanta V1.1", "KV27-N Temperature Transmitter Console Orvanta V1.1"},
+    {"trend: window caption", "实时曲线",              "Trend"},
+    {"trend: button caption", "跟随最新",              "Follow latest"},
+    {"trend: why it ended",   "串口已断开(设备不见了), 监视已停止", "Serial port lost (device gone), watch stopped"},
+    {"scan: window caption",  "站点扫描",              "Scan stations"},
+    {"scan: button caption",  "开始扫描",              "Start scan"},
+    {"scan: list column",     "应答(ms)",              "Reply (ms)"},
 };
 // clang-format on
 
@@ -108,6 +118,20 @@ protected:
         t["accessible description, tip in the purpose"] = ui().Get("Parity")->accessibleDescription();
         t["list item (a protocol word)"] = ui().List("Parity")->currentText();
         t["first monitor lines"] = w->MonitorText();
+
+        ui().Button("cmdTrend")->click();
+        const auto* trend = w->findChild<console::TrendWindow*>(QStringLiteral("trendWindow"));
+        EXPECT_NE(trend, nullptr);
+        if (trend) {
+            t["trend: window caption"] = trend->windowTitle();
+            t["trend: button caption"] = trend->findChild<QPushButton*>(QStringLiteral("cmdFollow"))->text();
+        }
+        t["trend: why it ended"] = console::TrendWatch::PortLost();
+        // The scan window as the scan button shows it, without a scan running.
+        const console::ScanWindow scan;
+        t["scan: window caption"] = scan.windowTitle();
+        t["scan: button caption"] = scan.findChild<QPushButton*>(QStringLiteral("cmdStartScan"))->text();
+        t["scan: list column"] = scan.findChild<QTreeWidget*>(QStringLiteral("lstStations"))->headerItem()->text(2);
 
         ui().Text("Slaveaddr")->setText("1");
         ui().Button("Command8")->click();

@@ -237,7 +237,7 @@ TEST_F(Watch, StopsWhenThePortIsClosedAndStartsAgainOnceItIsOpen) {
         Run(3000);
         ASSERT_EQ(stops.size(), 1u);
         EXPECT_EQ(stops[0].at - t0, c.stoppedAfter);
-        EXPECT_EQ(stops[0].why, TrendWatch::kPortClosed);
+        EXPECT_EQ(stops[0].why, TrendWatch::PortClosed());
         EXPECT_FALSE(watch.Watching());
         EXPECT_EQ(PollTicks().size(), 1u);
     }
@@ -254,7 +254,7 @@ TEST_F(Watch, StopsWhenThePortIsLostAndSaysSo) {
     lib.gone = true;
     Run(3000);
     ASSERT_EQ(stops.size(), 1u);
-    EXPECT_EQ(stops[0].why, TrendWatch::kPortLost);
+    EXPECT_EQ(stops[0].why, TrendWatch::PortLost());
     EXPECT_EQ(stops[0].at, 1050u) << "on the line's next poll";
     EXPECT_FALSE(comm.PortOpen());
     QString error;
@@ -276,7 +276,7 @@ TEST_F(Watch, StoppingDropsAPollStillWaitingForTheLine) {
     Run(3000);
     EXPECT_EQ(PollTicks().size(), 1u);
     ASSERT_EQ(stops.size(), 1u);
-    EXPECT_EQ(stops[0].why, TrendWatch::kStoppedByUser);
+    EXPECT_EQ(stops[0].why, TrendWatch::StoppedByUser());
     EXPECT_EQ(LogLines().size(), 2) << "header and the one sample; the log is closed";
 }
 
