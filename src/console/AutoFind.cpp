@@ -35,7 +35,7 @@ void AutoFind::Click() {
     const Controls& ui = w_.Ui();
     for (const char* field : {"CH1", "just1", "fhGPRSaddr"}) ui.Text(field)->setText(QStringLiteral(" "));
     ui.List("bt")->setCurrentIndex(0);
-    const Bytes probe = kv27::BuildRequestFrame(kv27::kProbeText).value_or(Bytes{});
+    const Bytes probe = kv27::RequestFrame(kv27::Probe());
 
     // Detection holds the line alone until its end, however it ends: no
     // button may send on the port and rate the engine happens to hold.

@@ -114,21 +114,21 @@ void Commands::Click(const ButtonSpec& entry) {
     if (w_.Line().Lent()) return;
     // Bad input is refused before anything changes: no field is blanked and
     // nothing goes on the line.
-    const std::optional<std::string> text = BuildRequest(entry);
-    if (!text) return;
+    const std::optional<Bytes> request = BuildRequest(entry);
+    if (!request) return;
     for (const char* field : entry.blank)
         if (field) ui.Text(field)->setText(kBlank);
     if (entry.deselect) ui.List(entry.deselect)->setCurrentIndex(-1);
-    SendCommand(*text, entry.cmdType, GuardOf(entry.request));
+    SendCommand(*request, entry.cmdType, GuardOf(entry.request));
 }
 
-void Commands::SendCommand(const std::string& frameText, int cmdType, std::uint16_t guard) {
-    std::optional<Bytes> frame = kv27::BuildRequestFrame(frameText);
-    if (!frame) return;
+void Commands::SendCommand(const Bytes& request, int cmdType, std::uint16_t guard) {
+    Bytes frame = kv27::RequestFrame(request);
+    if (frame.empty()) return;
     // A request made while another is in flight waits for it: its reply is
     // decoded by its own kind either way.
-    Request request{cmdType, std::move(*frame), guard, Origin::Button, true, nullptr};
-    if (w_.Line().Submit(std::move(request)) == Exchange::Submitted::PortClosed)
+    Request line{cmdType, std::move(frame), guard, Origin::Button, true, nullptr};
+    if (w_.Line().Submit(std::move(line)) == Exchange::Submitted::PortClosed)
         platform::MessageBox(tr("串口未打开!"), platform::MsgIcon::Information);
 }
 
@@ -154,7 +154,7 @@ std::optional<std::int16_t> Commands::Offset(int channel) {
 
 int Commands::Position(const char* list) const { return w_.Ui().List(list)->currentIndex(); }
 
-std::optional<std::string> Commands::BuildRequest(const ButtonSpec& entry) {
+std::optional<Bytes> Commands::BuildRequest(const ButtonSpec& entry) {
     const auto aa = TargetAddress();
     if (!aa) return std::nullopt;
     const auto pos = [this](const char* list) { return static_cast<std::uint8_t>(Position(list)); };
@@ -163,20 +163,20 @@ std::optional<std::string> Commands::BuildRequest(const ButtonSpec& entry) {
         case R::ReadTemperature2:
         case R::ReadTemperature3:
         case R::ReadTemperature4:
-            return kv27::ReadTemperatureText(*aa, Channel(R::ReadTemperature1, entry.request));
-        case R::ReadAllTemperatures: return kv27::ReadAllTemperaturesText(*aa);
-        case R::ResetComm: return kv27::ResetCommText(*aa, ResetGuard());
-        case R::ReadId: return kv27::ReadIdText(*aa);
-        case R::ReadStationAddress: return kv27::ReadStationAddressText(*aa);
-        case R::ReadBaudRate: return kv27::ReadBaudRateText(*aa);
+            return kv27::ReadTemperature(*aa, Channel(R::ReadTemperature1, entry.request));
+        case R::ReadAllTemperatures: return kv27::ReadAllTemperatures(*aa);
+        case R::ResetComm: return kv27::ResetComm(*aa, ResetGuard());
+        case R::ReadId: return kv27::ReadId(*aa);
+        case R::ReadStationAddress: return kv27::ReadStationAddress(*aa);
+        case R::ReadBaudRate: return kv27::ReadBaudRate(*aa);
         case R::ReadOffset1:
         case R::ReadOffset2:
         case R::ReadOffset3:
-        case R::ReadOffset4: return kv27::ReadOffsetText(*aa, Channel(R::ReadOffset1, entry.request));
-        case R::ReadAllOffsets: return kv27::ReadAllOffsetsText(*aa);
-        case R::ReadStopBits: return kv27::ReadStopBitsText(*aa);
-        case R::ReadParity: return kv27::ReadParityText(*aa);
-        case R::Restart: return kv27::RestartText(*aa, RestartGuard());
+        case R::ReadOffset4: return kv27::ReadOffset(*aa, Channel(R::ReadOffset1, entry.request));
+        case R::ReadAllOffsets: return kv27::ReadAllOffsets(*aa);
+        case R::ReadStopBits: return kv27::ReadStopBits(*aa);
+        case R::ReadParity: return kv27::ReadParity(*aa);
+        case R::Restart: return kv27::Restart(*aa, RestartGuard());
         case R::WriteStationAddress: {
             // A module answers only at 1 to 247: at 0 it would hear nothing
             // but broadcasts, and above 247 Modbus has no room for it.
@@ -186,11 +186,11 @@ std::optional<std::string> Commands::BuildRequest(const ButtonSpec& entry) {
                 Refuse(tr("站地址设置: 请输入1到247之间的站地址"));
                 return std::nullopt;
             }
-            return kv27::WriteStationAddressText(*aa, *address);
+            return kv27::WriteStationAddress(*aa, *address);
         }
-        case R::WriteBaudRate: return kv27::WriteBaudRateText(*aa, pos("bt"));
-        case R::WriteStopBits: return kv27::WriteStopBitsText(*aa, pos("usart_stop"));
-        case R::WriteParity: return kv27::WriteParityText(*aa, pos("usart_PS"));
+        case R::WriteBaudRate: return kv27::WriteBaudRate(*aa, pos("bt"));
+        case R::WriteStopBits: return kv27::WriteStopBits(*aa, pos("usart_stop"));
+        case R::WriteParity: return kv27::WriteParity(*aa, pos("usart_PS"));
         case R::WriteOffset1:
         case R::WriteOffset2:
         case R::WriteOffset3:
@@ -198,7 +198,7 @@ std::optional<std::string> Commands::BuildRequest(const ButtonSpec& entry) {
             const int channel = Channel(R::WriteOffset1, entry.request);
             const auto tenths = Offset(channel);
             if (!tenths) return std::nullopt;
-            return kv27::WriteOffsetText(*aa, channel, *tenths);
+            return kv27::WriteOffset(*aa, channel, *tenths);
         }
         case R::WriteAllOffsets: {
             // Every box is checked before anything is sent.
@@ -208,7 +208,7 @@ std::optional<std::string> Commands::BuildRequest(const ButtonSpec& entry) {
                 if (!t) return std::nullopt;
                 tenths[ch - 1] = *t;
             }
-            return kv27::WriteAllOffsetsText(*aa, tenths);
+            return kv27::WriteAllOffsets(*aa, tenths);
         }
     }
     return std::nullopt;

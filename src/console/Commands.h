@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoreApplication>
+#include "protocol/Bytes.h"
+
 #include <QString>
 
 #include <array>
@@ -55,10 +57,10 @@ public:
     void Click(const ButtonSpec& entry);
     // Appends the CRC and hands the frame to the exchange, which writes it
     // when the line is free; warns when the port is closed.
-    void SendCommand(const std::string& frameText, int cmdType = 0, std::uint16_t guard = 0);
+    void SendCommand(const Bytes& request, int cmdType = 0, std::uint16_t guard = 0);
 
 private:
-    std::optional<std::string> BuildRequest(const ButtonSpec& entry);
+    std::optional<Bytes> BuildRequest(const ButtonSpec& entry);
     std::optional<std::uint8_t> TargetAddress();
     std::optional<std::int16_t> Offset(int channel);
     int Position(const char* list) const;

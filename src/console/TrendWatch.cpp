@@ -49,15 +49,14 @@ bool TrendWatch::Start(const Settings& settings, QString& error) {
         error = Commands::tr("串口未打开!");
         return false;
     }
-    const std::optional<Bytes> frame = kv27::BuildRequestFrame(kv27::ReadAllTemperaturesText(settings.address));
-    if (!frame) return false;
+    const Bytes frame = kv27::RequestFrame(kv27::ReadAllTemperatures(settings.address));
     const trend::LocalStamp startedAt = wall_();
     const QString name = QString::fromStdString(trend::LogFileName(startedAt));
     if (!log_.Open(settings.folder, name, trend::CsvHeader(), error)) return false;
 
     settings_ = settings;
     settings_.intervalMs = trend::ChooseInterval(settings.intervalMs, CycleMs()).ms;
-    frame_ = *frame;
+    frame_ = frame;
     startedAt_ = startedAt;
     samples_.Clear();
     samples_.Reserve(kReservedSamples);

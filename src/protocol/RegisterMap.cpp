@@ -12,11 +12,6 @@ std::uint8_t Lo(std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
 
 bool ValidChannel(int channel) { return channel >= 1 && channel <= kChannelCount; }
 
-std::string Text(std::initializer_list<std::uint8_t> bytes) {
-  const Bytes b(bytes);
-  return GetHEXString(b);
-}
-
 }  // namespace
 
 std::optional<std::uint8_t> BaudRatePosition(std::uint32_t rate) {
@@ -36,16 +31,15 @@ std::optional<std::uint16_t> OffsetRegister(int channel) {
   return static_cast<std::uint16_t>(reg::kOffset1 + channel - 1);
 }
 
-std::string ReadRegistersText(std::uint8_t aa, std::uint16_t first, std::uint16_t count) {
-  return Text({aa, kFnReadHolding, Hi(first), Lo(first), Hi(count), Lo(count)});
+Bytes ReadRegisters(std::uint8_t aa, std::uint16_t first, std::uint16_t count) {
+  return {aa, kFnReadHolding, Hi(first), Lo(first), Hi(count), Lo(count)};
 }
 
-std::string WriteRegisterText(std::uint8_t aa, std::uint16_t r, std::uint16_t value) {
-  return Text({aa, kFnWriteSingle, Hi(r), Lo(r), Hi(value), Lo(value)});
+Bytes WriteRegister(std::uint8_t aa, std::uint16_t r, std::uint16_t value) {
+  return {aa, kFnWriteSingle, Hi(r), Lo(r), Hi(value), Lo(value)};
 }
 
-std::string WriteRegistersText(std::uint8_t aa, std::uint16_t first,
-                               std::span<const std::uint16_t> values) {
+Bytes WriteRegisters(std::uint8_t aa, std::uint16_t first, std::span<const std::uint16_t> values) {
   const auto count = static_cast<std::uint16_t>(values.size());
   Bytes b{aa,        kFnWriteMultiple, Hi(first), Lo(first), Hi(count), Lo(count),
           static_cast<std::uint8_t>(values.size() * 2)};
@@ -53,52 +47,79 @@ std::string WriteRegistersText(std::uint8_t aa, std::uint16_t first,
     b.push_back(Hi(v));
     b.push_back(Lo(v));
   }
-  return GetHEXString(b);
+  return b;
 }
 
-std::string ReadStationAddressText(std::uint8_t aa) { return ReadRegistersText(aa, reg::kStationAddress, 1); }
-std::string WriteStationAddressText(std::uint8_t aa, std::uint16_t address) {
-  return WriteRegisterText(aa, reg::kStationAddress, address);
+Bytes ReadStationAddress(std::uint8_t aa) { return ReadRegisters(aa, reg::kStationAddress, 1); }
+Bytes WriteStationAddress(std::uint8_t aa, std::uint16_t address) {
+  return WriteRegister(aa, reg::kStationAddress, address);
 }
-std::string ReadBaudRateText(std::uint8_t aa) { return ReadRegistersText(aa, reg::kBaudRate, 1); }
-std::string WriteBaudRateText(std::uint8_t aa, std::uint8_t position) {
-  return WriteRegisterText(aa, reg::kBaudRate, position);
-}
-std::string ReadStopBitsText(std::uint8_t aa) { return ReadRegistersText(aa, reg::kStopBits, 1); }
-std::string WriteStopBitsText(std::uint8_t aa, std::uint8_t position) {
-  return WriteRegisterText(aa, reg::kStopBits, position);
-}
-std::string ReadParityText(std::uint8_t aa) { return ReadRegistersText(aa, reg::kParity, 1); }
-std::string WriteParityText(std::uint8_t aa, std::uint8_t position) {
-  return WriteRegisterText(aa, reg::kParity, position);
-}
-std::string ReadIdText(std::uint8_t aa) { return ReadRegistersText(aa, reg::kId, 1); }
-std::string RestartText(std::uint8_t aa, std::uint16_t restartGuard) {
-  return WriteRegisterText(aa, reg::kRestart, restartGuard);
-}
-std::string ReadTemperatureText(std::uint8_t aa, int channel) {
+Bytes ReadBaudRate(std::uint8_t aa) { return ReadRegisters(aa, reg::kBaudRate, 1); }
+Bytes WriteBaudRate(std::uint8_t aa, std::uint8_t position) { return WriteRegister(aa, reg::kBaudRate, position); }
+Bytes ReadStopBits(std::uint8_t aa) { return ReadRegisters(aa, reg::kStopBits, 1); }
+Bytes WriteStopBits(std::uint8_t aa, std::uint8_t position) { return WriteRegister(aa, reg::kStopBits, position); }
+Bytes ReadParity(std::uint8_t aa) { return ReadRegisters(aa, reg::kParity, 1); }
+Bytes WriteParity(std::uint8_t aa, std::uint8_t position) { return WriteRegister(aa, reg::kParity, position); }
+Bytes ReadId(std::uint8_t aa) { return ReadRegisters(aa, reg::kId, 1); }
+Bytes Restart(std::uint8_t aa, std::uint16_t restartGuard) { return WriteRegister(aa, reg::kRestart, restartGuard); }
+Bytes ReadTemperature(std::uint8_t aa, int channel) {
   const auto r = TemperatureRegister(channel);
-  return r ? ReadRegistersText(aa, *r, 1) : std::string();
+  return r ? ReadRegisters(aa, *r, 1) : Bytes();
 }
-std::string ReadAllTemperaturesText(std::uint8_t aa) {
-  return ReadRegistersText(aa, reg::kTemperature1, kChannelCount);
-}
-std::string ResetCommText(std::uint8_t aa, std::uint16_t resetGuard) {
-  return WriteRegisterText(aa, reg::kResetComm, resetGuard);
-}
-std::string ReadOffsetText(std::uint8_t aa, int channel) {
+Bytes ReadAllTemperatures(std::uint8_t aa) { return ReadRegisters(aa, reg::kTemperature1, kChannelCount); }
+Bytes ResetComm(std::uint8_t aa, std::uint16_t resetGuard) { return WriteRegister(aa, reg::kResetComm, resetGuard); }
+Bytes ReadOffset(std::uint8_t aa, int channel) {
   const auto r = OffsetRegister(channel);
-  return r ? ReadRegistersText(aa, *r, 1) : std::string();
+  return r ? ReadRegisters(aa, *r, 1) : Bytes();
 }
-std::string ReadAllOffsetsText(std::uint8_t aa) { return ReadRegistersText(aa, reg::kOffset1, kChannelCount); }
-std::string WriteOffsetText(std::uint8_t aa, int channel, std::int16_t tenths) {
+Bytes ReadAllOffsets(std::uint8_t aa) { return ReadRegisters(aa, reg::kOffset1, kChannelCount); }
+Bytes WriteOffset(std::uint8_t aa, int channel, std::int16_t tenths) {
   const auto r = OffsetRegister(channel);
-  return r ? WriteRegisterText(aa, *r, ToRegister(tenths)) : std::string();
+  return r ? WriteRegister(aa, *r, ToRegister(tenths)) : Bytes();
 }
-std::string WriteAllOffsetsText(std::uint8_t aa, const std::array<std::int16_t, 4>& tenths) {
+Bytes WriteAllOffsets(std::uint8_t aa, const std::array<std::int16_t, 4>& tenths) {
   std::array<std::uint16_t, 4> values{};
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = ToRegister(tenths[i]);
-  return WriteRegistersText(aa, reg::kOffset1, values);
+  return WriteRegisters(aa, reg::kOffset1, values);
+}
+
+Bytes RequestFrame(Bytes request) {
+  if (!request.empty()) AppendCRC(request);
+  return request;
+}
+
+// Frame text of the same requests.
+std::string ReadRegistersText(std::uint8_t aa, std::uint16_t first, std::uint16_t count) {
+  return GetHEXString(ReadRegisters(aa, first, count));
+}
+std::string WriteRegisterText(std::uint8_t aa, std::uint16_t r, std::uint16_t value) {
+  return GetHEXString(WriteRegister(aa, r, value));
+}
+std::string WriteRegistersText(std::uint8_t aa, std::uint16_t first, std::span<const std::uint16_t> values) {
+  return GetHEXString(WriteRegisters(aa, first, values));
+}
+std::string ReadStationAddressText(std::uint8_t aa) { return GetHEXString(ReadStationAddress(aa)); }
+std::string WriteStationAddressText(std::uint8_t aa, std::uint16_t address) {
+  return GetHEXString(WriteStationAddress(aa, address));
+}
+std::string ReadBaudRateText(std::uint8_t aa) { return GetHEXString(ReadBaudRate(aa)); }
+std::string WriteBaudRateText(std::uint8_t aa, std::uint8_t position) { return GetHEXString(WriteBaudRate(aa, position)); }
+std::string ReadStopBitsText(std::uint8_t aa) { return GetHEXString(ReadStopBits(aa)); }
+std::string WriteStopBitsText(std::uint8_t aa, std::uint8_t position) { return GetHEXString(WriteStopBits(aa, position)); }
+std::string ReadParityText(std::uint8_t aa) { return GetHEXString(ReadParity(aa)); }
+std::string WriteParityText(std::uint8_t aa, std::uint8_t position) { return GetHEXString(WriteParity(aa, position)); }
+std::string ReadIdText(std::uint8_t aa) { return GetHEXString(ReadId(aa)); }
+std::string RestartText(std::uint8_t aa, std::uint16_t restartGuard) { return GetHEXString(Restart(aa, restartGuard)); }
+std::string ReadTemperatureText(std::uint8_t aa, int channel) { return GetHEXString(ReadTemperature(aa, channel)); }
+std::string ReadAllTemperaturesText(std::uint8_t aa) { return GetHEXString(ReadAllTemperatures(aa)); }
+std::string ResetCommText(std::uint8_t aa, std::uint16_t resetGuard) { return GetHEXString(ResetComm(aa, resetGuard)); }
+std::string ReadOffsetText(std::uint8_t aa, int channel) { return GetHEXString(ReadOffset(aa, channel)); }
+std::string ReadAllOffsetsText(std::uint8_t aa) { return GetHEXString(ReadAllOffsets(aa)); }
+std::string WriteOffsetText(std::uint8_t aa, int channel, std::int16_t tenths) {
+  return GetHEXString(WriteOffset(aa, channel, tenths));
+}
+std::string WriteAllOffsetsText(std::uint8_t aa, const std::array<std::int16_t, 4>& tenths) {
+  return GetHEXString(WriteAllOffsets(aa, tenths));
 }
 
 double RoundHalfEven(double x) {

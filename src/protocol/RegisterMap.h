@@ -1,8 +1,9 @@
 #pragma once
 
-// The module's registers, the request texts the console sends, the value
-// encodings and where values stand in a reply. Requests are composed as frame
-// text; BuildRequestFrame (Module1.h) turns a text into the frame on the wire.
+// The module's registers, the requests the console sends, the value
+// encodings and where values stand in a reply. A request is built once, as
+// bytes; RequestFrame appends the CRC, and frame text is made from the bytes
+// only where somebody reads it.
 
 #include "Bytes.h"
 
@@ -80,11 +81,45 @@ std::optional<std::uint8_t> BaudRatePosition(std::uint32_t rate);
 std::optional<std::uint16_t> TemperatureRegister(int channel);
 std::optional<std::uint16_t> OffsetRegister(int channel);
 
-// ---- Request texts ----
+// ---- Requests ----
+// Each request as the bytes before the CRC; RequestFrame appends the CRC.
 // `aa` is the target station address byte (0 = every module on the line).
-// The per-channel texts are empty for a channel outside 1..4; BuildRequestFrame
-// refuses empty text, so such a request can never reach the line.
+// The per-channel requests are empty for a channel outside 1..4, and
+// RequestFrame leaves an empty request empty, so such a request can never
+// reach the line.
 
+Bytes ReadStationAddress(std::uint8_t aa);
+Bytes WriteStationAddress(std::uint8_t aa, std::uint16_t address);
+Bytes ReadBaudRate(std::uint8_t aa);
+Bytes WriteBaudRate(std::uint8_t aa, std::uint8_t position);
+Bytes ReadStopBits(std::uint8_t aa);
+Bytes WriteStopBits(std::uint8_t aa, std::uint8_t position);
+Bytes ReadParity(std::uint8_t aa);
+Bytes WriteParity(std::uint8_t aa, std::uint8_t position);
+Bytes ReadId(std::uint8_t aa);
+Bytes Restart(std::uint8_t aa, std::uint16_t restartGuard);
+Bytes ReadTemperature(std::uint8_t aa, int channel);
+Bytes ReadAllTemperatures(std::uint8_t aa);
+Bytes ResetComm(std::uint8_t aa, std::uint16_t resetGuard);
+Bytes ReadOffset(std::uint8_t aa, int channel);
+Bytes ReadAllOffsets(std::uint8_t aa);
+Bytes WriteOffset(std::uint8_t aa, int channel, std::int16_t tenths);
+Bytes WriteAllOffsets(std::uint8_t aa, const std::array<std::int16_t, 4>& tenths);
+
+// Generic forms the requests above are made of.
+Bytes ReadRegisters(std::uint8_t aa, std::uint16_t first, std::uint16_t count);
+Bytes WriteRegister(std::uint8_t aa, std::uint16_t reg, std::uint16_t value);
+Bytes WriteRegisters(std::uint8_t aa, std::uint16_t first, std::span<const std::uint16_t> values);
+
+// The request with its CRC appended, as it goes on the wire.
+Bytes RequestFrame(Bytes request);
+
+// The auto-detect probe, always to the broadcast address: registers 0 to 4.
+inline constexpr std::string_view kProbeText = "00 03 00 00 00 05";
+inline Bytes Probe() { return ReadRegisters(kBroadcastAddress, 0, 5); }
+
+// The same requests as frame text ("01 03 00 28 00 01"), for test vectors
+// and logs; the console itself builds bytes and makes text only to show them.
 std::string ReadStationAddressText(std::uint8_t aa);
 std::string WriteStationAddressText(std::uint8_t aa, std::uint16_t address);
 std::string ReadBaudRateText(std::uint8_t aa);
@@ -102,14 +137,9 @@ std::string ReadOffsetText(std::uint8_t aa, int channel);
 std::string ReadAllOffsetsText(std::uint8_t aa);
 std::string WriteOffsetText(std::uint8_t aa, int channel, std::int16_t tenths);
 std::string WriteAllOffsetsText(std::uint8_t aa, const std::array<std::int16_t, 4>& tenths);
-// The auto-detect probe, always to the broadcast address.
-inline constexpr std::string_view kProbeText = "00 03 00 00 00 05";
-
-// Generic forms the texts above are made of.
 std::string ReadRegistersText(std::uint8_t aa, std::uint16_t first, std::uint16_t count);
 std::string WriteRegisterText(std::uint8_t aa, std::uint16_t reg, std::uint16_t value);
-std::string WriteRegistersText(std::uint8_t aa, std::uint16_t first,
-                               std::span<const std::uint16_t> values);
+std::string WriteRegistersText(std::uint8_t aa, std::uint16_t first, std::span<const std::uint16_t> values);
 
 // ---- Encodings ----
 

@@ -35,7 +35,7 @@ StationScan::~StationScan() {
 }
 
 Bytes StationScan::RequestFor(int address) {
-    return kv27::BuildRequestFrame(kv27::ReadIdText(static_cast<std::uint8_t>(address))).value_or(Bytes{});
+    return kv27::RequestFrame(kv27::ReadId(static_cast<std::uint8_t>(address)));
 }
 
 bool StationScan::Start(const ScanSettings& settings) {
