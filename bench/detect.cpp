@@ -45,7 +45,7 @@ struct Sweep {
 
 // One detection from the click to AllOK, with a module on kModulePort or none.
 Sweep RunOnce(bool withModule) {
-    std::vector<std::unique_ptr<bench::IdlePty>> idle;
+    std::vector<std::unique_ptr<PtyPair>> idle;
     std::unique_ptr<kv27::sim::VirtualModule> module;
     std::unique_ptr<kv27::sim::PtyTransport> transport;
     QMap<int, QString> map;
@@ -63,8 +63,8 @@ Sweep RunOnce(bool withModule) {
             transport->Start();
             map.insert(n, QString::fromStdString(transport->SlavePath()));
         } else {
-            idle.push_back(std::make_unique<bench::IdlePty>());
-            map.insert(n, QString::fromStdString(idle.back()->Path()));
+            idle.push_back(std::make_unique<PtyPair>());
+            map.insert(n, QString::fromStdString(idle.back()->slavePath()));
         }
     }
     QtSerialLibrary line{PortMap(map, {})};
@@ -119,7 +119,7 @@ Sweep RunOnce(bool withModule) {
         end = bench::Clock::now();
         done = true;
     });
-    bench::WaitUntil([&] { return done; }, kGiveUpMs);
+    WaitUntil([&] { return done; }, kGiveUpMs);
     if (transport) transport->Stop();
     if (!done) {
         std::fprintf(stderr, "detect: no end of detection within %d ms\n", kGiveUpMs);
@@ -140,9 +140,7 @@ int main(int argc, char** argv) {
     bench::UseOffscreenPlatform();
     QApplication app(argc, argv);
     bench::PrivateSettings settings;
-    platform::SetMessageBoxHook([](const QString& text, platform::MsgIcon, const QString&) {
-        std::fprintf(stderr, "detect: unexpected message box: %s\n", qPrintable(text));
-    });
+    bench::ReportMessageBoxes("detect");
 
     std::string measured;
     bool met = true;

@@ -18,28 +18,28 @@ int main(int argc, char** argv) {
     const int windows = static_cast<int>(bench::Option(argc, argv, "windows", 6));
     bench::UseOffscreenPlatform();
     QApplication app(argc, argv);
-    bench::IdlePty pty;
-    bench::ConsoleSession console(pty.Path());
+    PtyPair pty;
+    bench::ConsoleSession console(pty.slavePath());
     console.Start();
     if (!console.WaitForWindow(5000) || !console.OpenPort()) {
         std::fprintf(stderr, "idle: the console did not open its port\n");
         return 1;
     }
-    bench::RunEventLoopFor(kSplashDoneMs);
+    RunFor(kSplashDoneMs);
 
     // The minute is cut into windows, so a worst window shows next to the whole.
     std::vector<double> percents;
     const int windowMs = seconds * 1000 / windows;
-    const double cpu0 = bench::CpuSeconds();
+    const double cpu0 = ProcessCpuSeconds();
     const auto wall0 = bench::Clock::now();
     for (int i = 0; i < windows; ++i) {
-        const double c = bench::CpuSeconds();
+        const double c = ProcessCpuSeconds();
         const auto w = bench::Clock::now();
-        bench::RunEventLoopFor(windowMs);
-        percents.push_back(100.0 * (bench::CpuSeconds() - c) / (bench::Ms(bench::Clock::now() - w) / 1000.0));
+        RunFor(windowMs);
+        percents.push_back(100.0 * (ProcessCpuSeconds() - c) / (bench::Ms(bench::Clock::now() - w) / 1000.0));
     }
     const double wall = bench::Ms(bench::Clock::now() - wall0) / 1000.0;
-    const double whole = 100.0 * (bench::CpuSeconds() - cpu0) / wall;
+    const double whole = 100.0 * (ProcessCpuSeconds() - cpu0) / wall;
     const bench::Summary s = bench::Summarize(percents);
     std::fprintf(stderr, "idle: %.1f s with the port open: %.3f %% of one core; %d windows median %.3f %%, worst %.3f %%\n",
                  wall, whole, windows, s.median, s.max);

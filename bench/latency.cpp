@@ -40,9 +40,7 @@ int main(int argc, char** argv) {
     bench::UseOffscreenPlatform();
     QApplication app(argc, argv);
     bench::PrivateSettings settings;
-    platform::SetMessageBoxHook([](const QString& text, platform::MsgIcon, const QString&) {
-        std::fprintf(stderr, "latency: unexpected message box: %s\n", qPrintable(text));
-    });
+    bench::ReportMessageBoxes("latency");
 
     std::atomic<std::int64_t> lastByteNs{0};
     kv27::sim::VirtualModule module(kv27::sim::ModuleConfig{}, kv27::sim::SteadyMs);
@@ -83,12 +81,12 @@ int main(int argc, char** argv) {
     std::vector<double> latency, overhead, waitForPoll;
     int lost = 0;
     for (int i = 0; i < reads; ++i) {
-        bench::WaitUntil([] { return false; }, pause(rng));
+        WaitUntil([] { return false; }, pause(rng));
 
         lastByteNs.store(0);
         shown = {};
         ui.Button("Command8")->click();
-        bench::WaitUntil([&] { return shown != bench::Clock::time_point{}; }, kGiveUpMs);
+        WaitUntil([&] { return shown != bench::Clock::time_point{}; }, kGiveUpMs);
         const std::int64_t byteNs = lastByteNs.load(std::memory_order_acquire);
         if (shown == bench::Clock::time_point{} || byteNs == 0) {
             ++lost;

@@ -19,18 +19,18 @@ constexpr int kSettleMs = 1000;
 
 int Child(int argc, char** argv, int lines) {
     QApplication app(argc, argv);
-    bench::IdlePty pty;
-    bench::ConsoleSession console(pty.Path());
+    PtyPair pty;
+    bench::ConsoleSession console(pty.slavePath());
     console.Start();
     if (!console.WaitForWindow(5000) || !console.OpenPort()) {
         std::fprintf(stderr, "memory: the console did not open its port\n");
         return 1;
     }
-    bench::RunEventLoopFor(kSplashDoneMs + kSettleMs);
-    const long idle = bench::RssKiB();
+    RunFor(kSplashDoneMs + kSettleMs);
+    const long idle = RssKiB();
     bench::AppendExchanges(*console.Window(), lines);
-    bench::RunEventLoopFor(kSettleMs);
-    const long after = bench::RssKiB();
+    RunFor(kSettleMs);
+    const long after = RssKiB();
     std::printf("RSS %ld %ld\n", idle, after);
     return 0;
 }

@@ -18,11 +18,11 @@ namespace {
 constexpr double kGoalMs = 20;
 
 bench::Summary TimeList(int mapped, int reps, int& found) {
-    std::vector<std::unique_ptr<bench::IdlePty>> ptys;
+    std::vector<std::unique_ptr<PtyPair>> ptys;
     QMap<int, QString> map;
     for (int n = 1; n <= mapped; ++n) {
-        ptys.push_back(std::make_unique<bench::IdlePty>());
-        map.insert(n, QString::fromStdString(ptys.back()->Path()));
+        ptys.push_back(std::make_unique<PtyPair>());
+        map.insert(n, QString::fromStdString(ptys.back()->slavePath()));
     }
     QtSerialLibrary lib{PortMap(map, {})};
     cComm comm(lib);

@@ -88,7 +88,7 @@ Run RunOnce(long baud) {
         done = true;
     });
     w.Ui().Button("cmdScan")->click();
-    bench::WaitUntil([&] { return done; }, kGiveUpMs);
+    WaitUntil([&] { return done; }, kGiveUpMs);
     transport->Stop();
     if (!done || sends.empty()) {
         std::fprintf(stderr, "scan: no end of the scan within %d ms\n", kGiveUpMs);
@@ -120,9 +120,7 @@ int main(int argc, char** argv) {
     bench::UseOffscreenPlatform();
     QApplication app(argc, argv);
     bench::PrivateSettings settings;
-    platform::SetMessageBoxHook([](const QString& text, platform::MsgIcon, const QString&) {
-        std::fprintf(stderr, "scan: unexpected message box: %s\n", qPrintable(text));
-    });
+    bench::ReportMessageBoxes("scan");
 
     bool allFoundEveryRun = true;
     std::vector<double> ratios, fastRatios;  // 9600, the anchor's rate; 115200 for comparison

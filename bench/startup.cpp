@@ -69,12 +69,12 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--child=", 8) == 0) return Child(argc, argv, argv[i] + 8);
 
     const int reps = static_cast<int>(bench::Option(argc, argv, "reps", 5));
-    bench::IdlePty pty;
+    PtyPair pty;
     std::vector<double> cost, ticks;
     for (int i = 0; i < reps; ++i) {
         bench::Clock::time_point started;
         long long m[6] = {};
-        for (const std::string& line : bench::RunSelf({"--child=" + pty.Path()}, nullptr, &started)) {
+        for (const std::string& line : bench::RunSelf({"--child=" + pty.slavePath()}, nullptr, &started)) {
             std::istringstream in(line);
             std::string tag;
             if (in >> tag && tag == "MARKS") in >> m[0] >> m[1] >> m[2] >> m[3] >> m[4] >> m[5];

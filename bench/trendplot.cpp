@@ -75,7 +75,7 @@ double QtChartsRedrawMs(const trend::SampleStore& store, int reps) {
     QChartView view(chart);
     view.resize(kWidth, kHeight);
     view.show();
-    bench::RunEventLoopFor(200);
+    RunFor(200);
     const bench::Summary s = TimeRedraws(reps, [&](int i) {
         x->setRange(0, static_cast<double>(kDay) + i);
         view.grab();
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     bench::UseOffscreenPlatform();
     QApplication app(argc, argv);
 
-    const long rss0 = bench::RssKiB();
+    const long rss0 = RssKiB();
     trend::SampleStore store;
     store.Reserve(kDay);
     console::TrendChart chart;
@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < kDay; ++i) store.Append(static_cast<double>(i), Reading(i));
     chart.Update(store);
     chart.RedrawNow();
-    bench::RunEventLoopFor(200);
-    const double memoryMiB = (bench::RssKiB() - rss0) / 1024.0;
+    RunFor(200);
+    const double memoryMiB = (RssKiB() - rss0) / 1024.0;
 
     // The whole run: what "全部" shows.
     chart.SetSpan(0);

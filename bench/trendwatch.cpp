@@ -65,12 +65,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "trendwatch: the watch did not start: %s\n", qPrintable(why));
         return 1;
     }
-    bench::RunEventLoopFor(kSettleInMs);
-    const double cpu0 = bench::CpuSeconds();
+    RunFor(kSettleInMs);
+    const double cpu0 = ProcessCpuSeconds();
     const auto wall0 = bench::Clock::now();
-    bench::RunEventLoopFor(seconds * 1000);
+    RunFor(seconds * 1000);
     const double wall = bench::Ms(bench::Clock::now() - wall0) / 1000.0;
-    const double cpu = 100.0 * (bench::CpuSeconds() - cpu0) / wall;
+    const double cpu = 100.0 * (ProcessCpuSeconds() - cpu0) / wall;
     watch.Stop();
     transport->Stop();
 

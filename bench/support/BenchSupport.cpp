@@ -1,25 +1,19 @@
 #include "BenchSupport.h"
 
+#include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,21 +52,6 @@ std::string Fixed(double v, int decimals) {
 
 std::string Count(long n, const std::string& noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
 
-long RssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    const auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return sec(u.ru_utime) + sec(u.ru_stime);
-}
-
 void UseOffscreenPlatform() {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
@@ -88,29 +67,6 @@ void PrivateSettings::Write(const QString& app, const std::vector<std::pair<int,
     out << "[Ports]\n";
     for (const auto& [n, dev] : ports) out << "COM" << n << '=' << QString::fromStdString(dev) << '\n';
     out << "[Config]\nComPort=" << comPortPosition << "\nBaudrate=" << baudPosition << '\n';
-}
-
-IdlePty::IdlePty() {
-    char name[256] = {};
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0) {
-        path_ = name;
-        // The slave stays open here too, so the line never hangs up between
-        // the console's opens and closes.
-        fcntl(master_, F_SETFD, FD_CLOEXEC);
-        fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    }
-}
-
-IdlePty::~IdlePty() {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-}
-
-PortMap PortMapFromSettings(const QString& app) {
-    QMap<int, QString> configured;
-    for (const auto& [key, value] : platform::SettingsStore::GetAllSettings(app, QStringLiteral("Ports")))
-        if (const int n = PortMap::ComNumber(key)) configured.insert(n, value);
-    return PortMap(configured, {});
 }
 
 std::vector<std::string> RunSelf(const std::vector<std::string>& args, int* exitCode, Clock::time_point* startedAt) {
@@ -154,16 +110,11 @@ std::vector<std::string> RunSelf(const std::vector<std::string>& args, int* exit
     return lines;
 }
 
-bool WaitUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    // Wakes the loop at the deadline even when nothing else happens.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    deadline.start(ms);
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
+void ReportMessageBoxes(const char* program) {
+    const std::string name = program;
+    platform::SetMessageBoxHook([name](const QString& text, platform::MsgIcon, const QString&) {
+        std::fprintf(stderr, "%s: unexpected message box: %s\n", name.c_str(), qPrintable(text));
+    });
 }
 
 long Option(int argc, char** argv, const char* name, long defaultValue) {

@@ -1,11 +1,14 @@
 #pragma once
 
 // Shared pieces of the benchmark programs: statistics over samples, the one
-// machine-readable result line each program prints, process cost readings,
-// a private settings folder, pseudo-terminals, and running the program again
-// as a child so that each repetition starts from a fresh process.
+// machine-readable result line each program prints, a private settings
+// folder, and running the program again as a child so that each repetition
+// starts from a fresh process. The event loop, process costs and
+// pseudo-terminals come from the support library the tests use.
 
-#include "serial/PortMap.h"
+#include "EventLoop.h"
+#include "ProcessCost.h"
+#include "PtyPair.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -37,11 +40,6 @@ std::string Fixed(double v, int decimals);
 // "1 run", "3 runs".
 std::string Count(long n, const std::string& noun);
 
-// Resident set size of this process in KiB (VmRSS).
-long RssKiB();
-// CPU seconds (user + system, all threads) this process has used so far.
-double CpuSeconds();
-
 // Runs on the offscreen platform unless the caller chose another one: the
 // benchmarks need no display.
 void UseOffscreenPlatform();
@@ -60,35 +58,15 @@ private:
     QTemporaryDir dir_;
 };
 
-// A pseudo-terminal pair whose far side nobody serves: an idle line.
-class IdlePty {
-public:
-    IdlePty();
-    ~IdlePty();
-    IdlePty(const IdlePty&) = delete;
-    IdlePty& operator=(const IdlePty&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
-};
-
-// The [Ports] entries of the settings only. The console also numbers the
-// machine's own serial devices; the benchmarks leave those untouched.
-PortMap PortMapFromSettings(const QString& app);
-
 // Runs this program again with the given arguments and returns the lines it
 // printed on stdout; stderr passes through. Empty on failure.
 // startedAt (when given) receives the moment just before the child was created.
 std::vector<std::string> RunSelf(const std::vector<std::string>& args, int* exitCode = nullptr,
                                  Clock::time_point* startedAt = nullptr);
 
-// Runs the event loop, asleep between events, until done() or ms have passed.
-// (processEvents with a time limit never sleeps: it would spin a core and
-// falsify what the console costs.)
-bool WaitUntil(const std::function<bool()>& done, int ms);
+// Reports every message box on stderr instead of showing it: a benchmark
+// expects none, and a box must not wait for a click nobody gives.
+void ReportMessageBoxes(const char* program);
 
 // Reads an integer option "--name=value" from argv, else the default.
 long Option(int argc, char** argv, const char* name, long defaultValue);

@@ -16,8 +16,8 @@ namespace bench {
 // The console as its own main() starts it: splash first, the main window 1.5 s
 // later, settings under the name "kv27-console". Settings are private to the
 // run: [Ports] COM1 is the given device, the saved port position 0 and baud
-// position 5 (9600), so the window comes up with that port selected. Only the
-// [Ports] entries are numbered; the machine's own serial devices stay untouched.
+// position 5 (9600), so the window comes up with that port selected. The port
+// map comes from the settings as the console's own main() loads it.
 class ConsoleSession {
 public:
     static constexpr const char* kApp = "kv27-console";
@@ -41,8 +41,5 @@ private:
     std::unique_ptr<QtSerialLibrary> library_;
     frmMain* window_ = nullptr;
 };
-
-// Runs the event loop for ms milliseconds.
-void RunEventLoopFor(int ms);
 
 }  // namespace bench

@@ -1,18 +1,11 @@
 // Auto-find against the real kv27-sim program on a pseudo-terminal, with real
 // timers: the window finds the module's port and rate, and the user can then
 // open the port and read a channel.
-#include "MessageRecorder.h"
+#include "LiveConsoleFixture.h"
 #include "QtPrinters.h"
-#include "SimProcess.h"
-#include "console/frmMain.h"
-#include "serial/QtSerialLibrary.h"
-#include "serial/cComm.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -21,35 +14,12 @@ namespace {
 // Every try up to 115200 on COM3 takes under four seconds of answer windows;
 // the other COM numbers are not mapped and fail at once.
 constexpr int kDetectionBoundMs = 20000;
-constexpr int kReplyBoundMs = 5000;
 
-class DetectSim : public ::testing::TestWithParam<int> {
-protected:
-    void TearDown() override {
-        w.reset();
-        lib.reset();
-        EXPECT_EQ(sim.Stop(), 0);
-    }
-    template <class Pred>
-    bool WaitFor(Pred done, int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
-    const console::Controls& ui() { return w->Ui(); }
-
-    SimProcess sim;
-    MessageRecorder boxes;
-    std::unique_ptr<QtSerialLibrary> lib;
-    std::unique_ptr<frmMain> w;
-};
+using DetectSim = LiveConsoleFixture<::testing::TestWithParam<int>>;
 
 TEST_P(DetectSim, FindsTheModuleThenChannelOneReads) {
     const QString rate = QString::number(GetParam());
-    ASSERT_TRUE(sim.Start(KV27_SIM_PATH, {"--baud", rate.toStdString(), "--temps", "21.5,0,0,0"}));
-    lib = std::make_unique<QtSerialLibrary>(PortMap({{3, QString::fromStdString(sim.Device())}}, {}));
-    w = std::make_unique<frmMain>(lib.get());
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--baud", rate.toStdString(), "--temps", "21.5,0,0,0"}));
     ui().List("Combt")->setCurrentIndex(0);
 
     QPushButton* autoFind = ui().Button("Command1");
@@ -73,7 +43,7 @@ TEST_P(DetectSim, FindsTheModuleThenChannelOneReads) {
     ASSERT_TRUE(w->Comm().PortOpen());
     ui().Text("Slaveaddr")->setText("1");
     ui().Button("Command8")->click();
-    EXPECT_TRUE(WaitFor([&] { return ui().Text("CH1")->text() == "21.5"; }, kReplyBoundMs))
+    EXPECT_TRUE(WaitFor([&] { return ui().Text("CH1")->text() == "21.5"; }, kWaitMs))
         << ui().Text("CH1")->text().toStdString();
     EXPECT_TRUE(boxes.boxes.empty());
 }

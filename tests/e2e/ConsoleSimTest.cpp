@@ -1,65 +1,24 @@
 // The real window, the real line library on a pseudo-terminal and the real
 // kv27-sim program on its far side: what a technician sees.
-#include "FakeSerialLibrary.h"
-#include "MessageRecorder.h"
+#include "LiveConsoleFixture.h"
 #include "QtPrinters.h"
-#include "SimProcess.h"
-#include "console/frmMain.h"
-#include "serial/QtSerialLibrary.h"
-#include "serial/cComm.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr int kCom = 3;
-constexpr int kWaitMs = 5000;
-
-class ConsoleSim : public ::testing::Test {
+class ConsoleSim : public LiveConsoleFixture<> {
 protected:
     // Starts the module, maps it to COM3 only, opens the window and the port at 9600.
-    void Start(std::vector<std::string> simArgs) {
-        ASSERT_TRUE(sim.Start(KV27_SIM_PATH, simArgs));
-        lib = std::make_unique<QtSerialLibrary>(PortMap({{kCom, QString::fromStdString(sim.Device())}}, {}));
-        w = std::make_unique<frmMain>(lib.get());
+    void Start(const std::vector<std::string>& simArgs) {
+        ASSERT_NO_FATAL_FAILURE(StartSim(simArgs));
         ui().Text("Slaveaddr")->setText("1");
-        ui().List("ComboPort")->setCurrentIndex(ui().List("ComboPort")->findText("COM3"));
-        ui().List("Combt")->setCurrentIndex(5);
-        ui().Button("cmdOpenPort")->click();
-        ASSERT_TRUE(w->Comm().PortOpen());
-    }
-    void TearDown() override {
-        w.reset();
-        lib.reset();
-        EXPECT_EQ(sim.Stop(), 0);
-    }
-    const console::Controls& ui() { return w->Ui(); }
-
-    template <class Pred>
-    bool WaitFor(Pred done, int ms = kWaitMs) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
-    // Clicks and waits until the reply has been echoed to the monitor.
-    bool Exchange(const char* button) {
-        const int before = w->MonitorText().count("接收");
-        ui().Button(button)->click();
-        return WaitFor([&] { return w->MonitorText().count("接收") > before; });
+        Open(QStringLiteral("9600"));
     }
     QString Text(const char* box) { return ui().Text(box)->text(); }
-
-    SimProcess sim;
-    MessageRecorder boxes;
-    std::unique_ptr<QtSerialLibrary> lib;
-    std::unique_ptr<frmMain> w;
 };
 
 TEST_F(ConsoleSim, ReadChannelOneShowsTheTemperatureAndEchoesBothFrames) {

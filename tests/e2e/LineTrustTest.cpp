@@ -1,68 +1,30 @@
 // The console on lines that are not quiet and plain: an RS-485 adapter that
 // echoes every byte it sends, one with no module behind it, and a module at
 // 56000 bit/s. The real window, the real line library and kv27-sim.
-#include "MessageRecorder.h"
+#include "LiveConsoleFixture.h"
 #include "QtPrinters.h"
-#include "SimProcess.h"
-#include "console/frmMain.h"
-#include "serial/QtSerialLibrary.h"
-#include "serial/cComm.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr int kCom = 3;
-constexpr int kWaitMs = 5000;
 // COM3 at eleven rates, the other fifteen ports once each, with room to spare.
 constexpr int kDetectionMs = 30000;
 
-class LineTrust : public ::testing::Test {
+class LineTrust : public LiveConsoleFixture<> {
 protected:
-    void Start(std::vector<std::string> simArgs) {
-        ASSERT_TRUE(sim.Start(KV27_SIM_PATH, simArgs));
-        lib = std::make_unique<QtSerialLibrary>(PortMap({{kCom, QString::fromStdString(sim.Device())}}, {}));
-        w = std::make_unique<frmMain>(lib.get());
+    void Start(const std::vector<std::string>& simArgs) {
+        ASSERT_NO_FATAL_FAILURE(StartSim(simArgs));
         ui().Text("Slaveaddr")->setText("1");
         ui().List("ComboPort")->setCurrentIndex(ui().List("ComboPort")->findText("COM3"));
-    }
-    void Open(const char* rate) {
-        ui().List("Combt")->setCurrentIndex(ui().List("Combt")->findText(rate));
-        ui().Button("cmdOpenPort")->click();
-        ASSERT_TRUE(w->Comm().PortOpen()) << w->MonitorText().toStdString();
-    }
-    void TearDown() override {
-        w.reset();
-        lib.reset();
-        EXPECT_EQ(sim.Stop(), 0);
-    }
-    const console::Controls& ui() { return w->Ui(); }
-    bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
-    bool Exchange(const char* button) {
-        const int before = w->MonitorText().count("接收");
-        ui().Button(button)->click();
-        return WaitFor([&] { return w->MonitorText().count("接收") > before; });
     }
     bool Detect() {
         ui().Button("Command1")->click();
         return WaitFor([&] { return w->MonitorText().contains("检测完成!"); }, kDetectionMs);
     }
-
-    SimProcess sim;
-    MessageRecorder boxes;
-    std::unique_ptr<QtSerialLibrary> lib;
-    std::unique_ptr<frmMain> w;
 };
 
 TEST_F(LineTrust, ThroughAnEchoingAdapterAReadDecodesAndTheEchoIsNoReply) {

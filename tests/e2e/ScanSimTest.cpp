@@ -1,19 +1,12 @@
 // The station scan against the real kv27-sim program standing for three
 // modules on one pseudo-terminal, with real timers and the real line library.
-#include "MessageRecorder.h"
+#include "LiveConsoleFixture.h"
 #include "QtPrinters.h"
-#include "SimProcess.h"
 #include "console/ScanWindow.h"
 #include "console/StationScanner.h"
-#include "console/frmMain.h"
-#include "serial/QtSerialLibrary.h"
-#include "serial/cComm.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -21,38 +14,12 @@ namespace {
 
 // 247 windows of 27 ms at 9600 take under 7 s; the bound only guards a hang.
 constexpr int kScanBoundMs = 30000;
-constexpr int kReplyBoundMs = 5000;
 
-class ScanSim : public ::testing::Test {
-protected:
-    void TearDown() override {
-        w.reset();
-        lib.reset();
-        EXPECT_EQ(sim.Stop(), 0);
-    }
-    template <class Pred>
-    bool WaitFor(Pred done, int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
-    }
-    const console::Controls& ui() { return w->Ui(); }
-
-    SimProcess sim;
-    MessageRecorder boxes;
-    std::unique_ptr<QtSerialLibrary> lib;
-    std::unique_ptr<frmMain> w;
-};
+using ScanSim = LiveConsoleFixture<>;
 
 TEST_F(ScanSim, FindsAllThreeStationsAndTheChosenOneAnswersTheNextButton) {
-    ASSERT_TRUE(sim.Start(KV27_SIM_PATH, {"--address", "1,7,42"}));
-    lib = std::make_unique<QtSerialLibrary>(PortMap({{3, QString::fromStdString(sim.Device())}}, {}));
-    w = std::make_unique<frmMain>(lib.get());
-    ui().List("ComboPort")->setCurrentIndex(ui().List("ComboPort")->findText("COM3"));
-    ui().List("Combt")->setCurrentIndex(5);
-    ui().Button("cmdOpenPort")->click();
-    ASSERT_TRUE(w->Comm().PortOpen());
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--address", "1,7,42"}));
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("9600")));
 
     ui().Button("cmdScan")->click();
     ASSERT_TRUE(w->Scanner().Running());
@@ -73,7 +40,7 @@ TEST_F(ScanSim, FindsAllThreeStationsAndTheChosenOneAnswersTheNextButton) {
     view.ChooseRow(1);
     EXPECT_EQ(ui().Text("Slaveaddr")->text(), "7");
     ui().Button("Command29")->click();
-    EXPECT_TRUE(WaitFor([&] { return ui().Text("random_ID")->text() == "19207"; }, kReplyBoundMs))
+    EXPECT_TRUE(WaitFor([&] { return ui().Text("random_ID")->text() == "19207"; }, kWaitMs))
         << ui().Text("random_ID")->text().toStdString();
     EXPECT_TRUE(w->MonitorText().endsWith("发送: \n07 03 00 21 00 01 D4 66\n接收: \n07 03 02 4B 07 47 76\n"))
         << w->MonitorText().right(200).toStdString();

@@ -1,58 +1,49 @@
 // The module goes away while auto-find has its port open: detection still runs
 // to its end without a crash or a spinning loop, and once the module is back,
 // a new detection finds it and a read works.
-#include "LiveConsole.h"
-#include "MessageRecorder.h"
+#include "EventCounter.h"
+#include "LiveConsoleFixture.h"
+#include "ProcessCost.h"
 #include "QtPrinters.h"
-#include "SimProcess.h"
-#include "console/frmMain.h"
-#include "serial/QtSerialLibrary.h"
-#include "serial/cComm.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr int kCom = 3;
 // COM3 at every rate up to 115200 takes under four seconds of answer windows;
 // the other COM numbers are not mapped and fail at once.
 constexpr int kDetectionBoundMs = 20000;
-constexpr int kReplyWaitMs = 5000;
 constexpr int kWatchMs = 2000;
 // The engine's own timers tick at most every 10 ms: a few hundred events in
 // 2 s. A line that keeps signalling delivers tens of thousands.
 constexpr long kWatchEventLimit = 4000;
 constexpr double kWatchCpuLimitS = 0.6;
 
-TEST(DetectVanish, TheModuleGoesDuringDetectionAndIsFoundWhenBack) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string link = dir.filePath("ttyKV27").toStdString();
-    MessageRecorder boxes;
-    SimProcess sim;
+using DetectVanish = LiveConsoleFixture<>;
+
+TEST_F(DetectVanish, TheModuleGoesDuringDetectionAndIsFoundWhenBack) {
+    const std::string link = Link().toStdString();
     ASSERT_TRUE(sim.Start(KV27_SIM_PATH, {"--baud", "115200", "--link", link}));
-    QtSerialLibrary lib(PortMap({{kCom, QString::fromStdString(link)}}, {}));
-    frmMain w(&lib);
+    MakeWindow(Link());
+    frmMain& w = *this->w;
     const auto& ui = w.Ui();
     QPushButton* autoFind = ui.Button("Command1");
 
     autoFind->click();
     // Gone while COM3 is being tried at a low rate, its port open.
-    ASSERT_TRUE(robust::RunUntil([&] { return w.MonitorText().contains("开始检测: COM-3, 波特率 = 1200"); },
+    ASSERT_TRUE(WaitUntil([&] { return w.MonitorText().contains("开始检测: COM-3, 波特率 = 1200"); },
                                  kDetectionBoundMs));
     ASSERT_EQ(sim.Stop(), 0);
 
-    robust::EventCounter events;
-    const double cpu0 = robust::ThreadCpuSeconds();
-    robust::RunFor(kWatchMs);
-    EXPECT_LT(robust::ThreadCpuSeconds() - cpu0, kWatchCpuLimitS);
+    EventCounter events;
+    const double cpu0 = ThreadCpuSeconds();
+    RunFor(kWatchMs);
+    EXPECT_LT(ThreadCpuSeconds() - cpu0, kWatchCpuLimitS);
     EXPECT_LT(events.count(), kWatchEventLimit);
-    ASSERT_TRUE(robust::RunUntil([&] { return autoFind->isEnabled(); }, kDetectionBoundMs))
+    ASSERT_TRUE(WaitUntil([&] { return autoFind->isEnabled(); }, kDetectionBoundMs))
         << w.MonitorText().toStdString();
     EXPECT_FALSE(w.MonitorText().contains("通讯正常"));
     EXPECT_FALSE(w.Comm().PortOpen());
@@ -60,7 +51,7 @@ TEST(DetectVanish, TheModuleGoesDuringDetectionAndIsFoundWhenBack) {
     SimProcess back;
     ASSERT_TRUE(back.Start(KV27_SIM_PATH, {"--baud", "115200", "--link", link}));
     autoFind->click();
-    ASSERT_TRUE(robust::RunUntil([&] { return autoFind->isEnabled(); }, kDetectionBoundMs))
+    ASSERT_TRUE(WaitUntil([&] { return autoFind->isEnabled(); }, kDetectionBoundMs))
         << w.MonitorText().toStdString();
     EXPECT_EQ(w.MonitorText().count("通讯正常"), 1);
     EXPECT_EQ(ui.List("ComboPort")->currentText(), "COM3");
@@ -70,7 +61,7 @@ TEST(DetectVanish, TheModuleGoesDuringDetectionAndIsFoundWhenBack) {
     ASSERT_TRUE(w.Comm().PortOpen());
     ui.Text("Slaveaddr")->setText("1");
     ui.Button("Command8")->click();
-    EXPECT_TRUE(robust::RunUntil([&] { return ui.Text("CH1")->text() == "25"; }, kReplyWaitMs))
+    EXPECT_TRUE(WaitUntil([&] { return ui.Text("CH1")->text() == "25"; }, kWaitMs))
         << "CH1 shows '" << ui.Text("CH1")->text().toStdString() << "'";
     EXPECT_TRUE(boxes.boxes.empty());
     ui.Button("cmdClosePort")->click();

@@ -7,7 +7,9 @@
 // channel 1 is read: exits non-zero unless that read shows the module's value
 // and the buffer never went past its size.
 
-#include "LiveConsole.h"
+#include "EventLoop.h"
+#include "ProcessCost.h"
+#include "PortPanel.h"
 #include "SimProcess.h"
 #include "console/frmMain.h"
 #include "platform/MessageBox.h"
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
         QtSerialLibrary lib(PortMap({{kCom, QString::fromStdString(link)}}, {}));
         frmMain w(&lib);
         w.Ui().Text("Slaveaddr")->setText("1");
-        if (!robust::OpenPort(w, kCom, kRate)) {
+        if (!OpenPort(w, kCom, kRate)) {
             std::fprintf(stderr, "kv27-flood: the port did not open\n");
             return 1;
         }
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
             ++ticks;
             fullest = std::max(fullest, w.Comm().DataLen());
         });
-        const long rss0 = robust::RssKb();
+        const long rss0 = RssKiB();
         std::printf("flood: %ld s of noise at 115200 bit/s; RSS at start %ld kB\n", seconds, rss0);
         std::fflush(stdout);
         QTimer report;
@@ -79,13 +81,13 @@ int main(int argc, char** argv) {
         QObject::connect(&report, &QTimer::timeout, [&] {
             at += kReportEveryMs / 1000;
             std::printf("  %4ld s: RSS %ld kB, buffer %d of %d bytes (at most %d), poll ticks %ld\n", at,
-                        robust::RssKb(), w.Comm().DataLen(), cComm::kRecvBufSize, fullest, ticks);
+                        RssKiB(), w.Comm().DataLen(), cComm::kRecvBufSize, fullest, ticks);
             std::fflush(stdout);
         });
         report.start();
-        robust::RunFor(static_cast<int>(seconds * 1000));
+        RunFor(static_cast<int>(seconds * 1000));
         report.stop();
-        const long rss1 = robust::RssKb();
+        const long rss1 = RssKiB();
 
         flood.Stop();
         SimProcess quiet;
@@ -94,9 +96,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         w.Ui().Button("cmdClosePort")->click();
-        const bool reopened = robust::OpenPort(w, kCom, kRate);
+        const bool reopened = OpenPort(w, kCom, kRate);
         w.Ui().Button("Command8")->click();
-        const bool read = robust::RunUntil([&] { return w.Ui().Text("CH1")->text() == "25"; }, kReplyWaitMs);
+        const bool read = WaitUntil([&] { return w.Ui().Text("CH1")->text() == "25"; }, kReplyWaitMs);
         w.Ui().Button("cmdClosePort")->click();
 
         std::printf("RSS at start %ld kB, at end %ld kB, growth %+ld kB\n", rss0, rss1, rss1 - rss0);

@@ -2,18 +2,11 @@
 // running, the accumulation buffer fills up to its size and no further, no
 // noise is ever shown as a value, and once the noise is gone the next read
 // decodes.
-#include "LiveConsole.h"
-#include "MessageRecorder.h"
+#include "LiveConsoleFixture.h"
 #include "QtPrinters.h"
-#include "SimProcess.h"
-#include "console/frmMain.h"
 #include "platform/Timer.h"
-#include "serial/QtSerialLibrary.h"
-#include "serial/cComm.h"
 
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,24 +14,20 @@
 
 namespace {
 
-constexpr int kCom = 3;
 constexpr int kFloodMs = 3000;
-constexpr int kReplyWaitMs = 5000;
 const QString kRate = QStringLiteral("115200");
 
-TEST(Flood, NoiseFillsTheBufferNoFurtherAndTheFirstReadAfterItDecodes) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    // One name for whichever module is there: the map stays as the user set it.
-    const std::string link = dir.filePath("ttyKV27").toStdString();
-    MessageRecorder boxes;
+using Flood = LiveConsoleFixture<>;
 
-    SimProcess flood;
+TEST_F(Flood, NoiseFillsTheBufferNoFurtherAndTheFirstReadAfterItDecodes) {
+    // One name for whichever module is there: the map stays as the user set it.
+    const std::string link = Link().toStdString();
+    SimProcess& flood = sim;
     ASSERT_TRUE(flood.Start(KV27_SIM_PATH, {"--flood", "--baud", "115200", "--link", link}));
-    QtSerialLibrary lib(PortMap({{kCom, QString::fromStdString(link)}}, {}));
-    frmMain w(&lib);
+    MakeWindow(Link());
+    frmMain& w = *this->w;
     w.Ui().Text("Slaveaddr")->setText("1");
-    ASSERT_TRUE(robust::OpenPort(w, kCom, kRate));
+    ASSERT_TRUE(OpenPort(w, kCom, kRate));
 
     int ticks = 0;
     int fullest = 0;
@@ -46,9 +35,9 @@ TEST(Flood, NoiseFillsTheBufferNoFurtherAndTheFirstReadAfterItDecodes) {
         ++ticks;
         fullest = std::max(fullest, w.Comm().DataLen());
     });
-    robust::RunFor(kFloodMs / 3);
+    RunFor(kFloodMs / 3);
     w.Ui().Button("Command8")->click();  // asked in the middle of the noise
-    robust::RunFor(kFloodMs - kFloodMs / 3);
+    RunFor(kFloodMs - kFloodMs / 3);
 
     EXPECT_GT(fullest, 0) << "the noise reached the console";
     EXPECT_LE(fullest, cComm::kRecvBufSize);
@@ -64,9 +53,9 @@ TEST(Flood, NoiseFillsTheBufferNoFurtherAndTheFirstReadAfterItDecodes) {
     SimProcess quiet;
     ASSERT_TRUE(quiet.Start(KV27_SIM_PATH, {"--baud", "115200", "--link", link}));
     w.Ui().Button("cmdClosePort")->click();
-    ASSERT_TRUE(robust::OpenPort(w, kCom, kRate));
+    ASSERT_TRUE(OpenPort(w, kCom, kRate));
     w.Ui().Button("Command8")->click();
-    EXPECT_TRUE(robust::RunUntil([&] { return w.Ui().Text("CH1")->text() == "25"; }, kReplyWaitMs))
+    EXPECT_TRUE(WaitUntil([&] { return w.Ui().Text("CH1")->text() == "25"; }, kWaitMs))
         << "CH1 shows '" << w.Ui().Text("CH1")->text().toStdString() << "'";
     EXPECT_TRUE(w.MonitorText().contains("接收: \n01 03 02 00 FA 38 07"));
     EXPECT_TRUE(boxes.boxes.empty());

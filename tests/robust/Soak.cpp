@@ -10,7 +10,9 @@
 // monitor from echoing (decoded replies are then counted by the boxes only),
 // to tell the monitor's share of the memory from the rest.
 
-#include "LiveConsole.h"
+#include "EventLoop.h"
+#include "ProcessCost.h"
+#include "PortPanel.h"
 #include "PtyTransport.h"
 #include "VirtualModule.h"
 #include "console/frmMain.h"
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
         const auto& ui = w.Ui();
         ui.Text("Slaveaddr")->setText("1");
         w.AllowMonitor = monitor;
-        if (!robust::OpenPort(w, kCom, QStringLiteral("9600"))) {
+        if (!OpenPort(w, kCom, QStringLiteral("9600"))) {
             std::fprintf(stderr, "kv27-soak: the port did not open\n");
             return 1;
         }
@@ -112,7 +114,7 @@ int main(int argc, char** argv) {
             }
         });
 
-        const long rss0 = robust::RssKb();
+        const long rss0 = RssKiB();
         std::printf("soak: %ld s, a read of all temperatures every %d ms%s; RSS at start %ld kB\n", seconds,
                     kReadEveryMs, monitor ? "" : ", monitor off", rss0);
         std::fflush(stdout);
@@ -129,18 +131,18 @@ int main(int argc, char** argv) {
         long minutes = 0;
         QObject::connect(&report, &QTimer::timeout, [&] {
             std::printf("  %3ld min: requests %ld, replies sent %ld, boxes filled %ld, RSS %ld kB\n", ++minutes,
-                        requests, sent.load(), filled, robust::RssKb());
+                        requests, sent.load(), filled, RssKiB());
             std::fflush(stdout);
         });
         reads.start();
         report.start();
-        robust::RunFor(static_cast<int>(seconds * 1000));
+        RunFor(static_cast<int>(seconds * 1000));
         reads.stop();
         report.stop();
-        robust::RunFor(kLastReplyMs);
+        RunFor(kLastReplyMs);
 
         const long decoded = w.MonitorText().count(QStringLiteral("接收"));
-        const long rss1 = robust::RssKb();
+        const long rss1 = RssKiB();
         w.Ui().Button("cmdClosePort")->click();
         transport->Stop();
         std::printf("requests sent by the console: %ld\n", requests);

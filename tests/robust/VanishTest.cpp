@@ -3,19 +3,14 @@
 // reply. The window must not crash or spin, Close must work, and once a module
 // is back under the same name, Open and a read must work again.
 #include "FakeSerialLibrary.h"
-#include "LiveConsole.h"
-#include "MessageRecorder.h"
+#include "EventCounter.h"
+#include "LiveConsoleFixture.h"
+#include "ProcessCost.h"
 #include "PtyPair.h"
 #include "QtPrinters.h"
-#include "SimProcess.h"
-#include "console/frmMain.h"
-#include "serial/QtSerialLibrary.h"
-#include "serial/cComm.h"
 
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +18,6 @@
 
 namespace {
 
-constexpr int kCom = 3;
 constexpr int kIdleMs = 2000;
 // A spinning poll or socket notifier burns a whole core: 2 s of CPU in 2 s.
 // A quiet window uses a few ms; the bound sits far from both.
@@ -31,7 +25,6 @@ constexpr double kIdleCpuLimitS = 0.6;
 // 40 poll ticks and their timer events in 2 s; a line that keeps signalling
 // delivers tens of thousands.
 constexpr long kIdleEventLimit = 2000;
-constexpr int kReplyWaitMs = 5000;
 const QString kRate = QStringLiteral("9600");
 
 enum class How {
@@ -45,15 +38,10 @@ struct Case {
     How how;
 };
 
-class Vanish : public ::testing::TestWithParam<Case> {};
+using Vanish = LiveConsoleFixture<::testing::TestWithParam<Case>>;
 
 TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString link = dir.filePath("ttyKV27");
-    MessageRecorder boxes;
-
-    SimProcess sim;
+    const QString link = Link();
     std::unique_ptr<PtyPair> pty;
     if (GetParam().how == How::SimEnds) {
         ASSERT_TRUE(sim.Start(KV27_SIM_PATH, {"--link", link.toStdString()}));
@@ -62,11 +50,11 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
         ASSERT_TRUE(pty->ok());
         ASSERT_TRUE(QFile::link(QString::fromStdString(pty->slavePath()), link));
     }
-    QtSerialLibrary lib(PortMap({{kCom, link}}, {}));
-    frmMain w(&lib);
+    MakeWindow(link);
+    frmMain& w = *this->w;
     const auto& ui = w.Ui();
     ui.Text("Slaveaddr")->setText("1");
-    ASSERT_TRUE(robust::OpenPort(w, kCom, kRate));
+    ASSERT_TRUE(OpenPort(w, kCom, kRate));
 
     switch (GetParam().how) {
         case How::SimEnds:
@@ -82,7 +70,7 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
             ui.Button("Command8")->click();
             ASSERT_EQ(pty->Read(8, 2000), Hex("01 03 00 28 00 01 04 02"));
             pty->Write(Hex("01 03 02"));
-            robust::RunFor(cComm::kPollMs * 2);  // the console takes the first piece
+            RunFor(cComm::kPollMs * 2);  // the console takes the first piece
             pty->CloseSlaveKeeper();
             pty->CloseMaster();
             break;
@@ -90,14 +78,14 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
 
     // Whatever the line did while going, the window now sits idle.
     const QString ch1 = GetParam().how == How::SimEnds ? QString() : QStringLiteral(" ");
-    robust::RunFor(cComm::kPollMs * 4);
-    robust::EventCounter events;
-    const double cpu0 = robust::ThreadCpuSeconds();
-    robust::RunFor(kIdleMs);
-    const double cpu = robust::ThreadCpuSeconds() - cpu0;
+    RunFor(cComm::kPollMs * 4);
+    EventCounter events;
+    const double cpu0 = ThreadCpuSeconds();
+    RunFor(kIdleMs);
+    const double cpu = ThreadCpuSeconds() - cpu0;
     EXPECT_LT(cpu, kIdleCpuLimitS) << "CPU seconds over " << kIdleMs << " ms of idle after the vanish";
     EXPECT_LT(events.count(), kIdleEventLimit) << "events over " << kIdleMs << " ms of idle after the vanish";
-    robust::RunFor(1000);  // past a burst end and its settle time
+    RunFor(1000);  // past a burst end and its settle time
     EXPECT_EQ(ui.Text("CH1")->text(), ch1) << "nothing came that could be shown";
     // The loss is said once, and the panel is back to closed by itself.
     EXPECT_EQ(w.MonitorText().count(QStringLiteral("串口已断开: COM3")), 1) << w.MonitorText().toStdString();
@@ -113,9 +101,9 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
     pty.reset();
     SimProcess back;
     ASSERT_TRUE(back.Start(KV27_SIM_PATH, {"--link", link.toStdString()}));
-    ASSERT_TRUE(robust::OpenPort(w, kCom, kRate));
+    ASSERT_TRUE(OpenPort(w, kCom, kRate));
     ui.Button("Command8")->click();
-    EXPECT_TRUE(robust::RunUntil([&] { return ui.Text("CH1")->text() == "25"; }, kReplyWaitMs))
+    EXPECT_TRUE(WaitUntil([&] { return ui.Text("CH1")->text() == "25"; }, kWaitMs))
         << "CH1 shows '" << ui.Text("CH1")->text().toStdString() << "'";
     EXPECT_TRUE(boxes.boxes.empty());
     ui.Button("cmdClosePort")->click();

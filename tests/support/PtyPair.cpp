@@ -19,6 +19,10 @@ PtyPair::PtyPair() {
     tcgetattr(slave, &t);
     cfmakeraw(&t);
     tcsetattr(slave, TCSANOW, &t);
+    // Neither end goes to the programs a test starts: a copy held there would
+    // keep the line alive after the test closed it.
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
     slaveKeeper_ = slave;
     slavePath_ = name;
 }

@@ -4,8 +4,10 @@
 
 #include <string>
 
-// A pseudo-terminal pair for end-to-end tests: the console opens the slave
-// path; the test plays the far side on the master.
+// A pseudo-terminal pair: the console opens the slave path; a test plays the
+// far side on the master, or nobody does and the line stays idle. The slave
+// stays open here too, so the line never hangs up between the console's opens
+// and closes.
 class PtyPair {
 public:
     PtyPair();

@@ -16,6 +16,7 @@ public:
     // False when the program did not start or did not name its device.
     bool Start(const std::string& program, const std::vector<std::string>& args);
     const std::string& Device() const { return device_; }
+    bool Running() const { return pid_ > 0; }
     // SIGTERM and wait; the exit status, or -1 when it did not exit normally.
     int Stop();
 

@@ -10,18 +10,25 @@
 
 namespace {
 
-// Every test starts from an empty settings folder, whether tests run one per
-// process (ctest) or all in one.
+// Every test starts from an empty settings folder of its own, whether tests
+// run one per process or all in one. A new folder rather than the old one
+// emptied: QSettings keeps what it could not write in a process-wide cache by
+// file name, and a later test must not read it back.
 class FreshSettings : public ::testing::EmptyTestEventListener {
 public:
     explicit FreshSettings(QString root) : root_(std::move(root)) {}
     void OnTestStart(const ::testing::TestInfo&) override {
-        QDir(root_).removeRecursively();
-        QDir().mkpath(root_);
+        const QString dir = QStringLiteral("%1/%2").arg(root_).arg(++tests_);
+        QDir().mkpath(dir);
+        setenv("XDG_CONFIG_HOME", dir.toLocal8Bit().constData(), 1);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        QDir(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))).removeRecursively();
     }
 
 private:
     QString root_;
+    int tests_ = 0;
 };
 
 }  // namespace

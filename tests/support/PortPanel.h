@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+class frmMain;
+
+// Selects COMn and the rate in the window's port panel and clicks the open
+// button, as a user does; whether the port is open afterwards.
+bool OpenPort(frmMain& w, int com, const QString& baud);
