@@ -24,10 +24,11 @@ constexpr int kCom = 3;
 constexpr int kBaud = 115200;
 constexpr std::uint32_t kSeed = 7;
 constexpr std::uint32_t kErrorOneIn = 15;
-// Long enough for every channel to move and for error marks to come; short
-// enough for a test run. The shortest interval at 115200 is 600 ms.
-constexpr int kWatchMs = 20'000;
-constexpr int kIntervalMs = 600;
+// A minute at the default interval: every channel moves and error marks
+// come. The interval leaves room above the 600 ms one exchange takes at
+// 115200, so that a slow, sanitized build on a busy machine misses no poll.
+constexpr int kWatchMs = 60'000;
+constexpr int kIntervalMs = 1000;
 // The module answers once the request has arrived; on a loaded machine that
 // may take a while after it was written.
 constexpr std::int64_t kAnswerWithinMs = 400;
