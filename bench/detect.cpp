@@ -8,6 +8,7 @@
 //   for the answered try: from the probe to the poll that read the answer,
 //   three polls until the burst ends, and the settle time.
 // Whatever is left is the cost of our own code, the line library and the system.
+#include "console/ControlNames.h"
 #include "BenchSupport.h"
 #include "StampingLibrary.h"
 
@@ -26,6 +27,8 @@
 
 #include <cstdio>
 #include <memory>
+
+namespace ctl = console::ctl;
 
 namespace {
 
@@ -83,7 +86,7 @@ Sweep RunOnce(bool withModule) {
     });
 
     const auto start = bench::Clock::now();
-    w.Ui().Button("Command1")->click();
+    w.Ui().Button(ctl::Command1)->click();
     cAutoComm* engine = w.AutoComm();
     if (!engine) {
         std::fprintf(stderr, "detect: the click started no engine\n");

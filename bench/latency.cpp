@@ -3,6 +3,7 @@
 // last reply byte is written, and the moment CH1 shows the value. The
 // protocol's own timing puts that between 150 + 300 and 200 + 300 ms after
 // the last byte; the goal allows 5 ms of our own on top.
+#include "console/ControlNames.h"
 #include "BenchSupport.h"
 #include "StampingLibrary.h"
 
@@ -22,6 +23,8 @@
 #include <atomic>
 #include <cstdio>
 #include <random>
+
+namespace ctl = console::ctl;
 
 namespace {
 
@@ -61,17 +64,17 @@ int main(int argc, char** argv) {
     frmMain w(&lib);
     w.show();
     const auto& ui = w.Ui();
-    ui.Text("Slaveaddr")->setText("1");
-    ui.List("ComboPort")->setCurrentIndex(ui.List("ComboPort")->findText(QStringLiteral("COM%1").arg(kCom)));
-    ui.List("Combt")->setCurrentIndex(kBaud9600Position);
-    ui.Button("cmdOpenPort")->click();
+    ui.Text(ctl::Slaveaddr)->setText("1");
+    ui.List(ctl::ComboPort)->setCurrentIndex(ui.List(ctl::ComboPort)->findText(QStringLiteral("COM%1").arg(kCom)));
+    ui.List(ctl::Combt)->setCurrentIndex(kBaud9600Position);
+    ui.Button(ctl::cmdOpenPort)->click();
     if (!w.Comm().PortOpen()) {
         std::fprintf(stderr, "latency: the port did not open\n");
         return 1;
     }
 
     bench::Clock::time_point shown{};
-    QObject::connect(ui.Text("CH1"), &QLineEdit::textChanged, [&](const QString& text) {
+    QObject::connect(ui.Text(ctl::CH1), &QLineEdit::textChanged, [&](const QString& text) {
         if (!text.trimmed().isEmpty()) shown = bench::Clock::now();
     });
 
@@ -85,7 +88,7 @@ int main(int argc, char** argv) {
 
         lastByteNs.store(0);
         shown = {};
-        ui.Button("Command8")->click();
+        ui.Button(ctl::Command8)->click();
         WaitUntil([&] { return shown != bench::Clock::time_point{}; }, kGiveUpMs);
         const std::int64_t byteNs = lastByteNs.load(std::memory_order_acquire);
         if (shown == bench::Clock::time_point{} || byteNs == 0) {

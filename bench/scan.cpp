@@ -8,6 +8,7 @@
 //   the full scan of 1 to 247: every module found, every run, and the wall
 //   time against the schedule the scan's own timings add up to (the window of
 //   each silent station, each reply's time plus the silence after it).
+#include "console/ControlNames.h"
 #include "BenchSupport.h"
 
 #include "PtyTransport.h"
@@ -27,6 +28,8 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+
+namespace ctl = console::ctl;
 
 namespace {
 
@@ -66,10 +69,10 @@ Run RunOnce(long baud) {
     frmMain w(&lib);
     w.show();
     QCoreApplication::processEvents();
-    QComboBox* rates = w.Ui().List("Combt");
-    w.Ui().List("ComboPort")->setCurrentIndex(0);
+    QComboBox* rates = w.Ui().List(ctl::Combt);
+    w.Ui().List(ctl::ComboPort)->setCurrentIndex(0);
     rates->setCurrentIndex(rates->findText(QString::number(baud)));
-    w.Ui().Button("cmdOpenPort")->click();
+    w.Ui().Button(ctl::cmdOpenPort)->click();
     if (!w.Comm().PortOpen()) {
         std::fprintf(stderr, "scan: the port did not open\n");
         return {};
@@ -87,7 +90,7 @@ Run RunOnce(long baud) {
         end = bench::Clock::now();
         done = true;
     });
-    w.Ui().Button("cmdScan")->click();
+    w.Ui().Button(ctl::cmdScan)->click();
     WaitUntil([&] { return done; }, kGiveUpMs);
     transport->Stop();
     if (!done || sends.empty()) {

@@ -1,4 +1,5 @@
 #include "AutoFind.h"
+#include "ControlNames.h"
 
 #include "Exchange.h"
 #include "detect/cAutoComm.h"
@@ -17,7 +18,7 @@ namespace console {
 
 namespace {
 
-const QString kButton = QStringLiteral("Command1");
+const QString kButton = QString::fromLatin1(ctl::Command1);
 
 }  // namespace
 
@@ -33,8 +34,8 @@ void AutoFind::Connect() {
 
 void AutoFind::Click() {
     const Controls& ui = w_.Ui();
-    for (const char* field : {"CH1", "just1", "fhGPRSaddr"}) ui.Text(field)->setText(QStringLiteral(" "));
-    ui.List("bt")->setCurrentIndex(0);
+    for (const char* field : {ctl::CH1, ctl::just1, ctl::fhGPRSaddr}) ui.Text(field)->setText(QStringLiteral(" "));
+    ui.List(ctl::bt)->setCurrentIndex(0);
     const Bytes probe = kv27::RequestFrame(kv27::Probe());
 
     // Detection holds the line alone until its end, however it ends: no
@@ -91,11 +92,11 @@ void AutoFind::OnRecvData(Bytes& outData, bool& isContinue) {
     if (!engine) return;
 
     const Controls& ui = w_.Ui();
-    QComboBox* ports = ui.List("ComboPort");
+    QComboBox* ports = ui.List(ctl::ComboPort);
     const int port = ports->findText(QStringLiteral("COM%1").arg(engine->ComPort()));
     if (port >= 0) ports->setCurrentIndex(port);
 
-    QComboBox* rates = ui.List("Combt");
+    QComboBox* rates = ui.List(ctl::Combt);
     const int rate = rates->findData(engine->Baudrate());
     if (rate >= 0) rates->setCurrentIndex(rate);
 }

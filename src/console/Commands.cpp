@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "ControlNames.h"
 
 #include "Exchange.h"
 #include "ReplyDecoder.h"
@@ -22,32 +23,32 @@ constexpr std::array<const char*, 4> kNone = {};
 
 // clang-format off
 constexpr ButtonSpec kButtons[] = {
-    {"Command8",  {"CH1"}, nullptr, nullptr, cmd::kTemperature1,     R::ReadTemperature1},
-    {"Command9",  {"CH2"}, nullptr, nullptr, cmd::kTemperature1 + 1, R::ReadTemperature2},
-    {"Command10", {"CH3"}, nullptr, nullptr, cmd::kTemperature1 + 2, R::ReadTemperature3},
-    {"Command11", {"CH4"}, nullptr, nullptr, cmd::kTemperature1 + 3, R::ReadTemperature4},
-    {"Command12", {"CH1", "CH2", "CH3", "CH4"}, nullptr, nullptr, cmd::kAllTemperatures, R::ReadAllTemperatures},
-    {"Command25", kNone, nullptr, nullptr, cmd::kResetComm, R::ResetComm},
-    {"Command29", {"random_ID"}, nullptr, nullptr, cmd::kId, R::ReadId},
-    {"Command20", {"fhGPRSaddr"}, nullptr, nullptr, cmd::kStationAddress, R::ReadStationAddress},
-    {"Command7",  kNone, nullptr, nullptr, cmd::kBaudRate, R::ReadBaudRate},
-    {"Command2",  {"just1"}, nullptr, nullptr, cmd::kOffset1,     R::ReadOffset1},
-    {"Command14", {"just2"}, nullptr, nullptr, cmd::kOffset1 + 1, R::ReadOffset2},
-    {"Command16", {"just3"}, nullptr, nullptr, cmd::kOffset1 + 2, R::ReadOffset3},
-    {"Command18", {"just4"}, nullptr, nullptr, cmd::kOffset1 + 3, R::ReadOffset4},
-    {"Command22", {"just1", "just2", "just3", "just4"}, nullptr, nullptr, cmd::kAllOffsets, R::ReadAllOffsets},
-    {"Command65", kNone, "usart_stop", nullptr, cmd::kStopBits, R::ReadStopBits},
-    {"Command55", kNone, "usart_PS", nullptr, cmd::kParity, R::ReadParity},
-    {"Command38", kNone, nullptr, nullptr, cmd::kNone, R::Restart},
-    {"Command21", kNone, nullptr, nullptr, cmd::kNone, R::WriteStationAddress},
-    {"Command6",  kNone, nullptr, "bt", cmd::kNone, R::WriteBaudRate},
-    {"Command64", kNone, nullptr, "usart_stop", cmd::kNone, R::WriteStopBits},
-    {"Command60", kNone, nullptr, "usart_PS", cmd::kNone, R::WriteParity},
-    {"Command3",  kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset1},
-    {"Command13", kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset2},
-    {"Command15", kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset3},
-    {"Command17", kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset4},
-    {"Command19", kNone, nullptr, nullptr, cmd::kNone, R::WriteAllOffsets},
+    {ctl::Command8,  {ctl::CH1}, nullptr, nullptr, cmd::kTemperature1,     R::ReadTemperature1},
+    {ctl::Command9,  {ctl::CH2}, nullptr, nullptr, cmd::kTemperature1 + 1, R::ReadTemperature2},
+    {ctl::Command10, {ctl::CH3}, nullptr, nullptr, cmd::kTemperature1 + 2, R::ReadTemperature3},
+    {ctl::Command11, {ctl::CH4}, nullptr, nullptr, cmd::kTemperature1 + 3, R::ReadTemperature4},
+    {ctl::Command12, {ctl::CH1, ctl::CH2, ctl::CH3, ctl::CH4}, nullptr, nullptr, cmd::kAllTemperatures, R::ReadAllTemperatures},
+    {ctl::Command25, kNone, nullptr, nullptr, cmd::kResetComm, R::ResetComm},
+    {ctl::Command29, {ctl::random_ID}, nullptr, nullptr, cmd::kId, R::ReadId},
+    {ctl::Command20, {ctl::fhGPRSaddr}, nullptr, nullptr, cmd::kStationAddress, R::ReadStationAddress},
+    {ctl::Command7,  kNone, nullptr, nullptr, cmd::kBaudRate, R::ReadBaudRate},
+    {ctl::Command2,  {ctl::just1}, nullptr, nullptr, cmd::kOffset1,     R::ReadOffset1},
+    {ctl::Command14, {ctl::just2}, nullptr, nullptr, cmd::kOffset1 + 1, R::ReadOffset2},
+    {ctl::Command16, {ctl::just3}, nullptr, nullptr, cmd::kOffset1 + 2, R::ReadOffset3},
+    {ctl::Command18, {ctl::just4}, nullptr, nullptr, cmd::kOffset1 + 3, R::ReadOffset4},
+    {ctl::Command22, {ctl::just1, ctl::just2, ctl::just3, ctl::just4}, nullptr, nullptr, cmd::kAllOffsets, R::ReadAllOffsets},
+    {ctl::Command65, kNone, ctl::usart_stop, nullptr, cmd::kStopBits, R::ReadStopBits},
+    {ctl::Command55, kNone, ctl::usart_PS, nullptr, cmd::kParity, R::ReadParity},
+    {ctl::Command38, kNone, nullptr, nullptr, cmd::kNone, R::Restart},
+    {ctl::Command21, kNone, nullptr, nullptr, cmd::kNone, R::WriteStationAddress},
+    {ctl::Command6,  kNone, nullptr, ctl::bt, cmd::kNone, R::WriteBaudRate},
+    {ctl::Command64, kNone, nullptr, ctl::usart_stop, cmd::kNone, R::WriteStopBits},
+    {ctl::Command60, kNone, nullptr, ctl::usart_PS, cmd::kNone, R::WriteParity},
+    {ctl::Command3,  kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset1},
+    {ctl::Command13, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset2},
+    {ctl::Command15, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset3},
+    {ctl::Command17, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset4},
+    {ctl::Command19, kNone, nullptr, nullptr, cmd::kNone, R::WriteAllOffsets},
 };
 // clang-format on
 
@@ -94,10 +95,10 @@ void Commands::Connect() {
     const Controls& ui = w_.Ui();
     for (const ButtonSpec& entry : kButtons)
         QObject::connect(ui.Button(entry.button), &QPushButton::clicked, &w_, [this, &entry] { Click(entry); });
-    QObject::connect(ui.Button("Command24"), &QPushButton::clicked, &w_, [this] { ResetOffsets(); });
+    QObject::connect(ui.Button(ctl::Command24), &QPushButton::clicked, &w_, [this] { ResetOffsets(); });
     // 43000 can be chosen but never sent: whichever way it gets selected, it
     // turns into 9600.
-    QComboBox* bt = ui.List("bt");
+    QComboBox* bt = ui.List(ctl::bt);
     QObject::connect(bt, &QComboBox::currentIndexChanged, &w_, [bt](int index) {
         if (bt->itemData(index).toUInt() == kv27::kUnsupportedRate) bt->setCurrentIndex(kv27::kBaud9600Position);
     });
@@ -135,7 +136,7 @@ void Commands::SendCommand(const Bytes& request, int cmdType, std::uint16_t guar
 std::optional<std::uint8_t> Commands::TargetAddress() {
     // The whole address must fit one byte: keeping only its last two hex
     // digits would send a write meant for one module to another.
-    const auto v = ParseDecimal(w_.Ui().Text("Slaveaddr")->text());
+    const auto v = ParseDecimal(w_.Ui().Text(ctl::Slaveaddr)->text());
     const double n = v ? kv27::RoundHalfEven(*v) : -1;
     if (!v || n < 0 || n > kMaxStation) {
         Refuse(tr("地址: 请输入0到255之间的站地址(0为广播)"));
@@ -180,7 +181,7 @@ std::optional<Bytes> Commands::BuildRequest(const ButtonSpec& entry) {
         case R::WriteStationAddress: {
             // A module answers only at 1 to 247: at 0 it would hear nothing
             // but broadcasts, and above 247 Modbus has no room for it.
-            const auto v = ParseDecimal(w_.Ui().Text("fhGPRSaddr")->text());
+            const auto v = ParseDecimal(w_.Ui().Text(ctl::fhGPRSaddr)->text());
             const auto address = v ? kv27::EncodeUnsigned16(*v) : std::nullopt;
             if (!address || *address < kv27::kFirstStation || *address > kv27::kLastStation) {
                 Refuse(tr("站地址设置: 请输入1到247之间的站地址"));
@@ -188,9 +189,9 @@ std::optional<Bytes> Commands::BuildRequest(const ButtonSpec& entry) {
             }
             return kv27::WriteStationAddress(*aa, *address);
         }
-        case R::WriteBaudRate: return kv27::WriteBaudRate(*aa, pos("bt"));
-        case R::WriteStopBits: return kv27::WriteStopBits(*aa, pos("usart_stop"));
-        case R::WriteParity: return kv27::WriteParity(*aa, pos("usart_PS"));
+        case R::WriteBaudRate: return kv27::WriteBaudRate(*aa, pos(ctl::bt));
+        case R::WriteStopBits: return kv27::WriteStopBits(*aa, pos(ctl::usart_stop));
+        case R::WriteParity: return kv27::WriteParity(*aa, pos(ctl::usart_PS));
         case R::WriteOffset1:
         case R::WriteOffset2:
         case R::WriteOffset3:

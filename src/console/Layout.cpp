@@ -1,4 +1,5 @@
 #include "Layout.h"
+#include "ControlNames.h"
 
 #include "MonitorView.h"
 #include "platform/Fonts.h"
@@ -23,86 +24,86 @@ const char kOffsetTip[] = QT_TRANSLATE_NOOP("console::Layout", "设置范围为(
 
 // clang-format off
 constexpr ControlSpec kControls[] = {
-    {"Label5",      Kind::Label,   "",          15,   8, 432,  41, QT_TRANSLATE_NOOP("console::Layout", "KV27-N调试软件"), kTitlePt, nullptr},
+    {ctl::Label5,      Kind::Label,   "",          15,   8, 432,  41, QT_TRANSLATE_NOOP("console::Layout", "KV27-N调试软件"), kTitlePt, nullptr},
 
-    {"fraPort",     Kind::Frame,   "",          16,  56, 254,  73, QT_TRANSLATE_NOOP("console::Layout", "通迅口"), kSmallPt, nullptr},
-    {"ComboPort",   Kind::List,    "fraPort",    8,  16,  65,  20, nullptr, kSmallPt, nullptr},
-    {"Combt",       Kind::List,    "fraPort",   80,  16,  81,  22, nullptr, kFramePt, kBaudTip},
-    {"StopBit",     Kind::List,    "fraPort",  168,  16,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "PC端停止位不支持1.5位")},
-    {"Parity",      Kind::List,    "fraPort",  168,  40,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "校验")},
-    {"cmdClosePort",Kind::Button,  "fraPort",   32,  40,  37,  23, QT_TRANSLATE_NOOP("console::Layout", "关闭"), kSmallPt, nullptr},
-    {"cmdOpenPort", Kind::Button,  "fraPort",   96,  39,  39,  23, QT_TRANSLATE_NOOP("console::Layout", "打开"), kSmallPt, nullptr},
+    {ctl::fraPort,     Kind::Frame,   "",          16,  56, 254,  73, QT_TRANSLATE_NOOP("console::Layout", "通迅口"), kSmallPt, nullptr},
+    {ctl::ComboPort,   Kind::List,    ctl::fraPort,    8,  16,  65,  20, nullptr, kSmallPt, nullptr},
+    {ctl::Combt,       Kind::List,    ctl::fraPort,   80,  16,  81,  22, nullptr, kFramePt, kBaudTip},
+    {ctl::StopBit,     Kind::List,    ctl::fraPort,  168,  16,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "PC端停止位不支持1.5位")},
+    {ctl::Parity,      Kind::List,    ctl::fraPort,  168,  40,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "校验")},
+    {ctl::cmdClosePort,Kind::Button,  ctl::fraPort,   32,  40,  37,  23, QT_TRANSLATE_NOOP("console::Layout", "关闭"), kSmallPt, nullptr},
+    {ctl::cmdOpenPort, Kind::Button,  ctl::fraPort,   96,  39,  39,  23, QT_TRANSLATE_NOOP("console::Layout", "打开"), kSmallPt, nullptr},
     // Lies to the right of its frame and stays hidden; reached by shortcut.
-    {"Command1",    Kind::Button,  "fraPort",  280,  15,  89,  49, QT_TRANSLATE_NOOP("console::Layout", "自动查找"), 0, QT_TRANSLATE_NOOP("console::Layout", "请先关闭串口")},
+    {ctl::Command1,    Kind::Button,  ctl::fraPort,  280,  15,  89,  49, QT_TRANSLATE_NOOP("console::Layout", "自动查找"), 0, QT_TRANSLATE_NOOP("console::Layout", "请先关闭串口")},
 
-    {"fraAddr",     Kind::Frame,   "",         288,  72,  65,  54, QT_TRANSLATE_NOOP("console::Layout", "地址"), kFramePt, nullptr},
-    {"Slaveaddr",   Kind::TextBox, "fraAddr",    7,  21,  49,  25, "0", 0, QT_TRANSLATE_NOOP("console::Layout", "需要配置的设备的站地址，广播请用0")},
+    {ctl::fraAddr,     Kind::Frame,   "",         288,  72,  65,  54, QT_TRANSLATE_NOOP("console::Layout", "地址"), kFramePt, nullptr},
+    {ctl::Slaveaddr,   Kind::TextBox, ctl::fraAddr,    7,  21,  49,  25, "0", 0, QT_TRANSLATE_NOOP("console::Layout", "需要配置的设备的站地址，广播请用0")},
 
-    {"Command38",   Kind::Button,  "",         360,  88,  89,  41, QT_TRANSLATE_NOOP("console::Layout", "重启模块"), 0, nullptr},
+    {ctl::Command38,   Kind::Button,  "",         360,  88,  89,  41, QT_TRANSLATE_NOOP("console::Layout", "重启模块"), 0, nullptr},
 
-    {"fraTemp",     Kind::Frame,   "",          16, 144, 209, 174, QT_TRANSLATE_NOOP("console::Layout", "实时温度(℃)"), kFramePt, nullptr},
-    {"CH1",         Kind::TextBox, "fraTemp",    7,  21, 113,  25, "", 0, nullptr},
-    {"Command8",    Kind::Button,  "fraTemp",  135,  21,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {"CH2",         Kind::TextBox, "fraTemp",    6,  51, 113,  25, "", 0, nullptr},
-    {"Command9",    Kind::Button,  "fraTemp",  134,  51,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {"CH3",         Kind::TextBox, "fraTemp",    7,  81, 113,  25, "", 0, nullptr},
-    {"Command10",   Kind::Button,  "fraTemp",  135,  81,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {"CH4",         Kind::TextBox, "fraTemp",    6, 111, 113,  25, "", 0, nullptr},
-    {"Command11",   Kind::Button,  "fraTemp",  134, 111,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {"Command12",   Kind::Button,  "fraTemp",   51, 144, 111,  25, QT_TRANSLATE_NOOP("console::Layout", "读取所有"), kFramePt, nullptr},
+    {ctl::fraTemp,     Kind::Frame,   "",          16, 144, 209, 174, QT_TRANSLATE_NOOP("console::Layout", "实时温度(℃)"), kFramePt, nullptr},
+    {ctl::CH1,         Kind::TextBox, ctl::fraTemp,    7,  21, 113,  25, "", 0, nullptr},
+    {ctl::Command8,    Kind::Button,  ctl::fraTemp,  135,  21,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {ctl::CH2,         Kind::TextBox, ctl::fraTemp,    6,  51, 113,  25, "", 0, nullptr},
+    {ctl::Command9,    Kind::Button,  ctl::fraTemp,  134,  51,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {ctl::CH3,         Kind::TextBox, ctl::fraTemp,    7,  81, 113,  25, "", 0, nullptr},
+    {ctl::Command10,   Kind::Button,  ctl::fraTemp,  135,  81,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {ctl::CH4,         Kind::TextBox, ctl::fraTemp,    6, 111, 113,  25, "", 0, nullptr},
+    {ctl::Command11,   Kind::Button,  ctl::fraTemp,  134, 111,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {ctl::Command12,   Kind::Button,  ctl::fraTemp,   51, 144, 111,  25, QT_TRANSLATE_NOOP("console::Layout", "读取所有"), kFramePt, nullptr},
 
-    {"fraOffset",   Kind::Frame,   "",         240, 144, 209, 174, QT_TRANSLATE_NOOP("console::Layout", "偏移值设置"), kFramePt, "(-12.8-12.7)"},
-    {"Command3",    Kind::Button,  "fraOffset",  9,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {"just1",       Kind::TextBox, "fraOffset", 73,  24,  57,  25, "0", 0, kOffsetTip},
-    {"Command2",    Kind::Button,  "fraOffset",145,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {"Command13",   Kind::Button,  "fraOffset",  8,  54,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {"just2",       Kind::TextBox, "fraOffset", 72,  54,  57,  25, "0", 0, kOffsetTip},
-    {"Command14",   Kind::Button,  "fraOffset",144,  54,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {"Command15",   Kind::Button,  "fraOffset",  9,  84,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {"just3",       Kind::TextBox, "fraOffset", 73,  84,  57,  25, "0", 0, kOffsetTip},
-    {"Command16",   Kind::Button,  "fraOffset",145,  84,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {"Command17",   Kind::Button,  "fraOffset",  8, 114,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {"just4",       Kind::TextBox, "fraOffset", 72, 114,  57,  25, "0", 0, kOffsetTip},
-    {"Command18",   Kind::Button,  "fraOffset",144, 114,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {"Command19",   Kind::Button,  "fraOffset",  9, 144,  90,  25, QT_TRANSLATE_NOOP("console::Layout", "设置所有"), kFramePt, nullptr},
-    {"Command22",   Kind::Button,  "fraOffset",108, 144,  93,  25, QT_TRANSLATE_NOOP("console::Layout", "读取所有"), kFramePt, nullptr},
-    {"Command24",   Kind::Button,  "fraOffset",156,   0,  52,  22, "Reset", kSmallPt, nullptr},
+    {ctl::fraOffset,   Kind::Frame,   "",         240, 144, 209, 174, QT_TRANSLATE_NOOP("console::Layout", "偏移值设置"), kFramePt, "(-12.8-12.7)"},
+    {ctl::Command3,    Kind::Button,  ctl::fraOffset,  9,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {ctl::just1,       Kind::TextBox, ctl::fraOffset, 73,  24,  57,  25, "0", 0, kOffsetTip},
+    {ctl::Command2,    Kind::Button,  ctl::fraOffset,145,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {ctl::Command13,   Kind::Button,  ctl::fraOffset,  8,  54,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {ctl::just2,       Kind::TextBox, ctl::fraOffset, 72,  54,  57,  25, "0", 0, kOffsetTip},
+    {ctl::Command14,   Kind::Button,  ctl::fraOffset,144,  54,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {ctl::Command15,   Kind::Button,  ctl::fraOffset,  9,  84,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {ctl::just3,       Kind::TextBox, ctl::fraOffset, 73,  84,  57,  25, "0", 0, kOffsetTip},
+    {ctl::Command16,   Kind::Button,  ctl::fraOffset,145,  84,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {ctl::Command17,   Kind::Button,  ctl::fraOffset,  8, 114,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {ctl::just4,       Kind::TextBox, ctl::fraOffset, 72, 114,  57,  25, "0", 0, kOffsetTip},
+    {ctl::Command18,   Kind::Button,  ctl::fraOffset,144, 114,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {ctl::Command19,   Kind::Button,  ctl::fraOffset,  9, 144,  90,  25, QT_TRANSLATE_NOOP("console::Layout", "设置所有"), kFramePt, nullptr},
+    {ctl::Command22,   Kind::Button,  ctl::fraOffset,108, 144,  93,  25, QT_TRANSLATE_NOOP("console::Layout", "读取所有"), kFramePt, nullptr},
+    {ctl::Command24,   Kind::Button,  ctl::fraOffset,156,   0,  52,  22, "Reset", kSmallPt, nullptr},
 
-    {"fraStation",  Kind::Frame,   "",          16, 321, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "站地址设置"), kFramePt, nullptr},
-    {"Command21",   Kind::Button,  "fraStation", 8,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {"fhGPRSaddr",  Kind::TextBox, "fraStation",72,  24,  57,  25, "1", 0, nullptr},
-    {"Command20",   Kind::Button,  "fraStation",144, 24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {ctl::fraStation,  Kind::Frame,   "",          16, 321, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "站地址设置"), kFramePt, nullptr},
+    {ctl::Command21,   Kind::Button,  ctl::fraStation, 8,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {ctl::fhGPRSaddr,  Kind::TextBox, ctl::fraStation,72,  24,  57,  25, "1", 0, nullptr},
+    {ctl::Command20,   Kind::Button,  ctl::fraStation,144, 24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
-    {"fraBaud",     Kind::Frame,   "",         240, 321, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "波特率"), kFramePt, nullptr},
-    {"Command6",    Kind::Button,  "fraBaud",    8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {"bt",          Kind::List,    "fraBaud",   64,  24,  81,  22, nullptr, kFramePt, kBaudTip},
-    {"Command7",    Kind::Button,  "fraBaud",  152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {ctl::fraBaud,     Kind::Frame,   "",         240, 321, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "波特率"), kFramePt, nullptr},
+    {ctl::Command6,    Kind::Button,  ctl::fraBaud,    8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {ctl::bt,          Kind::List,    ctl::fraBaud,   64,  24,  81,  22, nullptr, kFramePt, kBaudTip},
+    {ctl::Command7,    Kind::Button,  ctl::fraBaud,  152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
-    {"fraStop",     Kind::Frame,   "",          16, 384, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "停止位"), kFramePt, nullptr},
-    {"Command64",   Kind::Button,  "fraStop",    8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {"usart_stop",  Kind::List,    "fraStop",   64,  24,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "PC端不支持1.5，可使用2.0停止位测试")},
-    {"Command65",   Kind::Button,  "fraStop",  152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {ctl::fraStop,     Kind::Frame,   "",          16, 384, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "停止位"), kFramePt, nullptr},
+    {ctl::Command64,   Kind::Button,  ctl::fraStop,    8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {ctl::usart_stop,  Kind::List,    ctl::fraStop,   64,  24,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "PC端不支持1.5，可使用2.0停止位测试")},
+    {ctl::Command65,   Kind::Button,  ctl::fraStop,  152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
-    {"fraID",       Kind::Frame,   "",         240, 384, 209,  54, "ID", kFramePt, nullptr},
-    {"random_ID",   Kind::TextBox, "fraID",      7,  21, 113,  25, "", 0, QT_TRANSLATE_NOOP("console::Layout", "随机ID，会重复")},
-    {"Command29",   Kind::Button,  "fraID",    135,  21,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {ctl::fraID,       Kind::Frame,   "",         240, 384, 209,  54, "ID", kFramePt, nullptr},
+    {ctl::random_ID,   Kind::TextBox, ctl::fraID,      7,  21, 113,  25, "", 0, QT_TRANSLATE_NOOP("console::Layout", "随机ID，会重复")},
+    {ctl::Command29,   Kind::Button,  ctl::fraID,    135,  21,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
-    {"fraParity",   Kind::Frame,   "",          16, 448, 209,  59, QT_TRANSLATE_NOOP("console::Layout", "校验"), kFramePt, nullptr},
-    {"Command60",   Kind::Button,  "fraParity",  8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {"usart_PS",    Kind::List,    "fraParity", 64,  24,  81,  22, nullptr, kFramePt, nullptr},
-    {"Command55",   Kind::Button,  "fraParity",152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {ctl::fraParity,   Kind::Frame,   "",          16, 448, 209,  59, QT_TRANSLATE_NOOP("console::Layout", "校验"), kFramePt, nullptr},
+    {ctl::Command60,   Kind::Button,  ctl::fraParity,  8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {ctl::usart_PS,    Kind::List,    ctl::fraParity, 64,  24,  81,  22, nullptr, kFramePt, nullptr},
+    {ctl::Command55,   Kind::Button,  ctl::fraParity,152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
     // The free strip between the parity frame and 复位通信参数, one above the other.
-    {"cmdTrend",    Kind::Button,  "",         232, 450, 120,  26, QT_TRANSLATE_NOOP("console::Layout", "实时曲线"), kSmallPt, "Ctrl+T"},
-    {"cmdScan",     Kind::Button,  "",         232, 480, 120,  26, QT_TRANSLATE_NOOP("console::Layout", "站点扫描"), kSmallPt,
+    {ctl::cmdTrend,    Kind::Button,  "",         232, 450, 120,  26, QT_TRANSLATE_NOOP("console::Layout", "实时曲线"), kSmallPt, "Ctrl+T"},
+    {ctl::cmdScan,     Kind::Button,  "",         232, 480, 120,  26, QT_TRANSLATE_NOOP("console::Layout", "站点扫描"), kSmallPt,
      QT_TRANSLATE_NOOP("console::Layout", "扫描本线路上的站点1到247, 列出每个站点的地址和ID (Ctrl+Shift+F)")},
 
-    {"Command25",   Kind::Button,  "",         360, 456,  89,  33, QT_TRANSLATE_NOOP("console::Layout", "复位通信参数"), kSmallPt,
+    {ctl::Command25,   Kind::Button,  "",         360, 456,  89,  33, QT_TRANSLATE_NOOP("console::Layout", "复位通信参数"), kSmallPt,
      QT_TRANSLATE_NOOP("console::Layout", "在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1")},
 
-    {"txtMonitor",  Kind::Monitor, "",          16, 517, 430, 107, "", kSmallPt, nullptr},
+    {ctl::txtMonitor,  Kind::Monitor, "",          16, 517, 430, 107, "", kSmallPt, nullptr},
     // Created after the monitor so that it lies over the monitor's top edge.
-    {"Command23",   Kind::Button,  "",         368, 512,  55,  22, "CLR", 0, nullptr},
+    {ctl::Command23,   Kind::Button,  "",         368, 512,  55,  22, "CLR", 0, nullptr},
 };
 
 // The rate lists are the module's own list, each item carrying its rate.
@@ -119,25 +120,25 @@ struct AccessibleSpec {
 };
 
 constexpr AccessibleSpec kAccessible[] = {
-    {"CH1", QT_TRANSLATE_NOOP("console::Layout", "CH1 温度"), nullptr},       {"CH2", QT_TRANSLATE_NOOP("console::Layout", "CH2 温度"), nullptr},
-    {"CH3", QT_TRANSLATE_NOOP("console::Layout", "CH3 温度"), nullptr},       {"CH4", QT_TRANSLATE_NOOP("console::Layout", "CH4 温度"), nullptr},
-    {"just1", QT_TRANSLATE_NOOP("console::Layout", "CH1 偏移值"), nullptr},   {"just2", QT_TRANSLATE_NOOP("console::Layout", "CH2 偏移值"), nullptr},
-    {"just3", QT_TRANSLATE_NOOP("console::Layout", "CH3 偏移值"), nullptr},   {"just4", QT_TRANSLATE_NOOP("console::Layout", "CH4 偏移值"), nullptr},
-    {"Slaveaddr", QT_TRANSLATE_NOOP("console::Layout", "目标地址"), nullptr}, {"fhGPRSaddr", QT_TRANSLATE_NOOP("console::Layout", "站地址"), nullptr},
-    {"random_ID", "ID", nullptr},       {"txtMonitor", QT_TRANSLATE_NOOP("console::Layout", "通讯监视"), nullptr},
-    {"ComboPort", nullptr, QT_TRANSLATE_NOOP("console::Layout", "串口")},     {"Combt", nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端波特率")},
-    {"StopBit", nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端停止位")}, {"Parity", nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端校验")},
-    {"bt", nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块波特率")},      {"usart_stop", nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块停止位")},
-    {"usart_PS", nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块校验")},
+    {ctl::CH1, QT_TRANSLATE_NOOP("console::Layout", "CH1 温度"), nullptr},       {ctl::CH2, QT_TRANSLATE_NOOP("console::Layout", "CH2 温度"), nullptr},
+    {ctl::CH3, QT_TRANSLATE_NOOP("console::Layout", "CH3 温度"), nullptr},       {ctl::CH4, QT_TRANSLATE_NOOP("console::Layout", "CH4 温度"), nullptr},
+    {ctl::just1, QT_TRANSLATE_NOOP("console::Layout", "CH1 偏移值"), nullptr},   {ctl::just2, QT_TRANSLATE_NOOP("console::Layout", "CH2 偏移值"), nullptr},
+    {ctl::just3, QT_TRANSLATE_NOOP("console::Layout", "CH3 偏移值"), nullptr},   {ctl::just4, QT_TRANSLATE_NOOP("console::Layout", "CH4 偏移值"), nullptr},
+    {ctl::Slaveaddr, QT_TRANSLATE_NOOP("console::Layout", "目标地址"), nullptr}, {ctl::fhGPRSaddr, QT_TRANSLATE_NOOP("console::Layout", "站地址"), nullptr},
+    {ctl::random_ID, "ID", nullptr},       {ctl::txtMonitor, QT_TRANSLATE_NOOP("console::Layout", "通讯监视"), nullptr},
+    {ctl::ComboPort, nullptr, QT_TRANSLATE_NOOP("console::Layout", "串口")},     {ctl::Combt, nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端波特率")},
+    {ctl::StopBit, nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端停止位")}, {ctl::Parity, nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端校验")},
+    {ctl::bt, nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块波特率")},      {ctl::usart_stop, nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块停止位")},
+    {ctl::usart_PS, nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块校验")},
 };
 
 constexpr ListSpec kLists[] = {
-    {"Combt", kv27::kBaudRateNames, kv27::kBaudRates},
-    {"StopBit", kPcStop},
-    {"Parity", kPcParity},
-    {"bt", kv27::kBaudRateNames, kv27::kBaudRates},
-    {"usart_stop", kv27::kStopBitsNames},
-    {"usart_PS", kv27::kParityNames},
+    {ctl::Combt, kv27::kBaudRateNames, kv27::kBaudRates},
+    {ctl::StopBit, kPcStop},
+    {ctl::Parity, kPcParity},
+    {ctl::bt, kv27::kBaudRateNames, kv27::kBaudRates},
+    {ctl::usart_stop, kv27::kStopBitsNames},
+    {ctl::usart_PS, kv27::kParityNames},
 };
 // clang-format on
 
@@ -185,7 +186,7 @@ void Controls::Build(QWidget* window) {
         if (c.tooltip) w->setToolTip(Tr(c.tooltip));
         byName_.insert(w->objectName(), w);
     }
-    if (auto* title = qobject_cast<QLabel*>(Get(QStringLiteral("Label5"))))
+    if (auto* title = qobject_cast<QLabel*>(Get(QString::fromLatin1(ctl::Label5))))
         title->setStyleSheet(QStringLiteral("color: #0000FF;"));
     for (const ListSpec& l : kLists) {
         QComboBox* box = List(QString::fromLatin1(l.name));
@@ -196,7 +197,7 @@ void Controls::Build(QWidget* window) {
         }
         box->setCurrentIndex(-1);
     }
-    Get(QStringLiteral("Command1"))->setVisible(false);
+    Get(QString::fromLatin1(ctl::Command1))->setVisible(false);
     for (const AccessibleSpec& a : kAccessible) {
         QWidget* w = Get(QString::fromLatin1(a.name));
         if (a.accessibleName) w->setAccessibleName(Tr(a.accessibleName));
@@ -212,6 +213,6 @@ void Controls::Build(QWidget* window) {
 QPushButton* Controls::Button(const QString& name) const { return qobject_cast<QPushButton*>(Get(name)); }
 QLineEdit* Controls::Text(const QString& name) const { return qobject_cast<QLineEdit*>(Get(name)); }
 QComboBox* Controls::List(const QString& name) const { return qobject_cast<QComboBox*>(Get(name)); }
-MonitorView* Controls::Monitor() const { return qobject_cast<MonitorView*>(Get(QStringLiteral("txtMonitor"))); }
+MonitorView* Controls::Monitor() const { return qobject_cast<MonitorView*>(Get(QString::fromLatin1(ctl::txtMonitor))); }
 
 }  // namespace console

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlNames.h"
+
 #include <QHash>
 #include <QString>
 #include <QWidget>

@@ -1,4 +1,5 @@
 #include "StationScanner.h"
+#include "ControlNames.h"
 
 #include "Commands.h"
 #include "Exchange.h"
@@ -21,7 +22,7 @@
 namespace console {
 namespace {
 
-const QString kButton = QStringLiteral("cmdScan");
+const QString kButton = QString::fromLatin1(ctl::cmdScan);
 
 QString Parity(int code) {
     switch (code) {
@@ -66,7 +67,7 @@ void StationScanner::ConnectView() {
     connect(view_, &ScanWindow::StopWanted, &engine_, &scan::StationScan::Stop);
     connect(view_, &ScanWindow::Closed, &engine_, &scan::StationScan::Stop);
     connect(view_, &ScanWindow::StationChosen, this,
-            [this](int address) { w_.Ui().Text("Slaveaddr")->setText(QString::number(address)); });
+            [this](int address) { w_.Ui().Text(ctl::Slaveaddr)->setText(QString::number(address)); });
 }
 
 void StationScanner::Click() {
@@ -145,7 +146,7 @@ void StationScanner::Echo(const QString& prefix, const Bytes& bytes) {
 QString StationScanner::LineText() const {
     if (!comm_) return {};
     const CommSettings& s = comm_->Settings();
-    const QString port = w_.Ui().List("ComboPort")->currentText();
+    const QString port = w_.Ui().List(ctl::ComboPort)->currentText();
     const scan::LineFormat f = line_.Format();
     return tr("%1, %2, 8-%3-%4    站 %5 到 %6")
         .arg(port)

@@ -1,4 +1,5 @@
 #include "TrendInstall.h"
+#include "ControlNames.h"
 
 #include "Commands.h"
 #include "TrendWatch.h"
@@ -25,7 +26,7 @@ constexpr int kMaxStation = 255;
 // the command buttons take it.
 std::optional<std::uint8_t> TargetAddress(const frmMain& window) {
     static const QRegularExpression whole(QStringLiteral("^\\s*\\d{1,3}\\s*$"));
-    const QString text = window.Ui().Text(QStringLiteral("Slaveaddr"))->text();
+    const QString text = window.Ui().Text(QString::fromLatin1(ctl::Slaveaddr))->text();
     const int n = whole.match(text).hasMatch() ? text.trimmed().toInt() : -1;
     if (n < 0 || n > kMaxStation) {
         platform::MessageBox(Commands::tr("地址: 请输入0到255之间的站地址(0为广播)"), platform::MsgIcon::Information);
@@ -49,7 +50,7 @@ void InstallTrend(frmMain& window, Exchange& line) {
         (*trendWindow)->raise();
         (*trendWindow)->activateWindow();
     };
-    QObject::connect(window.Ui().Button(QStringLiteral("cmdTrend")), &QPushButton::clicked, watch, open);
+    QObject::connect(window.Ui().Button(QString::fromLatin1(ctl::cmdTrend)), &QPushButton::clicked, watch, open);
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &window);
     QObject::connect(shortcut, &QShortcut::activated, watch, open);
 }

@@ -1,4 +1,5 @@
 #include "frmMain.h"
+#include "ControlNames.h"
 
 #include "AppIcon.h"
 #include "AutoFind.h"
@@ -26,6 +27,8 @@
 #include <QScreen>
 
 #include <utility>
+
+namespace ctl = console::ctl;
 
 namespace {
 
@@ -78,9 +81,9 @@ frmMain::frmMain(SerialLibrary* library, QWidget* parent) : QWidget(parent), lib
 frmMain::~frmMain() { Unload(); }
 
 void frmMain::ConnectSignals() {
-    connect(ui_.Button("cmdOpenPort"), &QPushButton::clicked, this, &frmMain::OpenPort);
-    connect(ui_.Button("cmdClosePort"), &QPushButton::clicked, this, &frmMain::ClosePort);
-    connect(ui_.Button("Command23"), &QPushButton::clicked, this, &frmMain::ClearMonitor);
+    connect(ui_.Button(ctl::cmdOpenPort), &QPushButton::clicked, this, &frmMain::OpenPort);
+    connect(ui_.Button(ctl::cmdClosePort), &QPushButton::clicked, this, &frmMain::ClosePort);
+    connect(ui_.Button(ctl::Command23), &QPushButton::clicked, this, &frmMain::ClearMonitor);
     commands_->Connect();
     connect(exchange_.get(), &console::Exchange::Sent, this,
             [this](const console::Request& r, bool written) { replies_->OnSent(r, written); });
@@ -99,14 +102,14 @@ void frmMain::Load() {
     // Made before any detection engine, so that its reaction to the reply
     // timer runs first.
     exchange_ = std::make_unique<console::Exchange>(*oComm, *Timer1);
-    ui_.List("StopBit")->setCurrentIndex(0);
-    ui_.List("Parity")->setCurrentIndex(0);
+    ui_.List(ctl::StopBit)->setCurrentIndex(0);
+    ui_.List(ctl::Parity)->setCurrentIndex(0);
     oComm->InitObject(timerPCComm);
     ConnectSignals();
     SetButtonState();
     FillPortList();
     const int baud = StoredPosition(kBaudrateKey);
-    QComboBox* combt = ui_.List("Combt");
+    QComboBox* combt = ui_.List(ctl::Combt);
     combt->setCurrentIndex(baud >= 0 && baud < combt->count() ? baud : 0);
     ui_.Monitor()->SetText(tr("本软件不支持43000波特率") + QLatin1Char('\n') + tr("自动查找功能只能接一个设备") +
                            QLatin1Char('\n'));
@@ -119,7 +122,7 @@ void frmMain::FillPortList() {
         platform::MessageBox(tr("未发现串口!"), platform::MsgIcon::Information, tr("警告"));
         return;
     }
-    QComboBox* list = ui_.List("ComboPort");
+    QComboBox* list = ui_.List(ctl::ComboPort);
     list->clear();
     for (std::int32_t i = 0; i < count; ++i) {
         list->addItem(QStringLiteral("COM%1").arg(ports[i]));
@@ -130,7 +133,7 @@ void frmMain::FillPortList() {
 }
 
 void frmMain::SelectStoredPort(int count) {
-    QComboBox* list = ui_.List("ComboPort");
+    QComboBox* list = ui_.List(ctl::ComboPort);
     const auto stored = [](const QString& key) {
         return platform::SettingsStore::GetSetting(AppName(), kConfig, key, QString()).trimmed();
     };
@@ -154,32 +157,32 @@ void frmMain::SelectStoredPort(int count) {
 
 void frmMain::SetButtonState() {
     const bool open = oComm->PortOpen();
-    ui_.List("ComboPort")->setEnabled(!open);
-    ui_.Button("cmdOpenPort")->setEnabled(!open);
-    ui_.Button("cmdClosePort")->setEnabled(open);
+    ui_.List(ctl::ComboPort)->setEnabled(!open);
+    ui_.Button(ctl::cmdOpenPort)->setEnabled(!open);
+    ui_.Button(ctl::cmdClosePort)->setEnabled(open);
 }
 
 void frmMain::SetLineSettingsEnabled(bool on) {
-    ui_.Button("Command1")->setEnabled(on);
-    ui_.List("Combt")->setEnabled(on);
-    ui_.List("StopBit")->setEnabled(on);
-    ui_.List("Parity")->setEnabled(on);
+    ui_.Button(ctl::Command1)->setEnabled(on);
+    ui_.List(ctl::Combt)->setEnabled(on);
+    ui_.List(ctl::StopBit)->setEnabled(on);
+    ui_.List(ctl::Parity)->setEnabled(on);
 }
 
 void frmMain::OpenPort() {
-    QComboBox* ports = ui_.List("ComboPort");
+    QComboBox* ports = ui_.List(ctl::ComboPort);
     const QString entry = ports->currentText();
     if (entry.isEmpty()) return;
     const int port = entry.mid(3).toInt();
-    const int baud = ui_.List("Combt")->currentData().toInt();
+    const int baud = ui_.List(ctl::Combt)->currentData().toInt();
     const std::int32_t result =
-        oComm->OpenComm(port, baud, ui_.List("StopBit")->currentIndex(), ui_.List("Parity")->currentIndex());
+        oComm->OpenComm(port, baud, ui_.List(ctl::StopBit)->currentIndex(), ui_.List(ctl::Parity)->currentIndex());
     SetButtonState();
     const auto save = [](const QString& key, const QString& value) {
         platform::SettingsStore::SaveSetting(AppName(), kConfig, key, value);
     };
     save(kComPortKey, QString::number(ports->currentIndex()));
-    save(kBaudrateKey, QString::number(ui_.List("Combt")->currentIndex()));
+    save(kBaudrateKey, QString::number(ui_.List(ctl::Combt)->currentIndex()));
     save(kComNameKey, entry);
     save(kComDeviceKey, ports->currentData(Qt::ToolTipRole).toString());
     if (oComm->PortOpen()) {
@@ -231,7 +234,7 @@ void frmMain::HoldLine(bool held) {
         if (LineHeld()) return;
         QList<QWidget*> controls;
         for (const console::ButtonSpec& entry : console::CommandButtons()) controls << ui_.Button(entry.button);
-        for (const char* name : {"ComboPort", "Combt", "StopBit", "Parity", "cmdOpenPort", "cmdClosePort", "Command1"})
+        for (const char* name : {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort, ctl::cmdClosePort, ctl::Command1})
             controls << ui_.Get(QString::fromLatin1(name));
         for (QWidget* c : controls) {
             heldState_.insert(c, c->isEnabled());

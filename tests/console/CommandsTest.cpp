@@ -1,5 +1,6 @@
 // Every command button against the scripted line library: what goes on the
 // wire, what the monitor shows, and what happens to bad input.
+#include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "QtPrinters.h"
 #include "MessageRecorder.h"
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ctl = console::ctl;
+
 namespace {
 
 constexpr int kPort = 1;
@@ -25,7 +28,7 @@ protected:
         platform::ManualTime::enable(0);
         lib.present = {kPort};
         w = std::make_unique<frmMain>(&lib);
-        ui().Text("Slaveaddr")->setText("1");
+        ui().Text(ctl::Slaveaddr)->setText("1");
     }
     void TearDown() override {
         w.reset();
@@ -33,8 +36,8 @@ protected:
     }
     const console::Controls& ui() { return w->Ui(); }
     void Open() {
-        ui().List("Combt")->setCurrentIndex(5);
-        ui().Button("cmdOpenPort")->click();
+        ui().List(ctl::Combt)->setCurrentIndex(5);
+        ui().Button(ctl::cmdOpenPort)->click();
         ASSERT_TRUE(w->Comm().PortOpen());
     }
     void Click(const char* button) { ui().Button(button)->click(); }
@@ -57,43 +60,43 @@ struct ButtonCase {
 // Field values used: just1..4 = 1.5, -12.8, 12.7, 0; fhGPRSaddr = 5; bt = 9600,
 // usart_stop = 2.0, usart_PS = ODD; the built-in guard values.
 const ButtonCase kButtonCases[] = {
-    {"Command8", "01 03 00 28 00 01 04 02", 2},
-    {"Command9", "01 03 00 29 00 01 55 C2", 3},
-    {"Command10", "01 03 00 2A 00 01 A5 C2", 4},
-    {"Command11", "01 03 00 2B 00 01 F4 02", 5},
-    {"Command12", "01 03 00 28 00 04 C4 01", 6},
-    {"Command29", "01 03 00 21 00 01 D4 00", 8},
-    {"Command20", "01 03 00 01 00 01 D5 CA", 9},
-    {"Command7", "01 03 00 03 00 01 74 0A", 10},
-    {"Command2", "01 03 01 F4 00 01 C4 04", 31},
-    {"Command14", "01 03 01 F5 00 01 95 C4", 32},
-    {"Command16", "01 03 01 F6 00 01 65 C4", 33},
-    {"Command18", "01 03 01 F7 00 01 34 04", 34},
-    {"Command22", "01 03 01 F4 00 04 04 07", 35},
-    {"Command65", "01 03 00 08 00 01 05 C8", 50},
-    {"Command55", "01 03 00 09 00 01 54 08", 51},
-    {"Command21", "01 06 00 01 00 05 18 09", 0},
-    {"Command6", "01 06 00 03 00 05 B9 C9", 0},
-    {"Command64", "01 06 00 08 00 02 89 C9", 0},
-    {"Command60", "01 06 00 09 00 01 98 08", 0},
-    {"Command3", "01 06 01 F4 00 0F 89 C0", 0},
-    {"Command13", "01 06 01 F5 FF 80 D8 54", 0},
-    {"Command15", "01 06 01 F6 00 7F 29 E4", 0},
-    {"Command17", "01 06 01 F7 00 00 39 C4", 0},
+    {ctl::Command8, "01 03 00 28 00 01 04 02", 2},
+    {ctl::Command9, "01 03 00 29 00 01 55 C2", 3},
+    {ctl::Command10, "01 03 00 2A 00 01 A5 C2", 4},
+    {ctl::Command11, "01 03 00 2B 00 01 F4 02", 5},
+    {ctl::Command12, "01 03 00 28 00 04 C4 01", 6},
+    {ctl::Command29, "01 03 00 21 00 01 D4 00", 8},
+    {ctl::Command20, "01 03 00 01 00 01 D5 CA", 9},
+    {ctl::Command7, "01 03 00 03 00 01 74 0A", 10},
+    {ctl::Command2, "01 03 01 F4 00 01 C4 04", 31},
+    {ctl::Command14, "01 03 01 F5 00 01 95 C4", 32},
+    {ctl::Command16, "01 03 01 F6 00 01 65 C4", 33},
+    {ctl::Command18, "01 03 01 F7 00 01 34 04", 34},
+    {ctl::Command22, "01 03 01 F4 00 04 04 07", 35},
+    {ctl::Command65, "01 03 00 08 00 01 05 C8", 50},
+    {ctl::Command55, "01 03 00 09 00 01 54 08", 51},
+    {ctl::Command21, "01 06 00 01 00 05 18 09", 0},
+    {ctl::Command6, "01 06 00 03 00 05 B9 C9", 0},
+    {ctl::Command64, "01 06 00 08 00 02 89 C9", 0},
+    {ctl::Command60, "01 06 00 09 00 01 98 08", 0},
+    {ctl::Command3, "01 06 01 F4 00 0F 89 C0", 0},
+    {ctl::Command13, "01 06 01 F5 FF 80 D8 54", 0},
+    {ctl::Command15, "01 06 01 F6 00 7F 29 E4", 0},
+    {ctl::Command17, "01 06 01 F7 00 00 39 C4", 0},
 };
 
 TEST_F(Buttons, EveryButtonSendsItsFrameAndEchoesIt) {
     Open();
     for (const ButtonCase& c : kButtonCases) {
-        ui().Text("just1")->setText("1.5");
-        ui().Text("just2")->setText("-12.8");
-        ui().Text("just3")->setText("12.7");
-        ui().Text("just4")->setText("0");
-        ui().Text("fhGPRSaddr")->setText("5");
-        ui().List("bt")->setCurrentIndex(5);
-        ui().List("usart_stop")->setCurrentIndex(2);
-        ui().List("usart_PS")->setCurrentIndex(1);
-        ui().Button("Command23")->click();
+        ui().Text(ctl::just1)->setText("1.5");
+        ui().Text(ctl::just2)->setText("-12.8");
+        ui().Text(ctl::just3)->setText("12.7");
+        ui().Text(ctl::just4)->setText("0");
+        ui().Text(ctl::fhGPRSaddr)->setText("5");
+        ui().List(ctl::bt)->setCurrentIndex(5);
+        ui().List(ctl::usart_stop)->setCurrentIndex(2);
+        ui().List(ctl::usart_PS)->setCurrentIndex(1);
+        ui().Button(ctl::Command23)->click();
         Click(c.button);
         EXPECT_EQ(LastWritten(), c.frame) << c.button;
         EXPECT_EQ(w->CmdType(), c.cmdType) << c.button;
@@ -107,14 +110,14 @@ TEST_F(Buttons, WriteAllOffsetsRestartAndResetUseTheirFrames) {
     Open();
     const char* values[] = {"1.0", "-1.0", "0", "12.7"};
     for (int i = 0; i < 4; ++i) ui().Text(QString("just%1").arg(i + 1))->setText(values[i]);
-    Click("Command19");
+    Click(ctl::Command19);
     EXPECT_EQ(LastWritten(), "01 10 01 F4 00 04 08 00 0A FF F6 00 00 00 7F 31 CF");
     RunOut();
-    Click("Command38");
+    Click(ctl::Command38);
     EXPECT_EQ(LastWritten().substr(0, 11), "01 06 00 25");
     EXPECT_EQ(LastWritten().substr(12, 5), "55 AA") << "built-in restart guard";
     RunOut();
-    Click("Command25");
+    Click(ctl::Command25);
     EXPECT_EQ(LastWritten().substr(0, 17), "01 06 01 09 A5 5A");
     EXPECT_EQ(w->CmdType(), 7);
 }
@@ -124,10 +127,10 @@ TEST_F(Buttons, GuardValuesComeFromTheSettingsWhenWellFormed) {
     const QString app = QStringLiteral("kv27-console");
     platform::SettingsStore::SaveSetting(app, "Module", "RestartGuard", "0x1234");
     platform::SettingsStore::SaveSetting(app, "Module", "ResetGuard", "0xZZ");
-    Click("Command38");
+    Click(ctl::Command38);
     EXPECT_EQ(LastWritten().substr(0, 17), "01 06 00 25 12 34");
     RunOut();
-    Click("Command25");
+    Click(ctl::Command25);
     EXPECT_EQ(LastWritten().substr(0, 17), "01 06 01 09 A5 5A") << "a malformed value falls back";
 }
 
@@ -138,8 +141,8 @@ TEST_F(Buttons, TargetAddressAndRounding) {
         {"255", "FF 03"},                 {"254.7", "FF 03"},          {"-0.4", "00 03"},
     };
     for (auto [text, prefix] : cases) {
-        ui().Text("Slaveaddr")->setText(text);
-        Click("Command8");
+        ui().Text(ctl::Slaveaddr)->setText(text);
+        Click(ctl::Command8);
         EXPECT_EQ(LastWritten().substr(0, std::string(prefix).size()), prefix) << text;
         RunOut();
     }
@@ -154,21 +157,21 @@ TEST_F(Buttons, BadInputSendsNothingAndChangesNothing) {
         const char* button;
         const char* messagePart;
     } cases[] = {
-        {"Slaveaddr", "300", "Command8", "地址"},    {"Slaveaddr", "-1", "Command8", "地址"},
-        {"Slaveaddr", "abc", "Command12", "地址"},   {"Slaveaddr", "255.5", "Command8", "地址"},
-        {"Slaveaddr", "1e2", "Command8", "地址"},    {"Slaveaddr", "", "Command38", "地址"},
-        {"fhGPRSaddr", "65536", "Command21", "1到247"}, {"fhGPRSaddr", " ", "Command21", "站地址"},
-        {"fhGPRSaddr", "0", "Command21", "1到247"},  {"fhGPRSaddr", "248", "Command21", "1到247"},
-        {"fhGPRSaddr", "0.4", "Command21", "1到247"}, {"fhGPRSaddr", "247.6", "Command21", "1到247"},
-        {"fhGPRSaddr", "1,5", "Command21", "站地址"}, {"just2", "3276.8", "Command13", "通道2"},
-        {"just3", "x", "Command15", "通道3"},        {"just4", "nan", "Command19", "通道4"},
-        {"just1", "- 1", "Command19", "通道1"},
+        {ctl::Slaveaddr, "300", ctl::Command8, "地址"},    {ctl::Slaveaddr, "-1", ctl::Command8, "地址"},
+        {ctl::Slaveaddr, "abc", ctl::Command12, "地址"},   {ctl::Slaveaddr, "255.5", ctl::Command8, "地址"},
+        {ctl::Slaveaddr, "1e2", ctl::Command8, "地址"},    {ctl::Slaveaddr, "", ctl::Command38, "地址"},
+        {ctl::fhGPRSaddr, "65536", ctl::Command21, "1到247"}, {ctl::fhGPRSaddr, " ", ctl::Command21, "站地址"},
+        {ctl::fhGPRSaddr, "0", ctl::Command21, "1到247"},  {ctl::fhGPRSaddr, "248", ctl::Command21, "1到247"},
+        {ctl::fhGPRSaddr, "0.4", ctl::Command21, "1到247"}, {ctl::fhGPRSaddr, "247.6", ctl::Command21, "1到247"},
+        {ctl::fhGPRSaddr, "1,5", ctl::Command21, "站地址"}, {ctl::just2, "3276.8", ctl::Command13, "通道2"},
+        {ctl::just3, "x", ctl::Command15, "通道3"},        {ctl::just4, "nan", ctl::Command19, "通道4"},
+        {ctl::just1, "- 1", ctl::Command19, "通道1"},
     };
     for (const Case& c : cases) {
-        ui().Text("Slaveaddr")->setText("1");
-        for (const char* j : {"just1", "just2", "just3", "just4"}) ui().Text(j)->setText("0");
-        ui().Text("fhGPRSaddr")->setText("1");
-        ui().Text("CH1")->setText("7");
+        ui().Text(ctl::Slaveaddr)->setText("1");
+        for (const char* j : {ctl::just1, ctl::just2, ctl::just3, ctl::just4}) ui().Text(j)->setText("0");
+        ui().Text(ctl::fhGPRSaddr)->setText("1");
+        ui().Text(ctl::CH1)->setText("7");
         ui().Text(c.field)->setText(c.text);
         const int kindBefore = w->CmdType();
         boxes.boxes.clear();
@@ -178,7 +181,7 @@ TEST_F(Buttons, BadInputSendsNothingAndChangesNothing) {
         ASSERT_EQ(boxes.boxes.size(), 1u) << c.field << "=" << c.text;
         EXPECT_TRUE(boxes.boxes[0].text.contains(c.messagePart)) << boxes.boxes[0].text.toStdString();
         EXPECT_EQ(w->CmdType(), kindBefore);
-        EXPECT_EQ(ui().Text("CH1")->text(), "7");
+        EXPECT_EQ(ui().Text(ctl::CH1)->text(), "7");
     }
 }
 
@@ -189,8 +192,8 @@ TEST_F(Buttons, OffsetsRoundHalfToEven) {
         {"100", "03 E8"},   {"-3276.8", "80 00"},
     };
     for (auto [text, value] : cases) {
-        ui().Text("just1")->setText(text);
-        Click("Command3");
+        ui().Text(ctl::just1)->setText(text);
+        Click(ctl::Command3);
         EXPECT_EQ(LastWritten().substr(12, 5), value) << text;
         RunOut();
     }
@@ -198,10 +201,10 @@ TEST_F(Buttons, OffsetsRoundHalfToEven) {
 
 TEST_F(Buttons, SelectionButtonsNeedASelection) {
     Open();
-    Click("Command2");  // a read of offset 1: CmdType 31
+    Click(ctl::Command2);  // a read of offset 1: CmdType 31
     RunOut();
     const size_t sent = lib.Written(kPort).size();
-    for (const char* button : {"Command6", "Command64", "Command60"}) {
+    for (const char* button : {ctl::Command6, ctl::Command64, ctl::Command60}) {
         boxes.boxes.clear();
         Click(button);
         ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -214,9 +217,9 @@ TEST_F(Buttons, SelectionButtonsNeedASelection) {
 
 TEST_F(Buttons, WithThePortClosedEveryButtonWarnsAndBlanksItsField) {
     for (const console::ButtonSpec& entry : console::CommandButtons()) {
-        for (const char* j : {"just1", "just2", "just3", "just4"}) ui().Text(j)->setText("0");
-        ui().Text("fhGPRSaddr")->setText("1");
-        for (const char* l : {"bt", "usart_stop", "usart_PS"}) ui().List(l)->setCurrentIndex(0);
+        for (const char* j : {ctl::just1, ctl::just2, ctl::just3, ctl::just4}) ui().Text(j)->setText("0");
+        ui().Text(ctl::fhGPRSaddr)->setText("1");
+        for (const char* l : {ctl::bt, ctl::usart_stop, ctl::usart_PS}) ui().List(l)->setCurrentIndex(0);
         for (const char* f : entry.blank)
             if (f) ui().Text(f)->setText("9");
         if (entry.deselect) ui().List(entry.deselect)->setCurrentIndex(1);
@@ -240,32 +243,32 @@ TEST_F(Buttons, WithThePortClosedEveryButtonWarnsAndBlanksItsField) {
 TEST_F(Buttons, AFrameThatDidNotGoOutIsSaidSoAndThePortCloses) {
     Open();
     lib.refuseWrite = {kPort};
-    ui().Button("Command23")->click();
-    Click("Command8");
+    ui().Button(ctl::Command23)->click();
+    Click(ctl::Command8);
     EXPECT_EQ(w->MonitorText(), " 发送失败: \n01 03 00 28 00 01 04 02\n串口已断开: COM1\n");
     EXPECT_FALSE(w->Comm().PortOpen());
-    EXPECT_TRUE(ui().Button("cmdOpenPort")->isEnabled());
-    EXPECT_FALSE(ui().Button("cmdClosePort")->isEnabled());
-    EXPECT_TRUE(ui().List("Combt")->isEnabled());
+    EXPECT_TRUE(ui().Button(ctl::cmdOpenPort)->isEnabled());
+    EXPECT_FALSE(ui().Button(ctl::cmdClosePort)->isEnabled());
+    EXPECT_TRUE(ui().List(ctl::Combt)->isEnabled());
     // Once the device takes bytes again, it opens and works as before.
     lib.refuseWrite.clear();
-    ui().Button("cmdOpenPort")->click();
+    ui().Button(ctl::cmdOpenPort)->click();
     ASSERT_TRUE(w->Comm().PortOpen());
-    Click("Command8");
+    Click(ctl::Command8);
     EXPECT_EQ(LastWritten(), "01 03 00 28 00 01 04 02");
 }
 
 TEST_F(Buttons, ClicksWhileARequestIsInFlightWaitTheirTurnInOrder) {
     Open();
-    Click("Command8");
-    Click("Command12");
-    Click("Command29");
+    Click(ctl::Command8);
+    Click(ctl::Command12);
+    Click(ctl::Command29);
     ASSERT_EQ(lib.Written(kPort).size(), 1u) << "one request on the line at a time";
     lib.Push(kPort, Hex("01 03 02 00 FA 38 07"));
     platform::ManualTime::advance(1000);  // answered and decoded: the next goes out
     ASSERT_EQ(lib.Written(kPort).size(), 2u);
     EXPECT_EQ(LastWritten(), "01 03 00 28 00 04 C4 01");
-    EXPECT_EQ(ui().Text("CH1")->text(), "25");
+    EXPECT_EQ(ui().Text(ctl::CH1)->text(), "25");
     platform::ManualTime::advance(2000);  // no answer: it runs out, the third goes out
     ASSERT_EQ(lib.Written(kPort).size(), 3u);
     EXPECT_EQ(LastWritten(), "01 03 00 21 00 01 D4 00");
@@ -274,15 +277,15 @@ TEST_F(Buttons, ClicksWhileARequestIsInFlightWaitTheirTurnInOrder) {
 
 TEST_F(Buttons, ResetZeroesTheOffsetBoxesAndSendsNothing) {
     Open();
-    for (const char* j : {"just1", "just2", "just3", "just4"}) ui().Text(j)->setText("3.3");
-    Click("Command24");
-    for (const char* j : {"just1", "just2", "just3", "just4"}) EXPECT_EQ(ui().Text(j)->text(), "0");
+    for (const char* j : {ctl::just1, ctl::just2, ctl::just3, ctl::just4}) ui().Text(j)->setText("3.3");
+    Click(ctl::Command24);
+    for (const char* j : {ctl::just1, ctl::just2, ctl::just3, ctl::just4}) EXPECT_EQ(ui().Text(j)->text(), "0");
     EXPECT_TRUE(lib.Written(kPort).empty());
 }
 
 TEST_F(Buttons, FortyThreeThousandTurnsIntoNinetySixHundred) {
-    ui().List("bt")->setCurrentIndex(8);
-    EXPECT_EQ(ui().List("bt")->currentText(), "9600");
+    ui().List(ctl::bt)->setCurrentIndex(8);
+    EXPECT_EQ(ui().List(ctl::bt)->currentText(), "9600");
 }
 
 TEST_F(Buttons, DecimalsParseOnlyInPlainForm) {

@@ -1,6 +1,7 @@
 // The station scan behind the main window's button, on the scripted line
 // library under the manual clock: the real window, exchange, port object and
 // engine, with modules that answer when the test says.
+#include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
 #include "QtPrinters.h"
@@ -23,6 +24,8 @@
 
 #include <functional>
 #include <map>
+
+namespace ctl = console::ctl;
 
 using platform::ManualTime;
 
@@ -62,9 +65,9 @@ public:
         ManualTime::disable();
     }
     void OpenPort() {
-        ui().List("ComboPort")->setCurrentIndex(0);
-        ui().List("Combt")->setCurrentIndex(5);
-        ui().Button("cmdOpenPort")->click();
+        ui().List(ctl::ComboPort)->setCurrentIndex(0);
+        ui().List(ctl::Combt)->setCurrentIndex(5);
+        ui().Button(ctl::cmdOpenPort)->click();
         ASSERT_TRUE(w->Comm().PortOpen());
     }
     const console::Controls& ui() { return w->Ui(); }
@@ -79,10 +82,10 @@ public:
 TEST_F(Scanner, TheButtonSitsInFreeRoomOfTheLayout) {
     const auto controls = console::MainWindowControls();
     const auto scanButton = std::find_if(controls.begin(), controls.end(),
-                                         [](const console::ControlSpec& c) { return QString(c.name) == "cmdScan"; });
+                                         [](const console::ControlSpec& c) { return QString(c.name) == ctl::cmdScan; });
     ASSERT_NE(scanButton, controls.end());
     const QRect mine(scanButton->x, scanButton->y, scanButton->w, scanButton->h);
-    EXPECT_EQ(ui().Button("cmdScan")->text(), "站点扫描");
+    EXPECT_EQ(ui().Button(ctl::cmdScan)->text(), "站点扫描");
     for (const console::ControlSpec& c : controls) {
         if (c.name == scanButton->name || *c.parent) continue;
         EXPECT_FALSE(mine.intersects(QRect(c.x, c.y, c.w, c.h))) << c.name;
@@ -91,7 +94,7 @@ TEST_F(Scanner, TheButtonSitsInFreeRoomOfTheLayout) {
 }
 
 TEST_F(Scanner, AClosedPortIsRefusedWithTheUsualMessage) {
-    ui().Button("cmdScan")->click();
+    ui().Button(ctl::cmdScan)->click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "串口未打开!");
     EXPECT_EQ(w->Scanner().Window(), nullptr);
@@ -100,7 +103,7 @@ TEST_F(Scanner, AClosedPortIsRefusedWithTheUsualMessage) {
 
 TEST_F(Scanner, FindsTheStationsHoldsTheLineAndHandsAChosenAddressToTheWindow) {
     OpenPort();
-    ui().Button("cmdScan")->click();
+    ui().Button(ctl::cmdScan)->click();
     ASSERT_TRUE(w->Scanner().Running());
     EXPECT_EQ(running, std::vector<bool>{true});
     EXPECT_TRUE(w->Line().Lent());
@@ -131,14 +134,14 @@ TEST_F(Scanner, FindsTheStationsHoldsTheLineAndHandsAChosenAddressToTheWindow) {
     EXPECT_EQ(monitor.count("接收: \n"), 3);
 
     view().ChooseRow(1);
-    EXPECT_EQ(ui().Text("Slaveaddr")->text(), "9");
+    EXPECT_EQ(ui().Text(ctl::Slaveaddr)->text(), "9");
 }
 
 TEST_F(Scanner, TheMonitorCanShowOnlyTheStationsFound) {
     OpenPort();
-    ui().Button("cmdScan")->click();
+    ui().Button(ctl::cmdScan)->click();
     view().findChild<QCheckBox*>()->setChecked(true);
-    ui().Button("Command23")->click();  // the first request went out before the choice
+    ui().Button(ctl::Command23)->click();  // the first request went out before the choice
     ManualTime::advance(kFullScanMs);
     EXPECT_EQ(w->MonitorText().count("发送: \n"), 3);
     EXPECT_TRUE(w->MonitorText().contains("发送: \n14 03 00 21 00 01 D6 C5\n接收: \n14 83 02 D1 35\n"))
@@ -161,7 +164,7 @@ TEST_F(Scanner, StopClosingEitherWindowOrLosingThePortEndsTheScanAndGivesTheLine
         TearDown();
         SetUp();
         OpenPort();
-        ui().Button("cmdScan")->click();
+        ui().Button(ctl::cmdScan)->click();
         ManualTime::advance(5 * 27);
         c.act(*this);
         ManualTime::advance(1);
@@ -182,7 +185,7 @@ TEST_F(Scanner, StopClosingEitherWindowOrLosingThePortEndsTheScanAndGivesTheLine
 
 TEST_F(Scanner, ClosingTheMainWindowMidScanStopsIt) {
     OpenPort();
-    ui().Button("cmdScan")->click();
+    ui().Button(ctl::cmdScan)->click();
     ManualTime::advance(100);
     w->close();
     EXPECT_FALSE(w->Scanner().Running());

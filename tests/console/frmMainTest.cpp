@@ -1,3 +1,4 @@
+#include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "QtPrinters.h"
 #include "MessageRecorder.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+namespace ctl = console::ctl;
 
 namespace {
 
@@ -41,38 +44,38 @@ TEST_F(MainWindow, EveryControlOfTheLayoutTableStandsAtItsPlace) {
         const QString parent = control->parentWidget() == w.get() ? "" : control->parentWidget()->objectName();
         EXPECT_EQ(parent, c.parent) << c.name;
     }
-    EXPECT_FALSE(w->Ui().Get("Command1")->isVisibleTo(w.get()));
-    EXPECT_TRUE(w->Ui().Get("Command23")->isVisibleTo(w.get()));
-    EXPECT_EQ(w->Ui().Text("Slaveaddr")->text(), "0");
-    EXPECT_EQ(w->Ui().Text("fhGPRSaddr")->text(), "1");
-    EXPECT_EQ(qobject_cast<QGroupBox*>(w->Ui().Get("fraTemp"))->title(), "实时温度(℃)");
-    EXPECT_DOUBLE_EQ(w->Ui().Get("Label5")->font().pointSizeF(), 27.75);
-    EXPECT_DOUBLE_EQ(w->Ui().Get("CH1")->font().pointSizeF(), 10.5) << "takes its frame's font";
-    EXPECT_DOUBLE_EQ(w->Ui().Get("cmdOpenPort")->font().pointSizeF(), 9);
-    EXPECT_DOUBLE_EQ(w->Ui().Get("Command38")->font().pointSizeF(), 14.25);
+    EXPECT_FALSE(w->Ui().Get(ctl::Command1)->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->Ui().Get(ctl::Command23)->isVisibleTo(w.get()));
+    EXPECT_EQ(w->Ui().Text(ctl::Slaveaddr)->text(), "0");
+    EXPECT_EQ(w->Ui().Text(ctl::fhGPRSaddr)->text(), "1");
+    EXPECT_EQ(qobject_cast<QGroupBox*>(w->Ui().Get(ctl::fraTemp))->title(), "实时温度(℃)");
+    EXPECT_DOUBLE_EQ(w->Ui().Get(ctl::Label5)->font().pointSizeF(), 27.75);
+    EXPECT_DOUBLE_EQ(w->Ui().Get(ctl::CH1)->font().pointSizeF(), 10.5) << "takes its frame's font";
+    EXPECT_DOUBLE_EQ(w->Ui().Get(ctl::cmdOpenPort)->font().pointSizeF(), 9);
+    EXPECT_DOUBLE_EQ(w->Ui().Get(ctl::Command38)->font().pointSizeF(), 14.25);
 }
 
 TEST_F(MainWindow, ListsStartAsTheWindowLoadsThem) {
     auto w = Make();
     const auto& ui = w->Ui();
-    EXPECT_EQ(ui.List("Combt")->count(), 12);
-    EXPECT_EQ(ui.List("Combt")->itemText(8), "43000");
-    EXPECT_EQ(ui.List("StopBit")->currentText(), "1");
-    EXPECT_EQ(ui.List("Parity")->currentText(), "None");
-    for (const char* l : {"bt", "usart_stop", "usart_PS"}) EXPECT_EQ(ui.List(l)->currentIndex(), -1) << l;
-    EXPECT_EQ(ui.List("usart_stop")->itemText(1), "1.5");
+    EXPECT_EQ(ui.List(ctl::Combt)->count(), 12);
+    EXPECT_EQ(ui.List(ctl::Combt)->itemText(8), "43000");
+    EXPECT_EQ(ui.List(ctl::StopBit)->currentText(), "1");
+    EXPECT_EQ(ui.List(ctl::Parity)->currentText(), "None");
+    for (const char* l : {ctl::bt, ctl::usart_stop, ctl::usart_PS}) EXPECT_EQ(ui.List(l)->currentIndex(), -1) << l;
+    EXPECT_EQ(ui.List(ctl::usart_stop)->itemText(1), "1.5");
     EXPECT_EQ(w->MonitorText(), "本软件不支持43000波特率\n自动查找功能只能接一个设备\n");
 }
 
 TEST_F(MainWindow, FirstStartSelectsTheFirstPortAndThreeHundred) {
     lib.present = {2, 5};
     auto w = Make();
-    EXPECT_EQ(w->Ui().List("ComboPort")->count(), 2);
-    EXPECT_EQ(w->Ui().List("ComboPort")->currentText(), "COM2");
-    EXPECT_EQ(w->Ui().List("Combt")->currentText(), "300");
+    EXPECT_EQ(w->Ui().List(ctl::ComboPort)->count(), 2);
+    EXPECT_EQ(w->Ui().List(ctl::ComboPort)->currentText(), "COM2");
+    EXPECT_EQ(w->Ui().List(ctl::Combt)->currentText(), "300");
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_TRUE(w->Ui().Button("cmdOpenPort")->isEnabled());
-    EXPECT_FALSE(w->Ui().Button("cmdClosePort")->isEnabled());
+    EXPECT_TRUE(w->Ui().Button(ctl::cmdOpenPort)->isEnabled());
+    EXPECT_FALSE(w->Ui().Button(ctl::cmdClosePort)->isEnabled());
 }
 
 TEST_F(MainWindow, StoredSelectionsAreRestoredAndBadOnesFallBack) {
@@ -90,8 +93,8 @@ TEST_F(MainWindow, StoredSelectionsAreRestoredAndBadOnesFallBack) {
         platform::SettingsStore::SaveSetting(kApp, "Config", "ComPort", c.comPort);
         platform::SettingsStore::SaveSetting(kApp, "Config", "Baudrate", c.baudrate);
         auto w = Make();
-        EXPECT_EQ(w->Ui().List("ComboPort")->currentIndex(), c.expectedPort) << c.comPort;
-        EXPECT_EQ(w->Ui().List("Combt")->currentText(), c.expectedBaud) << c.baudrate;
+        EXPECT_EQ(w->Ui().List(ctl::ComboPort)->currentIndex(), c.expectedPort) << c.comPort;
+        EXPECT_EQ(w->Ui().List(ctl::Combt)->currentText(), c.expectedBaud) << c.baudrate;
     }
 }
 
@@ -107,8 +110,8 @@ TEST_F(MainWindow, CorruptSettingsFileStartsWithDefaults) {
         f.write(bytes);
         f.close();
         auto w = Make();
-        EXPECT_EQ(w->Ui().List("ComboPort")->currentIndex(), 0);
-        EXPECT_EQ(w->Ui().List("Combt")->currentText(), "300");
+        EXPECT_EQ(w->Ui().List(ctl::ComboPort)->currentIndex(), 0);
+        EXPECT_EQ(w->Ui().List(ctl::Combt)->currentText(), "300");
     }
 }
 
@@ -120,45 +123,45 @@ TEST_F(MainWindow, NoPortFoundWarnsAndTheRestOfTheLoadStillRuns) {
     EXPECT_EQ(boxes.boxes[0].text, "未发现串口!");
     EXPECT_EQ(boxes.boxes[0].title, "警告");
     EXPECT_EQ(boxes.boxes[0].icon, platform::MsgIcon::Information);
-    EXPECT_EQ(w->Ui().List("ComboPort")->count(), 0);
-    EXPECT_EQ(w->Ui().List("Combt")->currentText(), "300");
+    EXPECT_EQ(w->Ui().List(ctl::ComboPort)->count(), 0);
+    EXPECT_EQ(w->Ui().List(ctl::Combt)->currentText(), "300");
 }
 
 TEST_F(MainWindow, OpenAndCloseSwitchThePanel) {
     lib.present = {4};
     auto w = Make();
     const auto& ui = w->Ui();
-    ui.List("Combt")->setCurrentIndex(5);
-    ui.List("StopBit")->setCurrentIndex(1);
-    ui.List("Parity")->setCurrentIndex(2);
-    ui.Button("cmdOpenPort")->click();
+    ui.List(ctl::Combt)->setCurrentIndex(5);
+    ui.List(ctl::StopBit)->setCurrentIndex(1);
+    ui.List(ctl::Parity)->setCurrentIndex(2);
+    ui.Button(ctl::cmdOpenPort)->click();
     ASSERT_TRUE(w->Comm().PortOpen());
     EXPECT_EQ(lib.ports[4].baudCode, 12);
     EXPECT_EQ(lib.ports[4].mode, 0x18 | 0x03 | 0x04);
-    for (const char* name : {"ComboPort", "Combt", "StopBit", "Parity", "cmdOpenPort", "Command1"})
+    for (const char* name : {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort, ctl::Command1})
         EXPECT_FALSE(ui.Get(name)->isEnabled()) << name;
-    EXPECT_TRUE(ui.Button("cmdClosePort")->isEnabled());
+    EXPECT_TRUE(ui.Button(ctl::cmdClosePort)->isEnabled());
     EXPECT_EQ(Stored("ComPort"), "0");
     EXPECT_EQ(Stored("Baudrate"), "5");
 
-    ui.Button("cmdClosePort")->click();
+    ui.Button(ctl::cmdClosePort)->click();
     EXPECT_FALSE(w->Comm().PortOpen());
     EXPECT_FALSE(lib.ports[4].open);
-    for (const char* name : {"ComboPort", "Combt", "StopBit", "Parity", "cmdOpenPort", "Command1"})
+    for (const char* name : {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort, ctl::Command1})
         EXPECT_TRUE(ui.Get(name)->isEnabled()) << name;
-    EXPECT_FALSE(ui.Button("cmdClosePort")->isEnabled());
+    EXPECT_FALSE(ui.Button(ctl::cmdClosePort)->isEnabled());
 }
 
 TEST_F(MainWindow, OpeningAtAnUnsupportedRateStaysClosedSaysWhyAndStoresThePositions) {
     lib.present = {1, 2};
     auto w = Make();
     const auto& ui = w->Ui();
-    ui.List("ComboPort")->setCurrentIndex(1);
-    ui.List("Combt")->setCurrentIndex(8);  // 43000
-    ui.Button("cmdOpenPort")->click();
+    ui.List(ctl::ComboPort)->setCurrentIndex(1);
+    ui.List(ctl::Combt)->setCurrentIndex(8);  // 43000
+    ui.Button(ctl::cmdOpenPort)->click();
     EXPECT_FALSE(w->Comm().PortOpen());
-    EXPECT_TRUE(ui.Button("cmdOpenPort")->isEnabled());
-    for (const char* name : {"Combt", "StopBit", "Parity"}) EXPECT_TRUE(ui.Get(name)->isEnabled()) << name;
+    EXPECT_TRUE(ui.Button(ctl::cmdOpenPort)->isEnabled());
+    for (const char* name : {ctl::Combt, ctl::StopBit, ctl::Parity}) EXPECT_TRUE(ui.Get(name)->isEnabled()) << name;
     EXPECT_EQ(Stored("ComPort"), "1");
     EXPECT_EQ(Stored("Baudrate"), "8");
     EXPECT_TRUE(w->MonitorText().endsWith("打开失败: COM2, 不支持43000波特率\n")) << w->MonitorText().toStdString();
@@ -169,9 +172,9 @@ TEST_F(MainWindow, FiftySixThousandOpens) {
     lib.present = {1};
     auto w = Make();
     const auto& ui = w->Ui();
-    ui.List("ComboPort")->setCurrentIndex(0);
-    ui.List("Combt")->setCurrentIndex(9);
-    ui.Button("cmdOpenPort")->click();
+    ui.List(ctl::ComboPort)->setCurrentIndex(0);
+    ui.List(ctl::Combt)->setCurrentIndex(9);
+    ui.Button(ctl::cmdOpenPort)->click();
     ASSERT_TRUE(w->Comm().PortOpen());
     EXPECT_EQ(lib.ports[1].baudCode, Global::BaudToCode(56000));
 }
@@ -180,9 +183,9 @@ TEST_F(MainWindow, OpenWithNoPortSelectedDoesNothing) {
     lib.present = {1};
     platform::SettingsStore::SaveSetting(kApp, "Config", "ComPort", "5");
     auto w = Make();
-    ASSERT_EQ(w->Ui().List("ComboPort")->currentIndex(), -1);
+    ASSERT_EQ(w->Ui().List(ctl::ComboPort)->currentIndex(), -1);
     lib.calls.clear();
-    w->Ui().Button("cmdOpenPort")->click();
+    w->Ui().Button(ctl::cmdOpenPort)->click();
     EXPECT_TRUE(lib.calls.empty());
     EXPECT_EQ(Stored("ComPort"), "5");
 }
@@ -190,7 +193,7 @@ TEST_F(MainWindow, OpenWithNoPortSelectedDoesNothing) {
 TEST_F(MainWindow, ClrLeavesOneSpaceAndTheNextLineFollowsIt) {
     auto w = Make();
     w->AppendMonitor("a");
-    w->Ui().Button("Command23")->click();
+    w->Ui().Button(ctl::Command23)->click();
     EXPECT_EQ(w->MonitorText(), " ");
     w->AppendMonitor("发送: \n01 02");
     EXPECT_EQ(w->MonitorText(), " 发送: \n01 02\n");
@@ -202,7 +205,7 @@ TEST_F(MainWindow, PortEntriesNameTheirDevice) {
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM9", QString::fromStdString(pty.slavePath()));
     QtSerialLibrary real(PortMap::Load(kApp));
     frmMain w(&real);
-    QComboBox* ports = w.Ui().List("ComboPort");
+    QComboBox* ports = w.Ui().List(ctl::ComboPort);
     const int at = ports->findText("COM9");
     ASSERT_GE(at, 0);
     EXPECT_EQ(ports->itemData(at, Qt::ToolTipRole).toString(), QString::fromStdString(pty.slavePath()));
@@ -217,14 +220,14 @@ TEST_F(MainWindow, ComTwelveOpensPortTwelveAndComThreePortThree) {
     frmMain w(&real);
     const auto& ui = w.Ui();
     for (auto [entry, pty] : {std::pair{"COM12", &twelve}, std::pair{"COM3", &three}}) {
-        ui.List("ComboPort")->setCurrentIndex(ui.List("ComboPort")->findText(entry));
-        ui.List("Combt")->setCurrentIndex(5);
-        ui.Button("cmdOpenPort")->click();
+        ui.List(ctl::ComboPort)->setCurrentIndex(ui.List(ctl::ComboPort)->findText(entry));
+        ui.List(ctl::Combt)->setCurrentIndex(5);
+        ui.Button(ctl::cmdOpenPort)->click();
         ASSERT_TRUE(w.Comm().PortOpen()) << entry;
         EXPECT_EQ(w.Comm().Settings().PortNo, QString(entry).mid(3).toInt());
         w.Comm().SendData(Hex("5A"));
         EXPECT_EQ(pty->Read(1, 2000), Hex("5A")) << entry << " reached its own device";
-        ui.Button("cmdClosePort")->click();
+        ui.Button(ctl::cmdClosePort)->click();
     }
 }
 
@@ -243,8 +246,8 @@ TEST_F(MainWindow, AFailedOpenSaysWhyInTheMonitor) {
     QtSerialLibrary real(PortMap::Load(kApp));
     frmMain w(&real);
     const auto& ui = w.Ui();
-    ASSERT_GE(ui.List("ComboPort")->findText("COM5"), 0);
-    ASSERT_GE(ui.List("ComboPort")->findText("COM6"), 0);
+    ASSERT_GE(ui.List(ctl::ComboPort)->findText("COM5"), 0);
+    ASSERT_GE(ui.List(ctl::ComboPort)->findText("COM6"), 0);
 
     QFile::remove(link);
     QtSerialLibrary otherProgram(PortMap::Load(kApp));
@@ -255,13 +258,13 @@ TEST_F(MainWindow, AFailedOpenSaysWhyInTheMonitor) {
         {"COM6", QStringLiteral("打开失败: COM6, 已被其他程序占用 (%1)").arg(heldPath)},
     };
     for (const auto& [entry, line] : cases) {
-        ui.List("ComboPort")->setCurrentIndex(ui.List("ComboPort")->findText(entry));
-        ui.List("Combt")->setCurrentIndex(5);
-        ui.Button("cmdOpenPort")->click();
+        ui.List(ctl::ComboPort)->setCurrentIndex(ui.List(ctl::ComboPort)->findText(entry));
+        ui.List(ctl::Combt)->setCurrentIndex(5);
+        ui.Button(ctl::cmdOpenPort)->click();
         EXPECT_FALSE(w.Comm().PortOpen()) << entry;
         EXPECT_TRUE(w.MonitorText().endsWith(line + "\n")) << w.MonitorText().toStdString();
-        EXPECT_TRUE(ui.Button("cmdOpenPort")->isEnabled());
-        EXPECT_FALSE(ui.Button("cmdClosePort")->isEnabled());
+        EXPECT_TRUE(ui.Button(ctl::cmdOpenPort)->isEnabled());
+        EXPECT_FALSE(ui.Button(ctl::cmdClosePort)->isEnabled());
     }
     EXPECT_TRUE(boxes.boxes.empty()) << "no modal box";
 }
@@ -277,9 +280,9 @@ TEST_F(MainWindow, TheRememberedPortFollowsItsDeviceWhenTheListMoves) {
         QtSerialLibrary real(PortMap::Load(kApp));
         frmMain w(&real);
         const auto& ui = w.Ui();
-        ui.List("ComboPort")->setCurrentIndex(ui.List("ComboPort")->findText("COM7"));
-        ui.List("Combt")->setCurrentIndex(5);
-        ui.Button("cmdOpenPort")->click();
+        ui.List(ctl::ComboPort)->setCurrentIndex(ui.List(ctl::ComboPort)->findText("COM7"));
+        ui.List(ctl::Combt)->setCurrentIndex(5);
+        ui.Button(ctl::cmdOpenPort)->click();
         ASSERT_TRUE(w.Comm().PortOpen());
     }
     EXPECT_EQ(Stored("ComName"), "COM7");
@@ -290,7 +293,7 @@ TEST_F(MainWindow, TheRememberedPortFollowsItsDeviceWhenTheListMoves) {
     {
         QtSerialLibrary real(PortMap::Load(kApp));
         frmMain w(&real);
-        EXPECT_EQ(w.Ui().List("ComboPort")->currentText(), "COM7");
+        EXPECT_EQ(w.Ui().List(ctl::ComboPort)->currentText(), "COM7");
     }
     // Settings written before the port itself was stored keep the position.
     platform::SettingsStore::SaveSetting(kApp, "Config", "ComName", "");
@@ -299,7 +302,7 @@ TEST_F(MainWindow, TheRememberedPortFollowsItsDeviceWhenTheListMoves) {
     {
         QtSerialLibrary real(PortMap::Load(kApp));
         frmMain w(&real);
-        EXPECT_EQ(w.Ui().List("ComboPort")->currentIndex(), 1);
+        EXPECT_EQ(w.Ui().List(ctl::ComboPort)->currentIndex(), 1);
     }
 }
 

@@ -1,6 +1,7 @@
 // Auto-find from the main window on the scripted line library under manual
 // time: the monitor lines, the selections it leaves, the keys that reach the
 // hidden button, and the engine's release.
+#include "console/ControlNames.h"
 #include "MessageRecorder.h"
 #include "ModuleLibrary.h"
 #include "QtPrinters.h"
@@ -22,6 +23,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+namespace ctl = console::ctl;
 
 using platform::ManualTime;
 
@@ -45,15 +48,15 @@ protected:
         ManualTime::disable();
     }
     const console::Controls& ui() { return w->Ui(); }
-    QPushButton* autoFind() { return ui().Button("Command1"); }
+    QPushButton* autoFind() { return ui().Button(ctl::Command1); }
     // Runs detection until the button is back, or for a whole silent run.
     void RunDetection() {
         for (std::uint32_t t = 0; t < kWholeRunMs && !autoFind()->isEnabled(); t += 10) ManualTime::advance(10);
     }
     void OpenPort(const char* entry, const char* rate) {
-        ui().List("ComboPort")->setCurrentIndex(ui().List("ComboPort")->findText(entry));
-        ui().List("Combt")->setCurrentIndex(ui().List("Combt")->findText(rate));
-        ui().Button("cmdOpenPort")->click();
+        ui().List(ctl::ComboPort)->setCurrentIndex(ui().List(ctl::ComboPort)->findText(entry));
+        ui().List(ctl::Combt)->setCurrentIndex(ui().List(ctl::Combt)->findText(rate));
+        ui().Button(ctl::cmdOpenPort)->click();
     }
 
     ModuleLibrary lib;
@@ -62,8 +65,8 @@ protected:
 };
 
 TEST_F(AutoFindWindow, TheFirstAnswerEndsDetectionAndSelectsItsPortAndRate) {
-    ASSERT_EQ(ui().List("ComboPort")->currentText(), "COM1");
-    ASSERT_EQ(ui().List("Combt")->currentText(), "300");
+    ASSERT_EQ(ui().List(ctl::ComboPort)->currentText(), "COM1");
+    ASSERT_EQ(ui().List(ctl::Combt)->currentText(), "300");
     autoFind()->click();
     EXPECT_FALSE(autoFind()->isEnabled());
     EXPECT_EQ(w->CmdType(), console::cmd::kDetecting);
@@ -82,8 +85,8 @@ TEST_F(AutoFindWindow, TheFirstAnswerEndsDetectionAndSelectsItsPortAndRate) {
     expected += "检测完成!\n";
     EXPECT_EQ(w->MonitorText(), expected);
 
-    EXPECT_EQ(ui().List("ComboPort")->currentText(), "COM3");
-    EXPECT_EQ(ui().List("Combt")->currentText(), "115200");
+    EXPECT_EQ(ui().List(ctl::ComboPort)->currentText(), "COM3");
+    EXPECT_EQ(ui().List(ctl::Combt)->currentText(), "115200");
     EXPECT_TRUE(autoFind()->isEnabled());
     EXPECT_FALSE(w->Comm().PortOpen()) << "the user opens the port";
     EXPECT_TRUE(lib.Written(4).empty());
@@ -96,12 +99,12 @@ TEST_F(AutoFindWindow, TheFirstAnswerEndsDetectionAndSelectsItsPortAndRate) {
 // port and rate the engine holds, nor take the engine's answer for its own,
 // nor stop the timer the engine runs on.
 TEST_F(AutoFindWindow, ClicksDuringDetectionSendNothingAndDetectionStillEnds) {
-    ui().Text("Slaveaddr")->setText("1");
+    ui().Text(ctl::Slaveaddr)->setText("1");
     autoFind()->click();
     ManualTime::advance(1000);  // a try is under way on COM1
     const console::ButtonSpec* read = nullptr;
     for (const console::ButtonSpec& entry : console::CommandButtons())
-        if (QString(entry.button) == "Command8") read = &entry;
+        if (QString(entry.button) == ctl::Command8) read = &entry;
     ASSERT_NE(read, nullptr);
     for (int i = 0; i < 2; ++i) {
         w->Buttons().Click(*read);
@@ -110,28 +113,28 @@ TEST_F(AutoFindWindow, ClicksDuringDetectionSendNothingAndDetectionStillEnds) {
     RunDetection();
     EXPECT_TRUE(w->MonitorText().endsWith("检测完成!\n"));
     EXPECT_TRUE(autoFind()->isEnabled());
-    EXPECT_EQ(ui().Text("CH1")->text(), " ") << "the probe's answer is no temperature";
+    EXPECT_EQ(ui().Text(ctl::CH1)->text(), " ") << "the probe's answer is no temperature";
     for (int port : {1, 2, 3})
         for (const Bytes& frame : lib.Written(port)) EXPECT_EQ(HexOf(frame), "00 03 00 00 00 05 84 18") << "COM" << port;
     EXPECT_FALSE(w->MonitorText().contains("发送")) << "the click sent nothing";
 }
 
 TEST_F(AutoFindWindow, DetectionHoldsThePanelAndEveryButtonThatSends) {
-    ui().List("ComboPort")->setCurrentIndex(1);
+    ui().List(ctl::ComboPort)->setCurrentIndex(1);
     autoFind()->click();
     ManualTime::advance(500);
     for (const console::ButtonSpec& entry : console::CommandButtons())
         EXPECT_FALSE(ui().Button(entry.button)->isEnabled()) << entry.button;
-    for (const char* name : {"ComboPort", "Combt", "StopBit", "Parity", "cmdOpenPort", "cmdClosePort", "Command1"})
+    for (const char* name : {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort, ctl::cmdClosePort, ctl::Command1})
         EXPECT_FALSE(ui().Get(name)->isEnabled()) << name;
-    EXPECT_TRUE(ui().Button("Command23")->isEnabled()) << "CLR sends nothing";
+    EXPECT_TRUE(ui().Button(ctl::Command23)->isEnabled()) << "CLR sends nothing";
     RunDetection();
     for (const console::ButtonSpec& entry : console::CommandButtons())
         EXPECT_TRUE(ui().Button(entry.button)->isEnabled()) << entry.button;
-    for (const char* name : {"ComboPort", "Combt", "StopBit", "Parity", "cmdOpenPort", "Command1"})
+    for (const char* name : {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort, ctl::Command1})
         EXPECT_TRUE(ui().Get(name)->isEnabled()) << name;
-    EXPECT_FALSE(ui().Button("cmdClosePort")->isEnabled()) << "the port stays closed";
-    ui().Button("cmdOpenPort")->click();
+    EXPECT_FALSE(ui().Button(ctl::cmdClosePort)->isEnabled()) << "the port stays closed";
+    ui().Button(ctl::cmdOpenPort)->click();
     EXPECT_TRUE(w->Comm().PortOpen());
     EXPECT_EQ(w->Comm().Settings().PortNo, 3) << "the port found";
 }
@@ -144,7 +147,7 @@ TEST_F(AutoFindWindow, AnEchoOfTheProbeIsNoModule) {
     RunDetection();
     EXPECT_FALSE(w->MonitorText().contains("收到"));
     EXPECT_FALSE(w->MonitorText().contains("通讯正常"));
-    EXPECT_EQ(ui().List("ComboPort")->currentText(), "COM1") << "nothing selected";
+    EXPECT_EQ(ui().List(ctl::ComboPort)->currentText(), "COM1") << "nothing selected";
 }
 
 TEST_F(AutoFindWindow, WithTimesShownEveryDetectionLineCarriesItsTime) {
@@ -167,10 +170,10 @@ TEST_F(AutoFindWindow, WithTimesShownEveryDetectionLineCarriesItsTime) {
 }
 
 TEST_F(AutoFindWindow, StartingBlanksTheFieldsTheModuleWouldFill) {
-    ui().List("bt")->setCurrentIndex(3);
+    ui().List(ctl::bt)->setCurrentIndex(3);
     autoFind()->click();
-    for (const char* box : {"CH1", "just1", "fhGPRSaddr"}) EXPECT_EQ(ui().Text(box)->text(), " ") << box;
-    EXPECT_EQ(ui().List("bt")->currentIndex(), 0);
+    for (const char* box : {ctl::CH1, ctl::just1, ctl::fhGPRSaddr}) EXPECT_EQ(ui().Text(box)->text(), " ") << box;
+    EXPECT_EQ(ui().List(ctl::bt)->currentIndex(), 0);
     ASSERT_NE(w->AutoComm(), nullptr);
     EXPECT_EQ(w->AutoComm()->DetectState(), cAutoComm::NextTry);
 }
@@ -183,8 +186,8 @@ TEST_F(AutoFindWindow, WithoutAModuleEveryPortIsTriedAndTheSelectionsStay) {
     EXPECT_EQ(text.count("通讯超时"), 4 * 11 + 12) << "four ports at every rate, twelve that do not open";
     EXPECT_EQ(text.count("通讯正常"), 0);
     EXPECT_TRUE(text.endsWith("完成检测: COM-16, 波特率 = 300, 通讯超时\n检测完成!\n"));
-    EXPECT_EQ(ui().List("ComboPort")->currentText(), "COM1");
-    EXPECT_EQ(ui().List("Combt")->currentText(), "300");
+    EXPECT_EQ(ui().List(ctl::ComboPort)->currentText(), "COM1");
+    EXPECT_EQ(ui().List(ctl::Combt)->currentText(), "300");
     EXPECT_TRUE(autoFind()->isEnabled());
 }
 
@@ -205,15 +208,15 @@ TEST_F(AutoFindWindow, AfterDetectionTheFoundPortAnswersTheWindowsOwnRequests) {
     autoFind()->click();
     RunDetection();
     lib.modulePort = 0;
-    ui().Button("cmdOpenPort")->click();
+    ui().Button(ctl::cmdOpenPort)->click();
     ASSERT_TRUE(w->Comm().PortOpen());
     EXPECT_EQ(w->Comm().Settings().PortNo, 3);
-    ui().Text("Slaveaddr")->setText("1");
-    ui().Button("Command8")->click();
+    ui().Text(ctl::Slaveaddr)->setText("1");
+    ui().Button(ctl::Command8)->click();
     EXPECT_EQ(HexOf(lib.Written(3).back()), "01 03 00 28 00 01 04 02");
     lib.Push(3, Hex("01 03 02 00 FA 38 07"));
     ManualTime::advance(1000);
-    EXPECT_EQ(ui().Text("CH1")->text(), "25");
+    EXPECT_EQ(ui().Text(ctl::CH1)->text(), "25");
     EXPECT_TRUE(w->Comm().PortOpen()) << "the finished engine no longer reacts to the reply timer";
     EXPECT_TRUE(w->MonitorText().endsWith("接收: \n01 03 02 00 FA 38 07\n"));
 }

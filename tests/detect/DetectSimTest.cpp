@@ -1,6 +1,7 @@
 // Auto-find against the real kv27-sim program on a pseudo-terminal, with real
 // timers: the window finds the module's port and rate, and the user can then
 // open the port and read a channel.
+#include "console/ControlNames.h"
 #include "LiveConsoleFixture.h"
 #include "QtPrinters.h"
 
@@ -8,6 +9,8 @@
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+namespace ctl = console::ctl;
 
 namespace {
 
@@ -20,9 +23,9 @@ using DetectSim = LiveConsoleFixture<::testing::TestWithParam<int>>;
 TEST_P(DetectSim, FindsTheModuleThenChannelOneReads) {
     const QString rate = QString::number(GetParam());
     ASSERT_NO_FATAL_FAILURE(StartSim({"--baud", rate.toStdString(), "--temps", "21.5,0,0,0"}));
-    ui().List("Combt")->setCurrentIndex(0);
+    ui().List(ctl::Combt)->setCurrentIndex(0);
 
-    QPushButton* autoFind = ui().Button("Command1");
+    QPushButton* autoFind = ui().Button(ctl::Command1);
     autoFind->click();
     ASSERT_FALSE(autoFind->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return autoFind->isEnabled(); }, kDetectionBoundMs)) << w->MonitorText().toStdString();
@@ -35,16 +38,16 @@ TEST_P(DetectSim, FindsTheModuleThenChannelOneReads) {
                                   .arg(rate)))
         << text.toStdString();
     EXPECT_EQ(text.count("通讯正常"), 1);
-    EXPECT_EQ(ui().List("ComboPort")->currentText(), "COM3");
-    EXPECT_EQ(ui().List("Combt")->currentText(), rate);
+    EXPECT_EQ(ui().List(ctl::ComboPort)->currentText(), "COM3");
+    EXPECT_EQ(ui().List(ctl::Combt)->currentText(), rate);
     EXPECT_FALSE(w->Comm().PortOpen());
 
-    ui().Button("cmdOpenPort")->click();
+    ui().Button(ctl::cmdOpenPort)->click();
     ASSERT_TRUE(w->Comm().PortOpen());
-    ui().Text("Slaveaddr")->setText("1");
-    ui().Button("Command8")->click();
-    EXPECT_TRUE(WaitFor([&] { return ui().Text("CH1")->text() == "21.5"; }, kWaitMs))
-        << ui().Text("CH1")->text().toStdString();
+    ui().Text(ctl::Slaveaddr)->setText("1");
+    ui().Button(ctl::Command8)->click();
+    EXPECT_TRUE(WaitFor([&] { return ui().Text(ctl::CH1)->text() == "21.5"; }, kWaitMs))
+        << ui().Text(ctl::CH1)->text().toStdString();
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

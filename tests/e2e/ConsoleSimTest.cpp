@@ -1,5 +1,6 @@
 // The real window, the real line library on a pseudo-terminal and the real
 // kv27-sim program on its far side: what a technician sees.
+#include "console/ControlNames.h"
 #include "LiveConsoleFixture.h"
 #include "QtPrinters.h"
 
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ctl = console::ctl;
+
 namespace {
 
 class ConsoleSim : public LiveConsoleFixture<> {
@@ -15,7 +18,7 @@ protected:
     // Starts the module, maps it to COM3 only, opens the window and the port at 9600.
     void Start(const std::vector<std::string>& simArgs) {
         ASSERT_NO_FATAL_FAILURE(StartSim(simArgs));
-        ui().Text("Slaveaddr")->setText("1");
+        ui().Text(ctl::Slaveaddr)->setText("1");
         Open(QStringLiteral("9600"));
     }
     QString Text(const char* box) { return ui().Text(box)->text(); }
@@ -23,52 +26,52 @@ protected:
 
 TEST_F(ConsoleSim, ReadChannelOneShowsTheTemperatureAndEchoesBothFrames) {
     Start({"--temps", "25.0,-20.0,12.3,0"});
-    ui().Button("Command23")->click();
-    ASSERT_TRUE(Exchange("Command8"));
-    EXPECT_EQ(Text("CH1"), "25");
+    ui().Button(ctl::Command23)->click();
+    ASSERT_TRUE(Exchange(ctl::Command8));
+    EXPECT_EQ(Text(ctl::CH1), "25");
     EXPECT_EQ(w->MonitorText(), " 发送: \n01 03 00 28 00 01 04 02\n接收: \n01 03 02 00 FA 38 07\n");
 }
 
 TEST_F(ConsoleSim, ReadAllTemperaturesAndOffsets) {
     Start({"--temps", "25.0,-20.0,12.3,0", "--error-channels", "4"});
-    ASSERT_TRUE(Exchange("Command12"));
-    EXPECT_EQ(Text("CH1"), "25");
-    EXPECT_EQ(Text("CH2"), "-20");
-    EXPECT_EQ(Text("CH3"), "12.3");
-    EXPECT_EQ(Text("CH4"), "错误");
-    ASSERT_TRUE(Exchange("Command22"));
-    for (const char* j : {"just1", "just2", "just3", "just4"}) EXPECT_EQ(Text(j), "0") << j;
+    ASSERT_TRUE(Exchange(ctl::Command12));
+    EXPECT_EQ(Text(ctl::CH1), "25");
+    EXPECT_EQ(Text(ctl::CH2), "-20");
+    EXPECT_EQ(Text(ctl::CH3), "12.3");
+    EXPECT_EQ(Text(ctl::CH4), "错误");
+    ASSERT_TRUE(Exchange(ctl::Command22));
+    for (const char* j : {ctl::just1, ctl::just2, ctl::just3, ctl::just4}) EXPECT_EQ(Text(j), "0") << j;
 }
 
 TEST_F(ConsoleSim, AnOffsetWrittenIsReadBackAndMovesTheTemperature) {
     Start({"--temps", "25.0,-20.0,12.3,0"});
-    ui().Text("just2")->setText("-1.5");
-    ASSERT_TRUE(Exchange("Command13"));
-    ui().Text("just2")->setText("9");
-    ASSERT_TRUE(Exchange("Command14"));
-    EXPECT_EQ(Text("just2"), "-1.5");
-    ASSERT_TRUE(Exchange("Command9"));
-    EXPECT_EQ(Text("CH2"), "-21.5");
+    ui().Text(ctl::just2)->setText("-1.5");
+    ASSERT_TRUE(Exchange(ctl::Command13));
+    ui().Text(ctl::just2)->setText("9");
+    ASSERT_TRUE(Exchange(ctl::Command14));
+    EXPECT_EQ(Text(ctl::just2), "-1.5");
+    ASSERT_TRUE(Exchange(ctl::Command9));
+    EXPECT_EQ(Text(ctl::CH2), "-21.5");
 
     const char* all[] = {"1", "-1", "0", "12.7"};
     for (int i = 0; i < 4; ++i) ui().Text(QString("just%1").arg(i + 1))->setText(all[i]);
-    ASSERT_TRUE(Exchange("Command19"));
-    ui().Button("Command24")->click();
-    ASSERT_TRUE(Exchange("Command22"));
+    ASSERT_TRUE(Exchange(ctl::Command19));
+    ui().Button(ctl::Command24)->click();
+    ASSERT_TRUE(Exchange(ctl::Command22));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Text(QString("just%1").arg(i + 1).toLatin1()), all[i]);
 }
 
 TEST_F(ConsoleSim, StationAddressWrittenThenReadAtTheNewAddress) {
     Start({"--id", "4660"});
-    ASSERT_TRUE(Exchange("Command29"));
-    EXPECT_EQ(Text("random_ID"), "4660");
-    ui().Text("fhGPRSaddr")->setText("7");
-    ASSERT_TRUE(Exchange("Command21"));
-    ui().Text("Slaveaddr")->setText("7");
-    ASSERT_TRUE(Exchange("Command20"));
-    EXPECT_EQ(Text("fhGPRSaddr"), "7");
-    ui().Text("Slaveaddr")->setText("1");
-    ui().Button("Command8")->click();
+    ASSERT_TRUE(Exchange(ctl::Command29));
+    EXPECT_EQ(Text(ctl::random_ID), "4660");
+    ui().Text(ctl::fhGPRSaddr)->setText("7");
+    ASSERT_TRUE(Exchange(ctl::Command21));
+    ui().Text(ctl::Slaveaddr)->setText("7");
+    ASSERT_TRUE(Exchange(ctl::Command20));
+    EXPECT_EQ(Text(ctl::fhGPRSaddr), "7");
+    ui().Text(ctl::Slaveaddr)->setText("1");
+    ui().Button(ctl::Command8)->click();
     const int before = w->MonitorText().count("接收");
     // A reply comes within 200 + 300 ms of the module's last byte; wait well past that.
     EXPECT_FALSE(WaitFor([&] { return w->MonitorText().count("接收") > before; }, 1500)) << "station 1 is gone";
@@ -76,28 +79,28 @@ TEST_F(ConsoleSim, StationAddressWrittenThenReadAtTheNewAddress) {
 
 TEST_F(ConsoleSim, LineSettingReadsSelectTheirPositions) {
     Start({});
-    ASSERT_TRUE(Exchange("Command7"));
-    EXPECT_EQ(ui().List("bt")->currentText(), "9600");
-    ASSERT_TRUE(Exchange("Command65"));
-    EXPECT_EQ(ui().List("usart_stop")->currentText(), "1.0");
-    ASSERT_TRUE(Exchange("Command55"));
-    EXPECT_EQ(ui().List("usart_PS")->currentText(), "NONE");
-    ui().List("usart_PS")->setCurrentIndex(2);
-    ASSERT_TRUE(Exchange("Command60"));
-    ASSERT_TRUE(Exchange("Command55"));
-    EXPECT_EQ(ui().List("usart_PS")->currentText(), "EVEN");
+    ASSERT_TRUE(Exchange(ctl::Command7));
+    EXPECT_EQ(ui().List(ctl::bt)->currentText(), "9600");
+    ASSERT_TRUE(Exchange(ctl::Command65));
+    EXPECT_EQ(ui().List(ctl::usart_stop)->currentText(), "1.0");
+    ASSERT_TRUE(Exchange(ctl::Command55));
+    EXPECT_EQ(ui().List(ctl::usart_PS)->currentText(), "NONE");
+    ui().List(ctl::usart_PS)->setCurrentIndex(2);
+    ASSERT_TRUE(Exchange(ctl::Command60));
+    ASSERT_TRUE(Exchange(ctl::Command55));
+    EXPECT_EQ(ui().List(ctl::usart_PS)->currentText(), "EVEN");
 }
 
 TEST_F(ConsoleSim, ResetRightAfterPowerUpSucceedsAndRestartWorks) {
     Start({"--address", "9"});
-    ui().Text("Slaveaddr")->setText("0");
-    ASSERT_TRUE(Exchange("Command25"));  // the module started moments ago
+    ui().Text(ctl::Slaveaddr)->setText("0");
+    ASSERT_TRUE(Exchange(ctl::Command25));  // the module started moments ago
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }));
     EXPECT_EQ(boxes.boxes[0].text, "复位成功");
-    ui().Text("Slaveaddr")->setText("1");
-    ASSERT_TRUE(Exchange("Command38"));
+    ui().Text(ctl::Slaveaddr)->setText("1");
+    ASSERT_TRUE(Exchange(ctl::Command38));
     EXPECT_TRUE(w->MonitorText().contains("接收: \n01 06 00 25 55 AA"));
-    ASSERT_TRUE(Exchange("Command8")) << "answers at station 1 after the reset";
+    ASSERT_TRUE(Exchange(ctl::Command8)) << "answers at station 1 after the reset";
 }
 
 }  // namespace

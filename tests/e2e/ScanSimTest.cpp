@@ -1,5 +1,6 @@
 // The station scan against the real kv27-sim program standing for three
 // modules on one pseudo-terminal, with real timers and the real line library.
+#include "console/ControlNames.h"
 #include "LiveConsoleFixture.h"
 #include "QtPrinters.h"
 #include "console/ScanWindow.h"
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+namespace ctl = console::ctl;
 
 namespace {
 
@@ -21,7 +24,7 @@ TEST_F(ScanSim, FindsAllThreeStationsAndTheChosenOneAnswersTheNextButton) {
     ASSERT_NO_FATAL_FAILURE(StartSim({"--address", "1,7,42"}));
     ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("9600")));
 
-    ui().Button("cmdScan")->click();
+    ui().Button(ctl::cmdScan)->click();
     ASSERT_TRUE(w->Scanner().Running());
     ASSERT_TRUE(WaitFor([&] { return !w->Scanner().Running(); }, kScanBoundMs));
     console::ScanWindow& view = *w->Scanner().Window();
@@ -38,10 +41,10 @@ TEST_F(ScanSim, FindsAllThreeStationsAndTheChosenOneAnswersTheNextButton) {
     EXPECT_TRUE(w->Comm().PortOpen());
 
     view.ChooseRow(1);
-    EXPECT_EQ(ui().Text("Slaveaddr")->text(), "7");
-    ui().Button("Command29")->click();
-    EXPECT_TRUE(WaitFor([&] { return ui().Text("random_ID")->text() == "19207"; }, kWaitMs))
-        << ui().Text("random_ID")->text().toStdString();
+    EXPECT_EQ(ui().Text(ctl::Slaveaddr)->text(), "7");
+    ui().Button(ctl::Command29)->click();
+    EXPECT_TRUE(WaitFor([&] { return ui().Text(ctl::random_ID)->text() == "19207"; }, kWaitMs))
+        << ui().Text(ctl::random_ID)->text().toStdString();
     EXPECT_TRUE(w->MonitorText().endsWith("发送: \n07 03 00 21 00 01 D4 66\n接收: \n07 03 02 4B 07 47 76\n"))
         << w->MonitorText().right(200).toStdString();
     EXPECT_TRUE(boxes.boxes.empty());

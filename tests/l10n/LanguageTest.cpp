@@ -2,6 +2,7 @@
 // tooltips, what a screen reader is told, message boxes, monitor lines, the
 // decoder's words, the splash, the window caption) built with the language
 // installed, on a system whose own language is English.
+#include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
 #include "QtPrinters.h"
@@ -30,6 +31,8 @@
 #include <map>
 #include <memory>
 #include <ostream>
+
+namespace ctl = console::ctl;
 
 namespace startup {
 void PrintTo(Language language, std::ostream* os) { *os << (language == Language::English ? "en" : "zh"); }
@@ -109,17 +112,17 @@ protected:
         std::map<std::string, QString> t;
         w = std::make_unique<frmMain>(&lib);
         t["window caption"] = w->windowTitle();
-        t["title label"] = qobject_cast<QLabel*>(ui().Get("Label5"))->text();
-        t["button caption"] = ui().Button("Command12")->text();
-        t["frame caption"] = qobject_cast<QGroupBox*>(ui().Get("fraTemp"))->title();
-        t["tooltip"] = ui().Get("Slaveaddr")->toolTip();
-        t["accessible name"] = ui().Get("just1")->accessibleName();
-        t["accessible description"] = ui().Get("Combt")->accessibleDescription();
-        t["accessible description, tip in the purpose"] = ui().Get("Parity")->accessibleDescription();
-        t["list item (a protocol word)"] = ui().List("Parity")->currentText();
+        t["title label"] = qobject_cast<QLabel*>(ui().Get(ctl::Label5))->text();
+        t["button caption"] = ui().Button(ctl::Command12)->text();
+        t["frame caption"] = qobject_cast<QGroupBox*>(ui().Get(ctl::fraTemp))->title();
+        t["tooltip"] = ui().Get(ctl::Slaveaddr)->toolTip();
+        t["accessible name"] = ui().Get(ctl::just1)->accessibleName();
+        t["accessible description"] = ui().Get(ctl::Combt)->accessibleDescription();
+        t["accessible description, tip in the purpose"] = ui().Get(ctl::Parity)->accessibleDescription();
+        t["list item (a protocol word)"] = ui().List(ctl::Parity)->currentText();
         t["first monitor lines"] = w->MonitorText();
 
-        ui().Button("cmdTrend")->click();
+        ui().Button(ctl::cmdTrend)->click();
         const auto* trend = w->findChild<console::TrendWindow*>(QStringLiteral("trendWindow"));
         EXPECT_NE(trend, nullptr);
         if (trend) {
@@ -133,28 +136,28 @@ protected:
         t["scan: button caption"] = scan.findChild<QPushButton*>(QStringLiteral("cmdStartScan"))->text();
         t["scan: list column"] = scan.findChild<QTreeWidget*>(QStringLiteral("lstStations"))->headerItem()->text(2);
 
-        ui().Text("Slaveaddr")->setText("1");
-        ui().Button("Command8")->click();
+        ui().Text(ctl::Slaveaddr)->setText("1");
+        ui().Button(ctl::Command8)->click();
         t["box: port closed"] = LastBox();
-        ui().Text("Slaveaddr")->setText("256");
-        ui().Button("Command8")->click();
+        ui().Text(ctl::Slaveaddr)->setText("256");
+        ui().Button(ctl::Command8)->click();
         t["box: bad address"] = LastBox();
-        ui().Text("Slaveaddr")->setText("1");
+        ui().Text(ctl::Slaveaddr)->setText("1");
 
-        ui().List("Combt")->setCurrentIndex(5);
-        ui().Button("cmdOpenPort")->click();
+        ui().List(ctl::Combt)->setCurrentIndex(5);
+        ui().Button(ctl::cmdOpenPort)->click();
         EXPECT_TRUE(w->Comm().PortOpen());
-        ui().Button("Command23")->click();
-        Exchange("Command8", "01 03 02 F8 00 FB 84");
+        ui().Button(ctl::Command23)->click();
+        Exchange(ctl::Command8, "01 03 02 F8 00 FB 84");
         t["monitor: frame and reply"] = w->MonitorText();
-        t["decoder: error mark"] = ui().Text("CH1")->text();
-        Exchange("Command25", "01 06 01 09 A5 5A A3 5F");
+        t["decoder: error mark"] = ui().Text(ctl::CH1)->text();
+        Exchange(ctl::Command25, "01 06 01 09 A5 5A A3 5F");
         t["decoder: reset box"] = LastBox();
 
-        ui().Button("cmdClosePort")->click();
-        ui().List("Combt")->setCurrentIndex(8);  // 43000: never opened
-        ui().Button("Command23")->click();
-        ui().Button("cmdOpenPort")->click();
+        ui().Button(ctl::cmdClosePort)->click();
+        ui().List(ctl::Combt)->setCurrentIndex(8);  // 43000: never opened
+        ui().Button(ctl::Command23)->click();
+        ui().Button(ctl::cmdOpenPort)->click();
         t["monitor: open failed"] = w->MonitorText().trimmed();
 
         startup::SplashActive = true;
@@ -192,7 +195,7 @@ TEST(LanguageSwitch, ChineseAgainAfterEnglish) {
     ASSERT_TRUE(startup::InstallTranslation(Language::Chinese));
     frmMain w(&lib);
     EXPECT_EQ(w.windowTitle(), "KV27-N 调试软件 WWW.ORVANTA.EXAMPLE V1.1");
-    EXPECT_EQ(w.Ui().Button("Command8")->text(), "读取");
+    EXPECT_EQ(w.Ui().Button(ctl::Command8)->text(), "读取");
 }
 
 // ctest runs this with LANG, LC_ALL and LANGUAGE set to English; without an

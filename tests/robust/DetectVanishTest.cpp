@@ -1,6 +1,7 @@
 // The module goes away while auto-find has its port open: detection still runs
 // to its end without a crash or a spinning loop, and once the module is back,
 // a new detection finds it and a read works.
+#include "console/ControlNames.h"
 #include "EventCounter.h"
 #include "LiveConsoleFixture.h"
 #include "ProcessCost.h"
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+namespace ctl = console::ctl;
 
 namespace {
 
@@ -30,7 +33,7 @@ TEST_F(DetectVanish, TheModuleGoesDuringDetectionAndIsFoundWhenBack) {
     MakeWindow(Link());
     frmMain& w = *this->w;
     const auto& ui = w.Ui();
-    QPushButton* autoFind = ui.Button("Command1");
+    QPushButton* autoFind = ui.Button(ctl::Command1);
 
     autoFind->click();
     // Gone while COM3 is being tried at a low rate, its port open.
@@ -54,17 +57,17 @@ TEST_F(DetectVanish, TheModuleGoesDuringDetectionAndIsFoundWhenBack) {
     ASSERT_TRUE(WaitUntil([&] { return autoFind->isEnabled(); }, kDetectionBoundMs))
         << w.MonitorText().toStdString();
     EXPECT_EQ(w.MonitorText().count("通讯正常"), 1);
-    EXPECT_EQ(ui.List("ComboPort")->currentText(), "COM3");
-    EXPECT_EQ(ui.List("Combt")->currentText(), "115200");
+    EXPECT_EQ(ui.List(ctl::ComboPort)->currentText(), "COM3");
+    EXPECT_EQ(ui.List(ctl::Combt)->currentText(), "115200");
 
-    ui.Button("cmdOpenPort")->click();
+    ui.Button(ctl::cmdOpenPort)->click();
     ASSERT_TRUE(w.Comm().PortOpen());
-    ui.Text("Slaveaddr")->setText("1");
-    ui.Button("Command8")->click();
-    EXPECT_TRUE(WaitUntil([&] { return ui.Text("CH1")->text() == "25"; }, kWaitMs))
-        << "CH1 shows '" << ui.Text("CH1")->text().toStdString() << "'";
+    ui.Text(ctl::Slaveaddr)->setText("1");
+    ui.Button(ctl::Command8)->click();
+    EXPECT_TRUE(WaitUntil([&] { return ui.Text(ctl::CH1)->text() == "25"; }, kWaitMs))
+        << "CH1 shows '" << ui.Text(ctl::CH1)->text().toStdString() << "'";
     EXPECT_TRUE(boxes.boxes.empty());
-    ui.Button("cmdClosePort")->click();
+    ui.Button(ctl::cmdClosePort)->click();
     EXPECT_EQ(back.Stop(), 0);
 }
 

@@ -7,6 +7,7 @@
 // channel 1 is read: exits non-zero unless that read shows the module's value
 // and the buffer never went past its size.
 
+#include "console/ControlNames.h"
 #include "EventLoop.h"
 #include "ProcessCost.h"
 #include "PortPanel.h"
@@ -26,6 +27,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+namespace ctl = console::ctl;
 
 namespace {
 constexpr int kCom = 3;
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
     {
         QtSerialLibrary lib(PortMap({{kCom, QString::fromStdString(link)}}, {}));
         frmMain w(&lib);
-        w.Ui().Text("Slaveaddr")->setText("1");
+        w.Ui().Text(ctl::Slaveaddr)->setText("1");
         if (!OpenPort(w, kCom, kRate)) {
             std::fprintf(stderr, "kv27-flood: the port did not open\n");
             return 1;
@@ -95,17 +98,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kv27-flood: the quiet kv27-sim did not start\n");
             return 1;
         }
-        w.Ui().Button("cmdClosePort")->click();
+        w.Ui().Button(ctl::cmdClosePort)->click();
         const bool reopened = OpenPort(w, kCom, kRate);
-        w.Ui().Button("Command8")->click();
-        const bool read = WaitUntil([&] { return w.Ui().Text("CH1")->text() == "25"; }, kReplyWaitMs);
-        w.Ui().Button("cmdClosePort")->click();
+        w.Ui().Button(ctl::Command8)->click();
+        const bool read = WaitUntil([&] { return w.Ui().Text(ctl::CH1)->text() == "25"; }, kReplyWaitMs);
+        w.Ui().Button(ctl::cmdClosePort)->click();
 
         std::printf("RSS at start %ld kB, at end %ld kB, growth %+ld kB\n", rss0, rss1, rss1 - rss0);
         std::printf("buffer at most %d of %d bytes; poll ticks %ld (%ld expected)\n", fullest, cComm::kRecvBufSize,
                     ticks, seconds * 1000 / cComm::kPollMs);
         std::printf("read of channel 1 after the flood: %s\n",
-                    read ? "25 (decoded)" : qPrintable(QStringLiteral("'%1' (FAIL)").arg(w.Ui().Text("CH1")->text())));
+                    read ? "25 (decoded)" : qPrintable(QStringLiteral("'%1' (FAIL)").arg(w.Ui().Text(ctl::CH1)->text())));
         if (!reopened || !read || fullest > cComm::kRecvBufSize) result = 1;
     }
     platform::SetMessageBoxHook({});

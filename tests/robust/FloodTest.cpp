@@ -2,6 +2,7 @@
 // running, the accumulation buffer fills up to its size and no further, no
 // noise is ever shown as a value, and once the noise is gone the next read
 // decodes.
+#include "console/ControlNames.h"
 #include "LiveConsoleFixture.h"
 #include "QtPrinters.h"
 #include "platform/Timer.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+namespace ctl = console::ctl;
 
 namespace {
 
@@ -26,7 +29,7 @@ TEST_F(Flood, NoiseFillsTheBufferNoFurtherAndTheFirstReadAfterItDecodes) {
     ASSERT_TRUE(flood.Start(KV27_SIM_PATH, {"--flood", "--baud", "115200", "--link", link}));
     MakeWindow(Link());
     frmMain& w = *this->w;
-    w.Ui().Text("Slaveaddr")->setText("1");
+    w.Ui().Text(ctl::Slaveaddr)->setText("1");
     ASSERT_TRUE(OpenPort(w, kCom, kRate));
 
     int ticks = 0;
@@ -36,14 +39,14 @@ TEST_F(Flood, NoiseFillsTheBufferNoFurtherAndTheFirstReadAfterItDecodes) {
         fullest = std::max(fullest, w.Comm().DataLen());
     });
     RunFor(kFloodMs / 3);
-    w.Ui().Button("Command8")->click();  // asked in the middle of the noise
+    w.Ui().Button(ctl::Command8)->click();  // asked in the middle of the noise
     RunFor(kFloodMs - kFloodMs / 3);
 
     EXPECT_GT(fullest, 0) << "the noise reached the console";
     EXPECT_LE(fullest, cComm::kRecvBufSize);
     // A quarter of the nominal ticks: the poll was not starved by the noise.
     EXPECT_GE(ticks, kFloodMs / cComm::kPollMs / 4);
-    const QString ch1 = w.Ui().Text("CH1")->text();
+    const QString ch1 = w.Ui().Text(ctl::CH1)->text();
     EXPECT_TRUE(ch1 == " " || ch1 == "25") << "shown during the noise: " << ch1.toStdString();
     EXPECT_FALSE(w.MonitorText().contains("接收")) << "noise never passes as a reply";
 
@@ -52,14 +55,14 @@ TEST_F(Flood, NoiseFillsTheBufferNoFurtherAndTheFirstReadAfterItDecodes) {
     ASSERT_EQ(flood.Stop(), 0);
     SimProcess quiet;
     ASSERT_TRUE(quiet.Start(KV27_SIM_PATH, {"--baud", "115200", "--link", link}));
-    w.Ui().Button("cmdClosePort")->click();
+    w.Ui().Button(ctl::cmdClosePort)->click();
     ASSERT_TRUE(OpenPort(w, kCom, kRate));
-    w.Ui().Button("Command8")->click();
-    EXPECT_TRUE(WaitUntil([&] { return w.Ui().Text("CH1")->text() == "25"; }, kWaitMs))
-        << "CH1 shows '" << w.Ui().Text("CH1")->text().toStdString() << "'";
+    w.Ui().Button(ctl::Command8)->click();
+    EXPECT_TRUE(WaitUntil([&] { return w.Ui().Text(ctl::CH1)->text() == "25"; }, kWaitMs))
+        << "CH1 shows '" << w.Ui().Text(ctl::CH1)->text().toStdString() << "'";
     EXPECT_TRUE(w.MonitorText().contains("接收: \n01 03 02 00 FA 38 07"));
     EXPECT_TRUE(boxes.boxes.empty());
-    w.Ui().Button("cmdClosePort")->click();
+    w.Ui().Button(ctl::cmdClosePort)->click();
     EXPECT_EQ(quiet.Stop(), 0);
 }
 

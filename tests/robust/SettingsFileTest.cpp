@@ -1,6 +1,7 @@
 // A settings file that cannot be read, is cut short, is binary or holds values
 // out of range: the window starts with its defaults, and the next Open writes
 // valid values back where the file can be written at all.
+#include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
 #include "QtPrinters.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+namespace ctl = console::ctl;
 
 namespace {
 
@@ -56,15 +59,15 @@ TEST_P(DamagedSettings, StartWithDefaultsAndOpenWritesValidValues) {
     MessageRecorder boxes;
     frmMain w(&lib);
     const auto& ui = w.Ui();
-    EXPECT_EQ(ui.List("ComboPort")->currentText(), "COM3");
-    EXPECT_EQ(ui.List("Combt")->currentText(), "300");
+    EXPECT_EQ(ui.List(ctl::ComboPort)->currentText(), "COM3");
+    EXPECT_EQ(ui.List(ctl::Combt)->currentText(), "300");
     EXPECT_TRUE(boxes.boxes.empty());
 
-    ui.List("ComboPort")->setCurrentIndex(1);
-    ui.List("Combt")->setCurrentIndex(ui.List("Combt")->findText("9600"));
-    ui.Button("cmdOpenPort")->click();
+    ui.List(ctl::ComboPort)->setCurrentIndex(1);
+    ui.List(ctl::Combt)->setCurrentIndex(ui.List(ctl::Combt)->findText("9600"));
+    ui.Button(ctl::cmdOpenPort)->click();
     EXPECT_TRUE(w.Comm().PortOpen()) << "a settings file has no say in opening";
-    ui.Button("cmdClosePort")->click();  // the next window lists the port again
+    ui.Button(ctl::cmdClosePort)->click();  // the next window lists the port again
     if (c.rewritable) {
         EXPECT_EQ(Stored("ComPort"), "1");
         EXPECT_EQ(Stored("Baudrate"), "5");
@@ -76,8 +79,8 @@ TEST_P(DamagedSettings, StartWithDefaultsAndOpenWritesValidValues) {
         EXPECT_TRUE(text.contains("\nComPort=1\n")) << text.toStdString();
         EXPECT_TRUE(text.contains("\nBaudrate=5\n")) << text.toStdString();
         frmMain again(&lib);
-        EXPECT_EQ(again.Ui().List("ComboPort")->currentText(), "COM6");
-        EXPECT_EQ(again.Ui().List("Combt")->currentText(), "9600");
+        EXPECT_EQ(again.Ui().List(ctl::ComboPort)->currentText(), "COM6");
+        EXPECT_EQ(again.Ui().List(ctl::Combt)->currentText(), "9600");
     }
 }
 

@@ -10,6 +10,7 @@
 // monitor from echoing (decoded replies are then counted by the boxes only),
 // to tell the monitor's share of the memory from the rest.
 
+#include "console/ControlNames.h"
 #include "EventLoop.h"
 #include "ProcessCost.h"
 #include "PortPanel.h"
@@ -29,6 +30,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+namespace ctl = console::ctl;
 
 namespace {
 
@@ -98,7 +101,7 @@ int main(int argc, char** argv) {
         QtSerialLibrary lib(PortMap({{kCom, QString::fromStdString(transport->SlavePath())}}, {}));
         frmMain w(&lib);
         const auto& ui = w.Ui();
-        ui.Text("Slaveaddr")->setText("1");
+        ui.Text(ctl::Slaveaddr)->setText("1");
         w.AllowMonitor = monitor;
         if (!OpenPort(w, kCom, QStringLiteral("9600"))) {
             std::fprintf(stderr, "kv27-soak: the port did not open\n");
@@ -106,7 +109,7 @@ int main(int argc, char** argv) {
         }
         // The module's default temperatures, as the window shows them.
         const QString expected[] = {"25", "-20", "12.3", "0"};
-        QObject::connect(ui.Text("CH4"), &QLineEdit::textChanged, [&](const QString& text) {
+        QObject::connect(ui.Text(ctl::CH4), &QLineEdit::textChanged, [&](const QString& text) {
             if (text.trimmed().isEmpty()) return;  // blanked by the next request
             ++filled;
             for (int ch = 0; ch < 4; ++ch) {
@@ -123,7 +126,7 @@ int main(int argc, char** argv) {
         reads.setInterval(kReadEveryMs);
         reads.setTimerType(Qt::PreciseTimer);
         QObject::connect(&reads, &QTimer::timeout, [&] {
-            ui.Button("Command12")->click();
+            ui.Button(ctl::Command12)->click();
             ++requests;
         });
         QTimer report;
@@ -143,7 +146,7 @@ int main(int argc, char** argv) {
 
         const long decoded = w.MonitorText().count(QStringLiteral("接收"));
         const long rss1 = RssKiB();
-        w.Ui().Button("cmdClosePort")->click();
+        w.Ui().Button(ctl::cmdClosePort)->click();
         transport->Stop();
         std::printf("requests sent by the console: %ld\n", requests);
         std::printf("replies sent by the module:   %ld\n", sent.load());

@@ -1,6 +1,7 @@
 // Bytes that are still held when a request goes out (the tail of line noise,
 // a full buffer of it, an answer that came too late) must not spoil the reply
 // to that request: on the scripted line with exact time.
+#include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
 #include "QtPrinters.h"
@@ -12,6 +13,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+namespace ctl = console::ctl;
 
 namespace {
 
@@ -40,8 +43,8 @@ TEST_P(StaleBytes, TheReplyToTheNextRequestStillDecodes) {
     MessageRecorder boxes;
     frmMain w(&lib);
     const auto& ui = w.Ui();
-    ui.Text("Slaveaddr")->setText("1");
-    ui.Button("cmdOpenPort")->click();
+    ui.Text(ctl::Slaveaddr)->setText("1");
+    ui.Button(ctl::cmdOpenPort)->click();
     ASSERT_TRUE(w.Comm().PortOpen());
 
     for (int i = 0; i < c.pieces; ++i) {
@@ -51,14 +54,14 @@ TEST_P(StaleBytes, TheReplyToTheNextRequestStillDecodes) {
     if (c.burstEnded) ManualTime::advance(3 * cComm::kPollMs);  // reported, not yet settled
     ASSERT_GT(w.Comm().DataLen(), 0);
 
-    ui.Button("Command8")->click();
+    ui.Button(ctl::Command8)->click();
     // The request may wait for the held burst to settle; the module answers
     // once it has gone out.
     for (int t = 0; t < 2000 && lib.Written(kPort).empty(); t += 10) ManualTime::advance(10);
     ASSERT_EQ(lib.Written(kPort).size(), 1u);
     lib.Push(kPort, Hex(kReply));
     ManualTime::advance(1000);
-    EXPECT_EQ(ui.Text("CH1")->text(), "25");
+    EXPECT_EQ(ui.Text(ctl::CH1)->text(), "25");
     EXPECT_TRUE(w.MonitorText().endsWith(QStringLiteral("接收: \n%1\n").arg(kReply)));
 }
 

@@ -2,6 +2,7 @@
 // far side of the line closes right after a request or in the middle of a
 // reply. The window must not crash or spin, Close must work, and once a module
 // is back under the same name, Open and a read must work again.
+#include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "EventCounter.h"
 #include "LiveConsoleFixture.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+namespace ctl = console::ctl;
 
 namespace {
 
@@ -53,7 +56,7 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
     MakeWindow(link);
     frmMain& w = *this->w;
     const auto& ui = w.Ui();
-    ui.Text("Slaveaddr")->setText("1");
+    ui.Text(ctl::Slaveaddr)->setText("1");
     ASSERT_TRUE(OpenPort(w, kCom, kRate));
 
     switch (GetParam().how) {
@@ -61,13 +64,13 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
             ASSERT_EQ(sim.Stop(), 0);
             break;
         case How::ClosesAfterRequest:
-            ui.Button("Command8")->click();
+            ui.Button(ctl::Command8)->click();
             ASSERT_EQ(pty->Read(8, 2000), Hex("01 03 00 28 00 01 04 02"));
             pty->CloseSlaveKeeper();
             pty->CloseMaster();
             break;
         case How::ClosesMidReply:
-            ui.Button("Command8")->click();
+            ui.Button(ctl::Command8)->click();
             ASSERT_EQ(pty->Read(8, 2000), Hex("01 03 00 28 00 01 04 02"));
             pty->Write(Hex("01 03 02"));
             RunFor(cComm::kPollMs * 2);  // the console takes the first piece
@@ -86,27 +89,27 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
     EXPECT_LT(cpu, kIdleCpuLimitS) << "CPU seconds over " << kIdleMs << " ms of idle after the vanish";
     EXPECT_LT(events.count(), kIdleEventLimit) << "events over " << kIdleMs << " ms of idle after the vanish";
     RunFor(1000);  // past a burst end and its settle time
-    EXPECT_EQ(ui.Text("CH1")->text(), ch1) << "nothing came that could be shown";
+    EXPECT_EQ(ui.Text(ctl::CH1)->text(), ch1) << "nothing came that could be shown";
     // The loss is said once, and the panel is back to closed by itself.
     EXPECT_EQ(w.MonitorText().count(QStringLiteral("串口已断开: COM3")), 1) << w.MonitorText().toStdString();
     EXPECT_FALSE(w.Comm().PortOpen());
-    EXPECT_TRUE(ui.Button("cmdOpenPort")->isEnabled());
+    EXPECT_TRUE(ui.Button(ctl::cmdOpenPort)->isEnabled());
 
-    ui.Button("cmdClosePort")->click();
+    ui.Button(ctl::cmdClosePort)->click();
     EXPECT_FALSE(w.Comm().PortOpen());
-    EXPECT_TRUE(ui.Button("cmdOpenPort")->isEnabled());
-    EXPECT_FALSE(ui.Button("cmdClosePort")->isEnabled());
+    EXPECT_TRUE(ui.Button(ctl::cmdOpenPort)->isEnabled());
+    EXPECT_FALSE(ui.Button(ctl::cmdClosePort)->isEnabled());
 
     // The module is back under the same name.
     pty.reset();
     SimProcess back;
     ASSERT_TRUE(back.Start(KV27_SIM_PATH, {"--link", link.toStdString()}));
     ASSERT_TRUE(OpenPort(w, kCom, kRate));
-    ui.Button("Command8")->click();
-    EXPECT_TRUE(WaitUntil([&] { return ui.Text("CH1")->text() == "25"; }, kWaitMs))
-        << "CH1 shows '" << ui.Text("CH1")->text().toStdString() << "'";
+    ui.Button(ctl::Command8)->click();
+    EXPECT_TRUE(WaitUntil([&] { return ui.Text(ctl::CH1)->text() == "25"; }, kWaitMs))
+        << "CH1 shows '" << ui.Text(ctl::CH1)->text().toStdString() << "'";
     EXPECT_TRUE(boxes.boxes.empty());
-    ui.Button("cmdClosePort")->click();
+    ui.Button(ctl::cmdClosePort)->click();
     EXPECT_EQ(back.Stop(), 0);
 }
 

@@ -1,3 +1,4 @@
+#include "console/ControlNames.h"
 #include "PortPanel.h"
 
 #include "console/frmMain.h"
@@ -6,11 +7,13 @@
 #include <QComboBox>
 #include <QPushButton>
 
+namespace ctl = console::ctl;
+
 bool OpenPort(frmMain& w, int com, const QString& baud) {
-    QComboBox* ports = w.Ui().List("ComboPort");
-    QComboBox* rates = w.Ui().List("Combt");
+    QComboBox* ports = w.Ui().List(ctl::ComboPort);
+    QComboBox* rates = w.Ui().List(ctl::Combt);
     ports->setCurrentIndex(ports->findText(QStringLiteral("COM%1").arg(com)));
     rates->setCurrentIndex(rates->findText(baud));
-    w.Ui().Button("cmdOpenPort")->click();
+    w.Ui().Button(ctl::cmdOpenPort)->click();
     return w.Comm().PortOpen();
 }

@@ -1,5 +1,6 @@
 // The trend in the main window: the button's place, opening the one trend
 // window, and what the window tells and remembers.
+#include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
 #include "QtPrinters.h"
@@ -15,17 +16,19 @@
 
 #include <gtest/gtest.h>
 
+namespace ctl = console::ctl;
+
 namespace {
 
 TEST(TrendButton, SitsInTheFreeAreaAndOverlapsNothing) {
     const QRect free(232, 448, 352 - 232, 507 - 448);
     QRect trend;
     for (const console::ControlSpec& c : console::MainWindowControls())
-        if (QString::fromLatin1(c.name) == "cmdTrend") trend = QRect(c.x, c.y, c.w, c.h);
+        if (QString::fromLatin1(c.name) == ctl::cmdTrend) trend = QRect(c.x, c.y, c.w, c.h);
     ASSERT_FALSE(trend.isNull());
     EXPECT_TRUE(free.contains(trend));
     for (const console::ControlSpec& c : console::MainWindowControls()) {
-        if (*c.parent || QString::fromLatin1(c.name) == "cmdTrend") continue;
+        if (*c.parent || QString::fromLatin1(c.name) == ctl::cmdTrend) continue;
         EXPECT_FALSE(trend.intersects(QRect(c.x, c.y, c.w, c.h))) << c.name;
     }
 }
@@ -46,7 +49,7 @@ protected:
 
 TEST_F(TrendInWindow, TheButtonAndCtrlTOpenOneNonModalWindow) {
     EXPECT_EQ(Trend(), nullptr) << "made on first use";
-    w.Ui().Button("cmdTrend")->click();
+    w.Ui().Button(ctl::cmdTrend)->click();
     console::TrendWindow* t = Trend();
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->isVisible());
@@ -63,29 +66,29 @@ TEST_F(TrendInWindow, TheButtonAndCtrlTOpenOneNonModalWindow) {
 }
 
 TEST_F(TrendInWindow, StartingWithThePortClosedSaysSo) {
-    w.Ui().Button("cmdTrend")->click();
+    w.Ui().Button(ctl::cmdTrend)->click();
     ButtonOf(Trend(), "开始")->click();
     EXPECT_EQ(Trend()->Status(), "串口未打开!");
     EXPECT_TRUE(ButtonOf(Trend(), "开始")->isEnabled());
 }
 
 TEST_F(TrendInWindow, ABadAddressIsRefusedBeforeAnythingStarts) {
-    w.Ui().Text("Slaveaddr")->setText("300");
-    w.Ui().Button("cmdTrend")->click();
+    w.Ui().Text(ctl::Slaveaddr)->setText("300");
+    w.Ui().Button(ctl::cmdTrend)->click();
     ButtonOf(Trend(), "开始")->click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "地址: 请输入0到255之间的站地址(0为广播)");
 }
 
 TEST_F(TrendInWindow, TheEchoChoiceIsRemembered) {
-    w.Ui().Button("cmdTrend")->click();
+    w.Ui().Button(ctl::cmdTrend)->click();
     QCheckBox* echo = Trend()->findChild<QCheckBox*>();
     ASSERT_NE(echo, nullptr);
     EXPECT_FALSE(echo->isChecked());
     echo->setChecked(true);
     FakeSerialLibrary lib2;
     frmMain again(&lib2);
-    again.Ui().Button("cmdTrend")->click();
+    again.Ui().Button(ctl::cmdTrend)->click();
     EXPECT_TRUE(again.findChild<console::TrendWindow*>("trendWindow")->findChild<QCheckBox*>()->isChecked());
 }
 
