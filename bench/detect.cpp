@@ -131,8 +131,11 @@ Sweep RunOnce(bool withModule) {
     sweep.wallMs = bench::Ms(end - start);
     // The first try starts after the settle interval, not after a next-try pause.
     between += cAutoComm::kNextTryMs;
-    std::fprintf(stderr, "detect: beyond the schedule: %.1f ms inside the tries (%.1f ms of it from a try's start to its probe), "
-                 "%.1f ms between them\n", inside, toProbe, between);
+    std::fprintf(
+        stderr,
+        "detect: beyond the schedule: %.1f ms inside the tries (%.1f ms of it from a try's start to its probe), "
+        "%.1f ms between them\n",
+        inside, toProbe, between);
     return sweep;
 }
 
@@ -158,9 +161,8 @@ int main(int argc, char** argv) {
             const bool right = s.wallMs > 0 && s.found == withModule &&
                                (!withModule || (s.foundPort == kModulePort && s.foundBaud == 115200));
             std::fprintf(stderr, "detect: %s run %d: %d tries, wall %.1f ms, schedule %.1f ms, ratio %.4f%s\n",
-                         withModule ? "module at 115200 on COM3" : "no module", i + 1, s.tries, s.wallMs,
-                         s.scheduleMs, s.scheduleMs > 0 ? s.wallMs / s.scheduleMs : 0.0,
-                         right ? "" : " (WRONG OUTCOME)");
+                         withModule ? "module at 115200 on COM3" : "no module", i + 1, s.tries, s.wallMs, s.scheduleMs,
+                         s.scheduleMs > 0 ? s.wallMs / s.scheduleMs : 0.0, right ? "" : " (WRONG OUTCOME)");
             met = met && right;
             if (!right) continue;
             ratios.push_back(s.wallMs / s.scheduleMs);
@@ -171,8 +173,8 @@ int main(int argc, char** argv) {
         met = met && !ratios.empty() && r.max < kGoalRatio;
         if (!measured.empty()) measured += "; ";
         measured += std::string(withModule ? "found at 115200 on COM3" : "no module, 4 ptys") + " (schedule " +
-                    bench::Fixed(schedule / 1000, 2) + " s): ratio median " + bench::Fixed(r.median, 4) +
-                    ", worst " + bench::Fixed(r.max, 4) + " (" + bench::Fixed(o.max, 0) + " ms over)";
+                    bench::Fixed(schedule / 1000, 2) + " s): ratio median " + bench::Fixed(r.median, 4) + ", worst " +
+                    bench::Fixed(r.max, 4) + " (" + bench::Fixed(o.max, 0) + " ms over)";
     }
     bench::PrintResult("detection sweep (" + bench::Count(reps, "run") + " each)", measured, "ratio < 1.05", met);
     return 0;

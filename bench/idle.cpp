@@ -11,7 +11,7 @@
 namespace {
 constexpr double kGoalPercent = 0.5;
 constexpr int kSplashDoneMs = 2500;  // the splash closes itself at 2.0 s
-}
+}  // namespace
 
 int main(int argc, char** argv) {
     const int seconds = static_cast<int>(bench::Option(argc, argv, "seconds", 60));
@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     const double wall = bench::Ms(bench::Clock::now() - wall0) / 1000.0;
     const double whole = 100.0 * (ProcessCpuSeconds() - cpu0) / wall;
     const bench::Summary s = bench::Summarize(percents);
-    std::fprintf(stderr, "idle: %.1f s with the port open: %.3f %% of one core; %d windows median %.3f %%, worst %.3f %%\n",
+    std::fprintf(stderr,
+                 "idle: %.1f s with the port open: %.3f %% of one core; %d windows median %.3f %%, worst %.3f %%\n",
                  wall, whole, windows, s.median, s.max);
     bench::PrintResult("idle cost, port open",
                        bench::Fixed(whole, 3) + " % of one core over " + bench::Fixed(wall, 0) + " s (" +

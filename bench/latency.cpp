@@ -106,8 +106,10 @@ int main(int argc, char** argv) {
 
     // A burst's end reported a whole poll early or late shows as about -50 or
     // +50 ms here; anything else is the timers' and the window's own lateness.
-    const auto early = std::count_if(overhead.begin(), overhead.end(), [](double o) { return o < -cComm::kPollMs / 2.0; });
-    const auto late = std::count_if(overhead.begin(), overhead.end(), [](double o) { return o > cComm::kPollMs / 2.0; });
+    const auto early =
+        std::count_if(overhead.begin(), overhead.end(), [](double o) { return o < -cComm::kPollMs / 2.0; });
+    const auto late =
+        std::count_if(overhead.begin(), overhead.end(), [](double o) { return o > cComm::kPollMs / 2.0; });
     const bench::Summary s = bench::Summarize(latency);
     const bench::Summary o = bench::Summarize(overhead);
     const bench::Summary p = bench::Summarize(waitForPoll);
@@ -121,15 +123,16 @@ int main(int argc, char** argv) {
     const auto below = std::count_if(latency.begin(), latency.end(), [](double l) { return l < kLowMs; });
     const auto above = std::count_if(latency.begin(), latency.end(), [](double l) { return l > kHighMs; });
     const bool met = lost == 0 && s.n > 0 && below == 0 && above == 0;
-    bench::PrintResult("reply latency (" + bench::Count(static_cast<long>(s.n), "read") + (lost ? ", " + std::to_string(lost) + " lost" : "") + ")",
-                       "median " + bench::Fixed(s.median, 1) + " ms, p99 " + bench::Fixed(s.p99, 1) + " ms, max " +
-                           bench::Fixed(s.max, 1) + " ms (min " + bench::Fixed(s.min, 1) +
-                           "); beyond the timers: median " + bench::Fixed(o.median, 2) + " ms, max " +
-                           bench::Fixed(o.max, 2) + " ms" +
-                           (early ? "; " + std::to_string(early) + " burst ends a poll early" : std::string()) +
-                           (below + above ? "; outside: " + std::to_string(below) + " below 450, " +
-                                                std::to_string(above) + " above 505"
-                                          : std::string()),
-                       "every sample in [450, 505] ms", met);
+    bench::PrintResult(
+        "reply latency (" + bench::Count(static_cast<long>(s.n), "read") +
+            (lost ? ", " + std::to_string(lost) + " lost" : "") + ")",
+        "median " + bench::Fixed(s.median, 1) + " ms, p99 " + bench::Fixed(s.p99, 1) + " ms, max " +
+            bench::Fixed(s.max, 1) + " ms (min " + bench::Fixed(s.min, 1) + "); beyond the timers: median " +
+            bench::Fixed(o.median, 2) + " ms, max " + bench::Fixed(o.max, 2) + " ms" +
+            (early ? "; " + std::to_string(early) + " burst ends a poll early" : std::string()) +
+            (below + above
+                 ? "; outside: " + std::to_string(below) + " below 450, " + std::to_string(above) + " above 505"
+                 : std::string()),
+        "every sample in [450, 505] ms", met);
     return 0;
 }

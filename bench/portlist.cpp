@@ -45,8 +45,10 @@ int main(int argc, char** argv) {
     int foundFew = 0, foundAll = 0;
     const bench::Summary a = TimeList(few, reps, foundFew);
     const bench::Summary b = TimeList(cComm::kMaxPorts, reps, foundAll);
-    std::fprintf(stderr, "portlist: %d mapped (%d listed): median %.2f max %.2f ms; 100 mapped (%d listed): median %.2f max %.2f ms\n",
-                 few, foundFew, a.median, a.max, foundAll, b.median, b.max);
+    std::fprintf(
+        stderr,
+        "portlist: %d mapped (%d listed): median %.2f max %.2f ms; 100 mapped (%d listed): median %.2f max %.2f ms\n",
+        few, foundFew, a.median, a.max, foundAll, b.median, b.max);
     const bool ran = foundFew == few && foundAll == cComm::kMaxPorts;
     // The goal is for the console as it is set up (a few ports); every number
     // mapped shows what one port open costs, times a hundred.

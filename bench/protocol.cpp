@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
         ran = ran && s.n > 0;
         if (!measured.empty()) measured += "; ";
         measured += std::string(name == std::string("BuildRequestFrame") ? "build request"
-                                : name == std::string("CheckCRC7")        ? "check CRC, 7 bytes"
-                                                                          : "check CRC, 13 bytes") +
+                                : name == std::string("CheckCRC7")       ? "check CRC, 7 bytes"
+                                                                         : "check CRC, 13 bytes") +
                     ": median " + bench::Fixed(s.median, 1) + " ns, worst " + bench::Fixed(s.max, 1) + " ns";
     }
     bench::PrintResult("protocol layer (ns per frame)", measured, "reported", ran);

@@ -51,8 +51,7 @@ struct Run {
 
 Run RunOnce(long baud) {
     std::string error;
-    const auto options = kv27::sim::ParseOptions(
-        {"--address", "1,7,42", "--baud", std::to_string(baud)}, error);
+    const auto options = kv27::sim::ParseOptions({"--address", "1,7,42", "--baud", std::to_string(baud)}, error);
     std::vector<std::unique_ptr<kv27::sim::VirtualModule>> modules;
     for (const auto& c : kv27::sim::StationConfigs(*options, 0))
         modules.push_back(std::make_unique<kv27::sim::VirtualModule>(c, kv27::sim::SteadyMs));
@@ -158,15 +157,13 @@ int main(int argc, char** argv) {
                            "window + < 2 ms" + std::string(baud == 9600 ? "; anchor 29 ms" : ""), met);
     }
     const bench::Summary r = bench::Summarize(ratios), fast = bench::Summarize(fastRatios);
-    bench::PrintResult("station scan: full 1 to 247 at 9600, modules at 1, 7, 42 (" + bench::Count(reps, "run") +
-                           "; and at 115200)",
-                       std::string(allFoundEveryRun ? "all three found every run" : "NOT all found every run") +
-                           "; " + bench::Fixed(wall9600 / 1000, 2) + " s against " +
-                           bench::Fixed(schedule9600 / 1000, 2) + " s scheduled; ratio median " +
-                           bench::Fixed(r.median, 4) + ", worst " + bench::Fixed(r.max, 4) +
-                           " (115200: median " + bench::Fixed(fast.median, 4) + ", worst " +
-                           bench::Fixed(fast.max, 4) + ")",
-                       "all three every run, both rates; ratio < 1.05 at 9600",
-                       allFoundEveryRun && !ratios.empty() && r.max < kGoalRatio);
+    bench::PrintResult(
+        "station scan: full 1 to 247 at 9600, modules at 1, 7, 42 (" + bench::Count(reps, "run") + "; and at 115200)",
+        std::string(allFoundEveryRun ? "all three found every run" : "NOT all found every run") + "; " +
+            bench::Fixed(wall9600 / 1000, 2) + " s against " + bench::Fixed(schedule9600 / 1000, 2) +
+            " s scheduled; ratio median " + bench::Fixed(r.median, 4) + ", worst " + bench::Fixed(r.max, 4) +
+            " (115200: median " + bench::Fixed(fast.median, 4) + ", worst " + bench::Fixed(fast.max, 4) + ")",
+        "all three every run, both rates; ratio < 1.05 at 9600",
+        allFoundEveryRun && !ratios.empty() && r.max < kGoalRatio);
     return 0;
 }

@@ -49,15 +49,17 @@ int Child(int argc, char** argv, const std::string& device) {
     app.installEventFilter(&marks);
     std::int64_t due = 0, created = 0;
     const std::int64_t splash = NowNs();
-    console.Start([&](frmMain& w) {
-        created = NowNs();
-        marks.mainWindow = &w;
-    }, [&] { due = NowNs(); });
+    console.Start(
+        [&](frmMain& w) {
+            created = NowNs();
+            marks.mainWindow = &w;
+        },
+        [&] { due = NowNs(); });
     const int rc = app.exec();
     // Process entry, splash asked for, splash shown, main window due, created, painted.
     std::printf("MARKS %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(entered),
-                static_cast<long long>(splash), static_cast<long long>(marks.splashShown),
-                static_cast<long long>(due), static_cast<long long>(created), static_cast<long long>(marks.painted));
+                static_cast<long long>(splash), static_cast<long long>(marks.splashShown), static_cast<long long>(due),
+                static_cast<long long>(created), static_cast<long long>(marks.painted));
     return rc;
 }
 
@@ -87,15 +89,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "startup: run %d (ms from process start): main() %.1f, splash asked for %.1f, shown %.1f, "
                      "main window due %.1f, created %.1f, painted %.1f; the splash's ticks ran %.1f ms late\n",
-                     i + 1, since(m[0]), since(m[1]), since(m[2]), since(m[3]), since(m[4]), since(m[5]),
-                     ticks.back());
+                     i + 1, since(m[0]), since(m[1]), since(m[2]), since(m[3]), since(m[4]), since(m[5]), ticks.back());
     }
     const bench::Summary s = bench::Summarize(cost), late = bench::Summarize(ticks);
     const bool ran = static_cast<int>(cost.size()) == reps;
     bench::PrintResult("own start-up cost (" + bench::Count(reps, "run") + ")",
                        "process start to main window painted, minus 1.5 s: median " + bench::Fixed(s.median, 1) +
-                           " ms, worst " + bench::Fixed(s.max, 1) + " ms (of it the splash's 15 ticks running late: median " +
-                           bench::Fixed(late.median, 1) + " ms)",
+                           " ms, worst " + bench::Fixed(s.max, 1) +
+                           " ms (of it the splash's 15 ticks running late: median " + bench::Fixed(late.median, 1) +
+                           " ms)",
                        "< 100 ms", ran && s.max < kGoalMs);
     return ran ? 0 : 1;
 }

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     bench::PrintResult("trend: append one sample, view following",
                        bench::Fixed(append.median, 2) + " ms median, " + bench::Fixed(append.p90, 2) + " ms p90",
                        "< 2 ms", append.median < kAppendGoalMs);
-    bench::PrintResult("trend: memory for a day at 1 s", bench::Fixed(memoryMiB, 1) + " MiB resident growth",
-                       "< 30 MB", memoryMiB < kMemoryGoalMiB);
+    bench::PrintResult("trend: memory for a day at 1 s", bench::Fixed(memoryMiB, 1) + " MiB resident growth", "< 30 MB",
+                       memoryMiB < kMemoryGoalMiB);
     return 0;
 }

@@ -83,14 +83,16 @@ int main(int argc, char** argv) {
         overGoal += l >= kLateGoalMs;
     }
     const bench::Summary s = bench::Summarize(late);
-    std::fprintf(stderr, "trendwatch: %.0f s, %zu polls, %zu samples, %zu missed; CPU %.3f %%; late median %.0f, max %.0f ms\n",
+    std::fprintf(stderr,
+                 "trendwatch: %.0f s, %zu polls, %zu samples, %zu missed; CPU %.3f %%; late median %.0f, max %.0f ms\n",
                  wall, sent.size(), watch.Samples().Size(), watch.Samples().Missed(), cpu, s.median, s.max);
     bench::PrintResult("trend: CPU watching at 1 s, window shown",
-                       bench::Fixed(cpu, 2) + " % of one core over " + bench::Fixed(wall, 0) + " s", "< 2 % of one core",
-                       cpu < kCpuGoalPercent);
+                       bench::Fixed(cpu, 2) + " % of one core over " + bench::Fixed(wall, 0) + " s",
+                       "< 2 % of one core", cpu < kCpuGoalPercent);
     bench::PrintResult("trend: poll start after its slot at 1 s",
                        bench::Fixed(s.max, 0) + " ms max, " + bench::Fixed(s.median, 0) + " ms median over " +
-                           bench::Count(static_cast<long>(s.n), "poll") + "; " + std::to_string(overGoal) + " at 50 ms or later",
+                           bench::Count(static_cast<long>(s.n), "poll") + "; " + std::to_string(overGoal) +
+                           " at 50 ms or later",
                        "every poll < 50 ms", overGoal == 0 && s.n > 0);
     return 0;
 }

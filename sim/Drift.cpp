@@ -11,8 +11,8 @@ namespace kv27::sim {
 namespace {
 
 struct Wave {
-  double periodMs;
-  double amplitudeTenths;
+    double periodMs;
+    double amplitudeTenths;
 };
 // Slow enough to look like a probe settling, different per channel.
 constexpr std::array<Wave, kChannelCount> kWaves = {{{60'000, 20}, {90'000, 50}, {150'000, 10}, {240'000, 30}}};
@@ -22,38 +22,38 @@ constexpr std::uint64_t kNoiseSalt = 2;
 constexpr std::uint64_t kErrorSalt = 3;
 
 std::uint64_t SplitMix(std::uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
 }
 
 std::int64_t Step(std::int64_t ms) {
-  return ms >= 0 ? ms / Drift::kStepMs : (ms - Drift::kStepMs + 1) / Drift::kStepMs;
+    return ms >= 0 ? ms / Drift::kStepMs : (ms - Drift::kStepMs + 1) / Drift::kStepMs;
 }
 
 }  // namespace
 
 std::uint64_t Drift::Hash(int channel, std::uint64_t salt, std::int64_t step) const {
-  std::uint64_t h = SplitMix(config_.seed);
-  h = SplitMix(h ^ static_cast<std::uint64_t>(channel));
-  h = SplitMix(h ^ salt);
-  return SplitMix(h ^ static_cast<std::uint64_t>(step));
+    std::uint64_t h = SplitMix(config_.seed);
+    h = SplitMix(h ^ static_cast<std::uint64_t>(channel));
+    h = SplitMix(h ^ salt);
+    return SplitMix(h ^ static_cast<std::uint64_t>(step));
 }
 
 std::int16_t Drift::Tenths(int channel, std::int16_t base, std::int64_t ms) const {
-  if (channel < 1 || channel > kChannelCount) return base;
-  const Wave& w = kWaves[static_cast<std::size_t>(channel - 1)];
-  const double phase = static_cast<double>(Hash(channel, kPhaseSalt, 0) % 1000) / 1000.0;
-  const double angle = 2 * std::numbers::pi * (static_cast<double>(ms) / w.periodMs + phase);
-  const int noise = static_cast<int>(Hash(channel, kNoiseSalt, Step(ms)) % (2 * kNoiseTenths + 1)) - kNoiseTenths;
-  const long v = std::lround(base + w.amplitudeTenths * std::sin(angle)) + noise;
-  // The error mark itself is never reached by moving: it means a fault.
-  return static_cast<std::int16_t>(std::clamp<long>(v, kTemperatureErrorMark + 1, 32767));
+    if (channel < 1 || channel > kChannelCount) return base;
+    const Wave& w = kWaves[static_cast<std::size_t>(channel - 1)];
+    const double phase = static_cast<double>(Hash(channel, kPhaseSalt, 0) % 1000) / 1000.0;
+    const double angle = 2 * std::numbers::pi * (static_cast<double>(ms) / w.periodMs + phase);
+    const int noise = static_cast<int>(Hash(channel, kNoiseSalt, Step(ms)) % (2 * kNoiseTenths + 1)) - kNoiseTenths;
+    const long v = std::lround(base + w.amplitudeTenths * std::sin(angle)) + noise;
+    // The error mark itself is never reached by moving: it means a fault.
+    return static_cast<std::int16_t>(std::clamp<long>(v, kTemperatureErrorMark + 1, 32767));
 }
 
 bool Drift::ErrorMark(int channel, std::int64_t ms) const {
-  return config_.errorOneIn > 0 && Hash(channel, kErrorSalt, Step(ms)) % config_.errorOneIn == 0;
+    return config_.errorOneIn > 0 && Hash(channel, kErrorSalt, Step(ms)) % config_.errorOneIn == 0;
 }
 
 }  // namespace kv27::sim

@@ -10,27 +10,27 @@
 namespace kv27::sim {
 
 struct DriftConfig {
-  std::uint32_t seed = 0;
-  // On average one reading in this many reports the error mark; 0: never.
-  std::uint32_t errorOneIn = 0;
+    std::uint32_t seed = 0;
+    // On average one reading in this many reports the error mark; 0: never.
+    std::uint32_t errorOneIn = 0;
 };
 
 class Drift {
- public:
-  // Noise and error marks hold for a step of this many milliseconds.
-  static constexpr std::int64_t kStepMs = 100;
+public:
+    // Noise and error marks hold for a step of this many milliseconds.
+    static constexpr std::int64_t kStepMs = 100;
 
-  explicit Drift(const DriftConfig& config) : config_(config) {}
+    explicit Drift(const DriftConfig& config) : config_(config) {}
 
-  // The reading of channel 1..4 at `ms` on the module's clock, in tenths,
-  // moving around `base`; saturated to what the register holds.
-  std::int16_t Tenths(int channel, std::int16_t base, std::int64_t ms) const;
-  bool ErrorMark(int channel, std::int64_t ms) const;
+    // The reading of channel 1..4 at `ms` on the module's clock, in tenths,
+    // moving around `base`; saturated to what the register holds.
+    std::int16_t Tenths(int channel, std::int16_t base, std::int64_t ms) const;
+    bool ErrorMark(int channel, std::int64_t ms) const;
 
- private:
-  std::uint64_t Hash(int channel, std::uint64_t salt, std::int64_t step) const;
+private:
+    std::uint64_t Hash(int channel, std::uint64_t salt, std::int64_t step) const;
 
-  DriftConfig config_;
+    DriftConfig config_;
 };
 
 }  // namespace kv27::sim

@@ -13,18 +13,18 @@
 namespace kv27::sim {
 
 class LineNoise {
- public:
-  explicit LineNoise(std::uint32_t seed) : rng_(seed) {}
-  std::uint8_t Next();
-  Bytes Take(std::size_t n);
+public:
+    explicit LineNoise(std::uint32_t seed) : rng_(seed) {}
+    std::uint8_t Next();
+    Bytes Take(std::size_t n);
 
- private:
-  struct Run {
-    std::uint16_t crc;  // CRC register over the run so far
-    std::size_t length;
-  };
-  std::deque<Run> runs_;  // one per start position within the last frame length
-  std::mt19937 rng_;
+private:
+    struct Run {
+        std::uint16_t crc;  // CRC register over the run so far
+        std::size_t length;
+    };
+    std::deque<Run> runs_;  // one per start position within the last frame length
+    std::mt19937 rng_;
 };
 
 }  // namespace kv27::sim

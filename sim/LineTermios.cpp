@@ -26,25 +26,25 @@ constexpr std::array<std::pair<std::uint32_t, unsigned>, 10> kSpeedConstants = {
 }  // namespace
 
 std::optional<LineSettings> QueryLine(int fd) {
-  struct termios2 t {};
-  if (ioctl(fd, TCGETS2, &t) != 0) return std::nullopt;
-  return LineSettings{t.c_ospeed, (t.c_cflag & CSTOPB) != 0};
+    struct termios2 t {};
+    if (ioctl(fd, TCGETS2, &t) != 0) return std::nullopt;
+    return LineSettings{t.c_ospeed, (t.c_cflag & CSTOPB) != 0};
 }
 
 bool SetLineSpeed(int fd, std::uint32_t baud) {
-  if (baud == 0) return false;  // B0 would mean hang up, not a speed
-  struct termios2 t {};
-  if (ioctl(fd, TCGETS2, &t) != 0) return false;
-  unsigned code = BOTHER;
-  for (const auto& [rate, constant] : kSpeedConstants) {
-    if (rate == baud) code = constant;
-  }
-  // Input speed bits cleared: the input runs at the output speed.
-  t.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
-  t.c_cflag |= code;
-  t.c_ispeed = baud;
-  t.c_ospeed = baud;
-  return ioctl(fd, TCSETS2, &t) == 0;
+    if (baud == 0) return false;  // B0 would mean hang up, not a speed
+    struct termios2 t {};
+    if (ioctl(fd, TCGETS2, &t) != 0) return false;
+    unsigned code = BOTHER;
+    for (const auto& [rate, constant] : kSpeedConstants) {
+        if (rate == baud) code = constant;
+    }
+    // Input speed bits cleared: the input runs at the output speed.
+    t.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
+    t.c_cflag |= code;
+    t.c_ispeed = baud;
+    t.c_ospeed = baud;
+    return ioctl(fd, TCSETS2, &t) == 0;
 }
 
 }  // namespace kv27::sim

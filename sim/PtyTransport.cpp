@@ -32,9 +32,8 @@ void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 }  // namespace
 
 std::int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 PtyTransport::PtyTransport(VirtualModule& module, TransportOptions options)
@@ -44,230 +43,229 @@ PtyTransport::PtyTransport(VirtualModule& module, TransportOptions options)
       framer_(FrameGapMs(module.BaudRate(), kGapFloorMs)),
       noise_(options_.noiseSeed) {}
 
-std::unique_ptr<PtyTransport> PtyTransport::Open(VirtualModule& module, TransportOptions options,
-                                                 std::string& error) {
-  return Open(module, {}, std::move(options), error);
+std::unique_ptr<PtyTransport> PtyTransport::Open(VirtualModule& module, TransportOptions options, std::string& error) {
+    return Open(module, {}, std::move(options), error);
 }
 
 std::unique_ptr<PtyTransport> PtyTransport::Open(VirtualModule& module, std::vector<VirtualModule*> others,
                                                  TransportOptions options, std::string& error) {
-  std::unique_ptr<PtyTransport> t(new PtyTransport(module, std::move(options)));
-  t->stations_.insert(t->stations_.end(), others.begin(), others.end());
-  char name[256] = {};
-  if (openpty(&t->master_, &t->slave_, name, nullptr, nullptr) != 0) {
-    error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
-    return nullptr;
-  }
-  t->slavePath_ = name;
-  // Raw from the start, at the module's own rate: until the console sets up the
-  // line, the default line discipline would echo our answers back to us and
-  // rewrite newline bytes. We keep the slave open ourselves so that the master
-  // never sees a hang-up when the console closes the port, and so that the
-  // settings the console makes can be read back.
-  termios tio{};
-  if (tcgetattr(t->slave_, &tio) == 0) {
-    cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
-    if (module.StopBitsPosition() == kStopBits2Position) tio.c_cflag |= CSTOPB;
-    tcsetattr(t->slave_, TCSANOW, &tio);
-  }
-  // Through termios2, so that rates without a B-constant (56000) are set too.
-  if (module.BaudRate() != kRateLeftUnset && !SetLineSpeed(t->slave_, module.BaudRate())) {
-    error = "cannot set the pseudo-terminal to " + std::to_string(module.BaudRate()) +
-            " bit/s: " + std::strerror(errno);
-    return nullptr;
-  }
-  int wake[2];
-  if (pipe(wake) != 0) {
-    error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    return nullptr;
-  }
-  t->wakeRead_ = wake[0];
-  t->wakeWrite_ = wake[1];
-  SetNonBlocking(t->master_);
-  SetNonBlocking(t->wakeRead_);
-  SetNonBlocking(t->wakeWrite_);
-  fcntl(t->master_, F_SETFD, FD_CLOEXEC);
-  fcntl(t->slave_, F_SETFD, FD_CLOEXEC);
-  fcntl(t->wakeRead_, F_SETFD, FD_CLOEXEC);
-  fcntl(t->wakeWrite_, F_SETFD, FD_CLOEXEC);
-  return t;
+    std::unique_ptr<PtyTransport> t(new PtyTransport(module, std::move(options)));
+    t->stations_.insert(t->stations_.end(), others.begin(), others.end());
+    char name[256] = {};
+    if (openpty(&t->master_, &t->slave_, name, nullptr, nullptr) != 0) {
+        error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+        return nullptr;
+    }
+    t->slavePath_ = name;
+    // Raw from the start, at the module's own rate: until the console sets up the
+    // line, the default line discipline would echo our answers back to us and
+    // rewrite newline bytes. We keep the slave open ourselves so that the master
+    // never sees a hang-up when the console closes the port, and so that the
+    // settings the console makes can be read back.
+    termios tio{};
+    if (tcgetattr(t->slave_, &tio) == 0) {
+        cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD;
+        if (module.StopBitsPosition() == kStopBits2Position) tio.c_cflag |= CSTOPB;
+        tcsetattr(t->slave_, TCSANOW, &tio);
+    }
+    // Through termios2, so that rates without a B-constant (56000) are set too.
+    if (module.BaudRate() != kRateLeftUnset && !SetLineSpeed(t->slave_, module.BaudRate())) {
+        error = "cannot set the pseudo-terminal to " + std::to_string(module.BaudRate()) +
+                " bit/s: " + std::strerror(errno);
+        return nullptr;
+    }
+    int wake[2];
+    if (pipe(wake) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return nullptr;
+    }
+    t->wakeRead_ = wake[0];
+    t->wakeWrite_ = wake[1];
+    SetNonBlocking(t->master_);
+    SetNonBlocking(t->wakeRead_);
+    SetNonBlocking(t->wakeWrite_);
+    fcntl(t->master_, F_SETFD, FD_CLOEXEC);
+    fcntl(t->slave_, F_SETFD, FD_CLOEXEC);
+    fcntl(t->wakeRead_, F_SETFD, FD_CLOEXEC);
+    fcntl(t->wakeWrite_, F_SETFD, FD_CLOEXEC);
+    return t;
 }
 
 PtyTransport::~PtyTransport() {
-  Stop();
-  for (int fd : {master_, slave_, wakeRead_, wakeWrite_}) {
-    if (fd >= 0) close(fd);
-  }
+    Stop();
+    for (int fd : {master_, slave_, wakeRead_, wakeWrite_}) {
+        if (fd >= 0) close(fd);
+    }
 }
 
 void PtyTransport::Start() {
-  if (thread_.joinable()) return;
-  stopping_ = false;
-  thread_ = std::thread([this] {
-    while (!stopping_) Step(kWaitSliceMs);
-  });
+    if (thread_.joinable()) return;
+    stopping_ = false;
+    thread_ = std::thread([this] {
+        while (!stopping_) Step(kWaitSliceMs);
+    });
 }
 
 void PtyTransport::Stop() {
-  if (!thread_.joinable()) return;
-  stopping_ = true;
-  const char b = 1;
-  [[maybe_unused]] auto n = write(wakeWrite_, &b, 1);
-  thread_.join();
-  char drain[16];
-  while (read(wakeRead_, drain, sizeof drain) > 0) {
-  }
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    const char b = 1;
+    [[maybe_unused]] auto n = write(wakeWrite_, &b, 1);
+    thread_.join();
+    char drain[16];
+    while (read(wakeRead_, drain, sizeof drain) > 0) {
+    }
 }
 
 std::optional<LineSettings> PtyTransport::Line() const { return QueryLine(slave_); }
 
 void PtyTransport::Step(int timeoutMs) {
-  std::int64_t now = SteadyMs();
-  std::int64_t wait = timeoutMs;
-  if (const auto deadline = framer_.Deadline()) wait = std::min(wait, std::max<std::int64_t>(0, *deadline - now));
-  if (options_.flood) wait = std::min<std::int64_t>(wait, kFloodSliceMs);
+    std::int64_t now = SteadyMs();
+    std::int64_t wait = timeoutMs;
+    if (const auto deadline = framer_.Deadline()) wait = std::min(wait, std::max<std::int64_t>(0, *deadline - now));
+    if (options_.flood) wait = std::min<std::int64_t>(wait, kFloodSliceMs);
 
-  pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-  const int ready = poll(fds, 2, static_cast<int>(wait));
-  now = SteadyMs();
+    pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    const int ready = poll(fds, 2, static_cast<int>(wait));
+    now = SteadyMs();
 
-  if (ready > 0 && (fds[0].revents & POLLIN)) TakeFromLine(now);
-  framer_.Idle(now, heard_);
-  // Serving may sleep (reply delay, split gap) and hear more frames meanwhile.
-  while (!heard_.empty()) {
-    if (stopping_) return;
-    const Bytes frame = std::move(heard_.front());
-    heard_.erase(heard_.begin());
-    Serve(frame);
-    ++framesSeen_;
-  }
-  if (options_.flood) Flood(SteadyMs());
+    if (ready > 0 && (fds[0].revents & POLLIN)) TakeFromLine(now);
+    framer_.Idle(now, heard_);
+    // Serving may sleep (reply delay, split gap) and hear more frames meanwhile.
+    while (!heard_.empty()) {
+        if (stopping_) return;
+        const Bytes frame = std::move(heard_.front());
+        heard_.erase(heard_.begin());
+        Serve(frame);
+        ++framesSeen_;
+    }
+    if (options_.flood) Flood(SteadyMs());
 }
 
 bool PtyTransport::TakeFromLine(std::int64_t nowMs) {
-  std::uint8_t buf[512];
-  const ssize_t n = read(master_, buf, sizeof buf);
-  if (n <= 0) return false;
-  // An echoing adapter repeats each byte as it hears it, whatever the module
-  // behind it makes of the line settings, so the echo comes before any answer.
-  if (options_.echo && !WriteAll(buf, static_cast<std::size_t>(n))) {
-    Log("=>", Bytes(buf, buf + n), "  (echo could not be written in full)");
-  }
-  framer_.Feed({buf, static_cast<std::size_t>(n)}, nowMs, heard_);
-  return true;
+    std::uint8_t buf[512];
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return false;
+    // An echoing adapter repeats each byte as it hears it, whatever the module
+    // behind it makes of the line settings, so the echo comes before any answer.
+    if (options_.echo && !WriteAll(buf, static_cast<std::size_t>(n))) {
+        Log("=>", Bytes(buf, buf + n), "  (echo could not be written in full)");
+    }
+    framer_.Feed({buf, static_cast<std::size_t>(n)}, nowMs, heard_);
+    return true;
 }
 
 void PtyTransport::Serve(const Bytes& frame) {
-  std::optional<Bytes> reply;
-  {
+    std::optional<Bytes> reply;
+    {
+        std::lock_guard<std::mutex> lock(moduleMutex_);
+        std::optional<LineSettings> line;
+        if (!options_.anyLine) {
+            // Parity cannot be compared: Linux pseudo-terminals always clear PARENB,
+            // whatever the console asked for. Speed and stop bits are kept as set.
+            line = Line();
+            const bool heard = line && std::any_of(stations_.begin(), stations_.end(),
+                                                   [&](const VirtualModule* m) { return m->Understands(*line); });
+            if (!heard) {
+                Log("<-", frame, "  (line settings differ from the module's: not understood)");
+                return;
+            }
+        }
+        Log("<-", frame);
+        reply = AnswerOnBus(stations_, frame, line ? &*line : nullptr);
+        if (!reply) return;
+        if (options_.noReply) {
+            for (VirtualModule* m : stations_) m->ReplySent();
+            return;
+        }
+    }
+    SendReply(std::move(*reply));
     std::lock_guard<std::mutex> lock(moduleMutex_);
-    std::optional<LineSettings> line;
-    if (!options_.anyLine) {
-      // Parity cannot be compared: Linux pseudo-terminals always clear PARENB,
-      // whatever the console asked for. Speed and stop bits are kept as set.
-      line = Line();
-      const bool heard = line && std::any_of(stations_.begin(), stations_.end(),
-                                             [&](const VirtualModule* m) { return m->Understands(*line); });
-      if (!heard) {
-        Log("<-", frame, "  (line settings differ from the module's: not understood)");
-        return;
-      }
-    }
-    Log("<-", frame);
-    reply = AnswerOnBus(stations_, frame, line ? &*line : nullptr);
-    if (!reply) return;
-    if (options_.noReply) {
-      for (VirtualModule* m : stations_) m->ReplySent();
-      return;
-    }
-  }
-  SendReply(std::move(*reply));
-  std::lock_guard<std::mutex> lock(moduleMutex_);
-  for (VirtualModule* m : stations_) m->ReplySent();
-  // The module may now run at another rate, which changes what silence means.
-  framer_.SetGap(FrameGapMs(module_.BaudRate(), kGapFloorMs));
+    for (VirtualModule* m : stations_) m->ReplySent();
+    // The module may now run at another rate, which changes what silence means.
+    framer_.SetGap(FrameGapMs(module_.BaudRate(), kGapFloorMs));
 }
 
 void PtyTransport::SendReply(Bytes reply) {
-  if (options_.replyDelayMs > 0) SleepMs(options_.replyDelayMs);
-  if (options_.badCrc && reply.size() >= 2) reply[reply.size() - 2] ^= 0xFF;
-  Bytes wire = noise_.Take(options_.garbage);
-  wire.insert(wire.end(), reply.begin(), reply.end());
-  bool ok = true;
-  if (options_.splitGapMs > 0 && reply.size() >= 2) {
-    const std::size_t first = options_.garbage + reply.size() / 2;
-    ok = WriteAll(wire.data(), first);
-    if (ok) {
-      SleepMs(options_.splitGapMs);
-      ok = WriteAll(wire.data() + first, wire.size() - first);
+    if (options_.replyDelayMs > 0) SleepMs(options_.replyDelayMs);
+    if (options_.badCrc && reply.size() >= 2) reply[reply.size() - 2] ^= 0xFF;
+    Bytes wire = noise_.Take(options_.garbage);
+    wire.insert(wire.end(), reply.begin(), reply.end());
+    bool ok = true;
+    if (options_.splitGapMs > 0 && reply.size() >= 2) {
+        const std::size_t first = options_.garbage + reply.size() / 2;
+        ok = WriteAll(wire.data(), first);
+        if (ok) {
+            SleepMs(options_.splitGapMs);
+            ok = WriteAll(wire.data() + first, wire.size() - first);
+        }
+    } else {
+        ok = WriteAll(wire.data(), wire.size());
     }
-  } else {
-    ok = WriteAll(wire.data(), wire.size());
-  }
-  const auto written = std::chrono::steady_clock::now();
-  if (ok && options_.onReplyWritten) options_.onReplyWritten(written);
-  Log("->", reply, ok ? "" : "  (could not be written in full)");
+    const auto written = std::chrono::steady_clock::now();
+    if (ok && options_.onReplyWritten) options_.onReplyWritten(written);
+    Log("->", reply, ok ? "" : "  (could not be written in full)");
 }
 
 bool PtyTransport::WriteAll(const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(master_, data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-      continue;
+    while (size > 0) {
+        const ssize_t n = write(master_, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        pollfd p{master_, POLLOUT, 0};
+        if (poll(&p, 1, kWriteStallMs) <= 0) return false;
     }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-    pollfd p{master_, POLLOUT, 0};
-    if (poll(&p, 1, kWriteStallMs) <= 0) return false;
-  }
-  return true;
+    return true;
 }
 
 void PtyTransport::Flood(std::int64_t nowMs) {
-  std::uint32_t baud = 0;
-  {
-    std::lock_guard<std::mutex> lock(moduleMutex_);
-    baud = module_.BaudRate();
-  }
-  if (floodStartMs_ < 0) floodStartMs_ = nowMs;
-  // One 10-bit character per ten bit times at the module's rate.
-  const std::uint64_t due = static_cast<std::uint64_t>(nowMs - floodStartMs_) * baud / 10000u + 1;
-  if (due > floodSent_) {
-    // Noise nobody reads is lost, as on a real line: never catch up later, and
-    // do not pile up more than a second of it for a console that opens later.
-    int unread = 0;
-    const bool backlog = ioctl(slave_, FIONREAD, &unread) == 0 && unread > static_cast<int>(baud / 10);
-    if (floodPending_.empty() && !backlog) {
-      floodPending_ = noise_.Take(static_cast<std::size_t>(std::min<std::uint64_t>(due - floodSent_, 256)));
+    std::uint32_t baud = 0;
+    {
+        std::lock_guard<std::mutex> lock(moduleMutex_);
+        baud = module_.BaudRate();
     }
-    floodSent_ = due;
-  }
-  // Bytes already drawn are sent in order, so the stream stays as generated.
-  if (floodPending_.empty()) return;
-  const ssize_t n = write(master_, floodPending_.data(), floodPending_.size());
-  if (n > 0) floodPending_.erase(floodPending_.begin(), floodPending_.begin() + n);
+    if (floodStartMs_ < 0) floodStartMs_ = nowMs;
+    // One 10-bit character per ten bit times at the module's rate.
+    const std::uint64_t due = static_cast<std::uint64_t>(nowMs - floodStartMs_) * baud / 10000u + 1;
+    if (due > floodSent_) {
+        // Noise nobody reads is lost, as on a real line: never catch up later, and
+        // do not pile up more than a second of it for a console that opens later.
+        int unread = 0;
+        const bool backlog = ioctl(slave_, FIONREAD, &unread) == 0 && unread > static_cast<int>(baud / 10);
+        if (floodPending_.empty() && !backlog) {
+            floodPending_ = noise_.Take(static_cast<std::size_t>(std::min<std::uint64_t>(due - floodSent_, 256)));
+        }
+        floodSent_ = due;
+    }
+    // Bytes already drawn are sent in order, so the stream stays as generated.
+    if (floodPending_.empty()) return;
+    const ssize_t n = write(master_, floodPending_.data(), floodPending_.size());
+    if (n > 0) floodPending_.erase(floodPending_.begin(), floodPending_.begin() + n);
 }
 
 void PtyTransport::SleepMs(int ms) {
-  // With an echo, bytes the console sends meanwhile must still come back at once.
-  bool listen = options_.echo;
-  const std::int64_t until = SteadyMs() + ms;
-  for (std::int64_t left = ms; left > 0; left = until - SteadyMs()) {
-    pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {master_, POLLIN, 0}};
-    const int ready = poll(fds, listen ? 2 : 1, static_cast<int>(left));
-    if (ready < 0 && errno != EINTR) return;
-    if (ready <= 0) continue;
-    if (fds[0].revents & POLLIN) return;  // stopping
-    if (listen && fds[1].revents && !TakeFromLine(SteadyMs())) listen = false;
-  }
+    // With an echo, bytes the console sends meanwhile must still come back at once.
+    bool listen = options_.echo;
+    const std::int64_t until = SteadyMs() + ms;
+    for (std::int64_t left = ms; left > 0; left = until - SteadyMs()) {
+        pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {master_, POLLIN, 0}};
+        const int ready = poll(fds, listen ? 2 : 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) return;
+        if (ready <= 0) continue;
+        if (fds[0].revents & POLLIN) return;  // stopping
+        if (listen && fds[1].revents && !TakeFromLine(SteadyMs())) listen = false;
+    }
 }
 
 void PtyTransport::Log(const char* direction, const Bytes& frame, const char* note) const {
-  if (!options_.log) return;
-  std::fprintf(stderr, "%s %s%s\n", direction, GetHEXString(frame).c_str(), note);
-  std::fflush(stderr);
+    if (!options_.log) return;
+    std::fprintf(stderr, "%s %s%s\n", direction, GetHEXString(frame).c_str(), note);
+    std::fflush(stderr);
 }
 
 }  // namespace kv27::sim

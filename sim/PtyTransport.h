@@ -22,89 +22,88 @@
 namespace kv27::sim {
 
 struct TransportOptions {
-  bool anyLine = false;     // answer whatever speed and stop bits the line has
-  bool echo = false;        // every byte from the console goes straight back, before any answer
-  int replyDelayMs = 0;     // wait before answering
-  int splitGapMs = 0;       // > 0: the reply goes out in two pieces with this pause
-  bool noReply = false;     // act on requests but never answer
-  bool badCrc = false;      // answers carry a wrong CRC
-  std::size_t garbage = 0;  // noise bytes sent right before each answer
-  bool flood = false;       // noise on the line all the time, at the module's rate
-  bool log = false;         // each request and answer as frame text on stderr
-  std::uint32_t noiseSeed = 0x4B5627u;
-  // Called right after the last byte of each answer was written.
-  std::function<void(std::chrono::steady_clock::time_point)> onReplyWritten;
+    bool anyLine = false;     // answer whatever speed and stop bits the line has
+    bool echo = false;        // every byte from the console goes straight back, before any answer
+    int replyDelayMs = 0;     // wait before answering
+    int splitGapMs = 0;       // > 0: the reply goes out in two pieces with this pause
+    bool noReply = false;     // act on requests but never answer
+    bool badCrc = false;      // answers carry a wrong CRC
+    std::size_t garbage = 0;  // noise bytes sent right before each answer
+    bool flood = false;       // noise on the line all the time, at the module's rate
+    bool log = false;         // each request and answer as frame text on stderr
+    std::uint32_t noiseSeed = 0x4B5627u;
+    // Called right after the last byte of each answer was written.
+    std::function<void(std::chrono::steady_clock::time_point)> onReplyWritten;
 };
 
 class PtyTransport {
- public:
-  // The console does not support 43000 bit/s, so the line is never set up for
-  // it: a module started there waits on a line left at the pseudo-terminal's
-  // own speed.
-  static constexpr std::uint32_t kRateLeftUnset = 43000;
+public:
+    // The console does not support 43000 bit/s, so the line is never set up for
+    // it: a module started there waits on a line left at the pseudo-terminal's
+    // own speed.
+    static constexpr std::uint32_t kRateLeftUnset = 43000;
 
-  // Opens a new pseudo-terminal; nullptr with the reason in `error` on failure.
-  static std::unique_ptr<PtyTransport> Open(VirtualModule& module, TransportOptions options,
-                                            std::string& error);
-  // Several modules on the one line: `module` sets the line's rate and is the
-  // one WithModule reaches; every station hears every request.
-  static std::unique_ptr<PtyTransport> Open(VirtualModule& module, std::vector<VirtualModule*> others,
-                                            TransportOptions options, std::string& error);
-  ~PtyTransport();
-  PtyTransport(const PtyTransport&) = delete;
-  PtyTransport& operator=(const PtyTransport&) = delete;
+    // Opens a new pseudo-terminal; nullptr with the reason in `error` on failure.
+    static std::unique_ptr<PtyTransport> Open(VirtualModule& module, TransportOptions options, std::string& error);
+    // Several modules on the one line: `module` sets the line's rate and is the
+    // one WithModule reaches; every station hears every request.
+    static std::unique_ptr<PtyTransport> Open(VirtualModule& module, std::vector<VirtualModule*> others,
+                                              TransportOptions options, std::string& error);
+    ~PtyTransport();
+    PtyTransport(const PtyTransport&) = delete;
+    PtyTransport& operator=(const PtyTransport&) = delete;
 
-  const std::string& SlavePath() const { return slavePath_; }
+    const std::string& SlavePath() const { return slavePath_; }
 
-  // Waits up to timeoutMs for the line and answers every request completed meanwhile.
-  void Step(int timeoutMs);
+    // Waits up to timeoutMs for the line and answers every request completed meanwhile.
+    void Step(int timeoutMs);
 
-  // Serves from a background thread until Stop() or destruction.
-  void Start();
-  void Stop();
+    // Serves from a background thread until Stop() or destruction.
+    void Start();
+    void Stop();
 
-  // Complete frames taken from the line so far, answered or not.
-  std::uint64_t FramesSeen() const { return framesSeen_; }
+    // Complete frames taken from the line so far, answered or not.
+    std::uint64_t FramesSeen() const { return framesSeen_; }
 
-  // What the console last set on its side of the line.
-  std::optional<LineSettings> Line() const;
+    // What the console last set on its side of the line.
+    std::optional<LineSettings> Line() const;
 
-  // Runs f on the module while the server cannot touch it.
-  template <class F>
-  auto WithModule(F&& f) {
-    std::lock_guard<std::mutex> lock(moduleMutex_);
-    return f(module_);
-  }
+    // Runs f on the module while the server cannot touch it.
+    template <class F>
+    auto WithModule(F&& f) {
+        std::lock_guard<std::mutex> lock(moduleMutex_);
+        return f(module_);
+    }
 
- private:
-  PtyTransport(VirtualModule& module, TransportOptions options);
-  // Reads what the console sent, echoes it if asked and frames it; false when nothing came.
-  bool TakeFromLine(std::int64_t nowMs);
-  void Serve(const Bytes& frame);
-  void SendReply(Bytes reply);
-  bool WriteAll(const std::uint8_t* data, std::size_t size);
-  void Flood(std::int64_t nowMs);
-  void Log(const char* direction, const Bytes& frame, const char* note = "") const;
-  void SleepMs(int ms);
+private:
+    PtyTransport(VirtualModule& module, TransportOptions options);
+    // Reads what the console sent, echoes it if asked and frames it; false when nothing came.
+    bool TakeFromLine(std::int64_t nowMs);
+    void Serve(const Bytes& frame);
+    void SendReply(Bytes reply);
+    bool WriteAll(const std::uint8_t* data, std::size_t size);
+    void Flood(std::int64_t nowMs);
+    void Log(const char* direction, const Bytes& frame, const char* note = "") const;
+    void SleepMs(int ms);
 
-  VirtualModule& module_;
-  std::vector<VirtualModule*> stations_;  // module_ first
-  TransportOptions options_;
-  std::mutex moduleMutex_;
-  int master_ = -1;
-  int slave_ = -1;
-  int wakeRead_ = -1;
-  int wakeWrite_ = -1;
-  std::string slavePath_;
-  RtuFramer framer_;
-  std::vector<Bytes> heard_;  // complete frames not yet served
-  LineNoise noise_;
-  std::int64_t floodStartMs_ = -1;
-  std::uint64_t floodSent_ = 0;
-  Bytes floodPending_;
-  std::atomic<bool> stopping_{false};
-  std::atomic<std::uint64_t> framesSeen_{0};
-  std::thread thread_;
+    VirtualModule& module_;
+    std::vector<VirtualModule*> stations_;  // module_ first
+    TransportOptions options_;
+    std::mutex moduleMutex_;
+    int master_ = -1;
+    int slave_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::string slavePath_;
+    RtuFramer framer_;
+    std::vector<Bytes> heard_;  // complete frames not yet served
+    LineNoise noise_;
+    std::int64_t floodStartMs_ = -1;
+    std::uint64_t floodSent_ = 0;
+    Bytes floodPending_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::uint64_t> framesSeen_{0};
+    std::thread thread_;
 };
 
 std::int64_t SteadyMs();

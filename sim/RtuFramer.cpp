@@ -7,52 +7,50 @@
 namespace kv27::sim {
 
 std::optional<std::size_t> RtuFramer::ExpectedLength() const {
-  if (buffer_.size() < 2) return std::nullopt;
-  switch (buffer_[1]) {
-    case kFnReadHolding:
-    case kFnWriteSingle:
-      return 8;
-    case kFnWriteMultiple:
-      if (buffer_.size() < 7) return std::nullopt;
-      return std::size_t{9} + buffer_[6];
-    default:
-      return std::nullopt;
-  }
+    if (buffer_.size() < 2) return std::nullopt;
+    switch (buffer_[1]) {
+        case kFnReadHolding:
+        case kFnWriteSingle: return 8;
+        case kFnWriteMultiple:
+            if (buffer_.size() < 7) return std::nullopt;
+            return std::size_t{9} + buffer_[6];
+        default: return std::nullopt;
+    }
 }
 
 void RtuFramer::Feed(std::span<const std::uint8_t> data, std::int64_t nowMs, std::vector<Bytes>& frames) {
-  if (data.empty()) return;
-  Idle(nowMs, frames);
-  lastByteMs_ = nowMs;
-  for (std::uint8_t b : data) {
-    if (overflow_) continue;
-    buffer_.push_back(b);
-    if (const auto expected = ExpectedLength(); expected && buffer_.size() == *expected) {
-      frames.push_back(std::move(buffer_));
-      buffer_.clear();
-    } else if (buffer_.size() >= kMaxFrame) {
-      buffer_.clear();
-      overflow_ = true;
+    if (data.empty()) return;
+    Idle(nowMs, frames);
+    lastByteMs_ = nowMs;
+    for (std::uint8_t b : data) {
+        if (overflow_) continue;
+        buffer_.push_back(b);
+        if (const auto expected = ExpectedLength(); expected && buffer_.size() == *expected) {
+            frames.push_back(std::move(buffer_));
+            buffer_.clear();
+        } else if (buffer_.size() >= kMaxFrame) {
+            buffer_.clear();
+            overflow_ = true;
+        }
     }
-  }
 }
 
 void RtuFramer::Idle(std::int64_t nowMs, std::vector<Bytes>& frames) {
-  if (nowMs - lastByteMs_ < gapMs_) return;
-  if (!buffer_.empty()) frames.push_back(std::move(buffer_));
-  buffer_.clear();
-  overflow_ = false;
+    if (nowMs - lastByteMs_ < gapMs_) return;
+    if (!buffer_.empty()) frames.push_back(std::move(buffer_));
+    buffer_.clear();
+    overflow_ = false;
 }
 
 std::optional<std::int64_t> RtuFramer::Deadline() const {
-  if (buffer_.empty() && !overflow_) return std::nullopt;
-  return lastByteMs_ + gapMs_;
+    if (buffer_.empty() && !overflow_) return std::nullopt;
+    return lastByteMs_ + gapMs_;
 }
 
 std::int64_t FrameGapMs(std::uint32_t baud, std::int64_t floorMs) {
-  if (baud == 0) return floorMs;
-  const std::int64_t t35 = (35 * 11 * 1000 / 10 + baud - 1) / baud;  // 3.5 chars, rounded up
-  return std::max(t35, floorMs);
+    if (baud == 0) return floorMs;
+    const std::int64_t t35 = (35 * 11 * 1000 / 10 + baud - 1) / baud;  // 3.5 chars, rounded up
+    return std::max(t35, floorMs);
 }
 
 }  // namespace kv27::sim

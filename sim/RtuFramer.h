@@ -15,26 +15,26 @@
 namespace kv27::sim {
 
 class RtuFramer {
- public:
-  static constexpr std::size_t kMaxFrame = 256;  // longest Modbus RTU frame
+public:
+    static constexpr std::size_t kMaxFrame = 256;  // longest Modbus RTU frame
 
-  explicit RtuFramer(std::int64_t gapMs) : gapMs_(gapMs) {}
-  void SetGap(std::int64_t gapMs) { gapMs_ = gapMs; }
+    explicit RtuFramer(std::int64_t gapMs) : gapMs_(gapMs) {}
+    void SetGap(std::int64_t gapMs) { gapMs_ = gapMs; }
 
-  // Bytes that arrived at nowMs; frames completed by them go to `frames`.
-  void Feed(std::span<const std::uint8_t> data, std::int64_t nowMs, std::vector<Bytes>& frames);
-  // Nothing arrived up to nowMs: ends a frame that only silence delimits.
-  void Idle(std::int64_t nowMs, std::vector<Bytes>& frames);
-  // When Idle() would end the bytes held now; nullopt when nothing is held.
-  std::optional<std::int64_t> Deadline() const;
+    // Bytes that arrived at nowMs; frames completed by them go to `frames`.
+    void Feed(std::span<const std::uint8_t> data, std::int64_t nowMs, std::vector<Bytes>& frames);
+    // Nothing arrived up to nowMs: ends a frame that only silence delimits.
+    void Idle(std::int64_t nowMs, std::vector<Bytes>& frames);
+    // When Idle() would end the bytes held now; nullopt when nothing is held.
+    std::optional<std::int64_t> Deadline() const;
 
- private:
-  std::optional<std::size_t> ExpectedLength() const;
+private:
+    std::optional<std::size_t> ExpectedLength() const;
 
-  std::int64_t gapMs_;
-  Bytes buffer_;
-  std::int64_t lastByteMs_ = 0;
-  bool overflow_ = false;  // dropping bytes until the next silence
+    std::int64_t gapMs_;
+    Bytes buffer_;
+    std::int64_t lastByteMs_ = 0;
+    bool overflow_ = false;  // dropping bytes until the next silence
 };
 
 // Silence that ends a frame at a given rate: 3.5 characters of 11 bits, but

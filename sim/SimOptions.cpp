@@ -16,48 +16,48 @@ constexpr long kMaxGarbage = 1024;
 constexpr std::size_t kHelpColumn = 24;
 
 std::optional<long> ParseInt(const std::string& text, long min, long max) {
-  long v = 0;
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, v);
-  if (text.empty() || r.ec != std::errc() || r.ptr != end || v < min || v > max) return std::nullopt;
-  return v;
+    long v = 0;
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, v);
+    if (text.empty() || r.ec != std::errc() || r.ptr != end || v < min || v > max) return std::nullopt;
+    return v;
 }
 
 std::vector<std::string> SplitCommas(const std::string& text) {
-  std::vector<std::string> pieces;
-  std::string piece;
-  std::istringstream in(text);
-  while (std::getline(in, piece, ',')) pieces.push_back(piece);
-  if (!text.empty() && text.back() == ',') pieces.emplace_back();
-  return pieces;
+    std::vector<std::string> pieces;
+    std::string piece;
+    std::istringstream in(text);
+    while (std::getline(in, piece, ',')) pieces.push_back(piece);
+    if (!text.empty() && text.back() == ',') pieces.emplace_back();
+    return pieces;
 }
 
 std::optional<std::int16_t> ParseTemperature(const std::string& text) {
-  double v = 0;
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, v);
-  if (text.empty() || r.ec != std::errc() || r.ptr != end) return std::nullopt;
-  const auto tenths = EncodeTenths(v);
-  // The error mark is kept for --error-channels, so a reading can never fake it.
-  if (!tenths || *tenths == kTemperatureErrorMark) return std::nullopt;
-  return tenths;
+    double v = 0;
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, v);
+    if (text.empty() || r.ec != std::errc() || r.ptr != end) return std::nullopt;
+    const auto tenths = EncodeTenths(v);
+    // The error mark is kept for --error-channels, so a reading can never fake it.
+    if (!tenths || *tenths == kTemperatureErrorMark) return std::nullopt;
+    return tenths;
 }
 
 bool SetFlag(bool& flag, const std::string&) {
-  flag = true;
-  return true;
+    flag = true;
+    return true;
 }
 
 bool ParseGuard(std::uint16_t& guard, const std::string& v) {
-  const auto g = ParseHex16(v);
-  if (g) guard = *g;
-  return g.has_value();
+    const auto g = ParseHex16(v);
+    if (g) guard = *g;
+    return g.has_value();
 }
 
 bool ParseMs(int& ms, const std::string& v) {
-  const auto n = ParseInt(v, 0, kMaxDelayMs);
-  if (n) ms = static_cast<int>(*n);
-  return n.has_value();
+    const auto n = ParseInt(v, 0, kMaxDelayMs);
+    if (n) ms = static_cast<int>(*n);
+    return n.has_value();
 }
 
 // In --help order.
@@ -69,15 +69,15 @@ const std::vector<OptionSpec> kOptions = {
      "modules answer at once, as with a real address clash)",
      "station addresses from 1 to 247, one per module, separated by commas (e.g. 1 or 1,7,42)",
      [](SimOptions& o, const std::string& v) {
-       o.addresses.clear();
-       for (const auto& piece : SplitCommas(v)) {
-         const auto n = ParseInt(piece, 1, VirtualModule::kMaxStationAddress);
-         if (!n) return false;
-         o.addresses.push_back(static_cast<std::uint8_t>(*n));
-       }
-       if (o.addresses.empty()) return false;
-       o.module.address = o.addresses.front();
-       return true;
+         o.addresses.clear();
+         for (const auto& piece : SplitCommas(v)) {
+             const auto n = ParseInt(piece, 1, VirtualModule::kMaxStationAddress);
+             if (!n) return false;
+             o.addresses.push_back(static_cast<std::uint8_t>(*n));
+         }
+         if (o.addresses.empty()) return false;
+         o.module.address = o.addresses.front();
+         return true;
      }},
     {"--baud", "RATE", "Module",
      "initial baud rate, one of 300 600 1200 2400 4800 9600\n"
@@ -86,25 +86,25 @@ const std::vector<OptionSpec> kOptions = {
      "43000, which the console does not support",
      "one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200",
      [](SimOptions& o, const std::string& v) {
-       const auto n = ParseInt(v, 1, 1000000);
-       const auto pos = n ? BaudRatePosition(static_cast<std::uint32_t>(*n)) : std::nullopt;
-       if (pos) o.module.baudPosition = *pos;
-       return pos.has_value();
+         const auto n = ParseInt(v, 1, 1000000);
+         const auto pos = n ? BaudRatePosition(static_cast<std::uint32_t>(*n)) : std::nullopt;
+         if (pos) o.module.baudPosition = *pos;
+         return pos.has_value();
      }},
     {"--id", "N[,N...]", "Module",
      "module ID, 0 to 65535, one per address (default random;\n"
      "with several addresses 0x4B00 plus the address)",
      "whole numbers from 0 to 65535, one per module, separated by commas",
      [](SimOptions& o, const std::string& v) {
-       o.ids.clear();
-       for (const auto& piece : SplitCommas(v)) {
-         const auto n = ParseInt(piece, 0, 65535);
-         if (!n) return false;
-         o.ids.push_back(static_cast<std::uint16_t>(*n));
-       }
-       if (o.ids.empty()) return false;
-       o.id = o.ids.front();
-       return true;
+         o.ids.clear();
+         for (const auto& piece : SplitCommas(v)) {
+             const auto n = ParseInt(piece, 0, 65535);
+             if (!n) return false;
+             o.ids.push_back(static_cast<std::uint16_t>(*n));
+         }
+         if (o.ids.empty()) return false;
+         o.id = o.ids.front();
+         return true;
      }},
     {"--temps", "T1,T2,T3,T4", "Module",
      "raw temperatures of channels 1 to 4 in degrees Celsius,\n"
@@ -115,32 +115,32 @@ const std::vector<OptionSpec> kOptions = {
      "four temperatures in degrees Celsius separated by commas, e.g. 25.0,-20.0,12.3,0; "
      "several modules: one group each, separated by '/'",
      [](SimOptions& o, const std::string& v) {
-       o.temps.clear();
-       std::istringstream groups(v);
-       for (std::string group; std::getline(groups, group, '/');) {
-         const auto pieces = SplitCommas(group);
-         if (pieces.size() != kChannelCount) return false;
-         std::array<std::int16_t, kChannelCount> t{};
-         for (std::size_t i = 0; i < pieces.size(); ++i) {
-           const auto one = ParseTemperature(pieces[i]);
-           if (!one) return false;
-           t[i] = *one;
+         o.temps.clear();
+         std::istringstream groups(v);
+         for (std::string group; std::getline(groups, group, '/');) {
+             const auto pieces = SplitCommas(group);
+             if (pieces.size() != kChannelCount) return false;
+             std::array<std::int16_t, kChannelCount> t{};
+             for (std::size_t i = 0; i < pieces.size(); ++i) {
+                 const auto one = ParseTemperature(pieces[i]);
+                 if (!one) return false;
+                 t[i] = *one;
+             }
+             o.temps.push_back(t);
          }
-         o.temps.push_back(t);
-       }
-       if (o.temps.empty() || v.back() == '/') return false;
-       o.module.temperatures = o.temps.front();
-       return true;
+         if (o.temps.empty() || v.back() == '/') return false;
+         o.module.temperatures = o.temps.front();
+         return true;
      }},
     {"--error-channels", "LIST", "Module", "channels (e.g. 3 or 1,3) that report the error mark 0xF800",
      "channel numbers from 1 to 4 separated by commas, e.g. 3 or 1,3",
      [](SimOptions& o, const std::string& v) {
-       for (const auto& piece : SplitCommas(v)) {
-         const auto ch = ParseInt(piece, 1, kChannelCount);
-         if (!ch) return false;
-         o.module.errorChannels[static_cast<std::size_t>(*ch - 1)] = true;
-       }
-       return !v.empty();
+         for (const auto& piece : SplitCommas(v)) {
+             const auto ch = ParseInt(piece, 1, kChannelCount);
+             if (!ch) return false;
+             o.module.errorChannels[static_cast<std::size_t>(*ch - 1)] = true;
+         }
+         return !v.empty();
      }},
     {"--drift", "SEED", "Module",
      "temperatures move: per channel a slow wave around its\n"
@@ -149,24 +149,24 @@ const std::vector<OptionSpec> kOptions = {
      "the phases and the noise",
      "a seed from 0 to 4294967295",
      [](SimOptions& o, const std::string& v) {
-       const auto n = ParseInt(v, 0, 0xFFFFFFFFL);
-       if (n) {
-         if (!o.module.drift) o.module.drift = DriftConfig{};
-         o.module.drift->seed = static_cast<std::uint32_t>(*n);
-       }
-       return n.has_value();
+         const auto n = ParseInt(v, 0, 0xFFFFFFFFL);
+         if (n) {
+             if (!o.module.drift) o.module.drift = DriftConfig{};
+             o.module.drift->seed = static_cast<std::uint32_t>(*n);
+         }
+         return n.has_value();
      }},
     {"--drift-errors", "N", "Module",
      "with --drift (or alone, seed 0): on average one reading\n"
      "in N reports the error mark 0xF800",
      "a whole number from 1 to 1000000",
      [](SimOptions& o, const std::string& v) {
-       const auto n = ParseInt(v, 1, 1000000);
-       if (n) {
-         if (!o.module.drift) o.module.drift = DriftConfig{};
-         o.module.drift->errorOneIn = static_cast<std::uint32_t>(*n);
-       }
-       return n.has_value();
+         const auto n = ParseInt(v, 1, 1000000);
+         if (n) {
+             if (!o.module.drift) o.module.drift = DriftConfig{};
+             o.module.drift->errorOneIn = static_cast<std::uint32_t>(*n);
+         }
+         return n.has_value();
      }},
     {"--restart-guard", "HEX", "Module",
      "value a write to 0x0025 must carry to restart the module\n"
@@ -197,8 +197,8 @@ const std::vector<OptionSpec> kOptions = {
      "an existing symlink there is replaced, another file is not)",
      "a path for the symlink",
      [](SimOptions& o, const std::string& v) {
-       o.link = v;
-       return !v.empty();
+         o.link = v;
+         return !v.empty();
      }},
     {"--reply-delay", "MS", "Faults, for tests", "wait MS milliseconds before each answer",
      "milliseconds from 0 to 60000",
@@ -213,9 +213,9 @@ const std::vector<OptionSpec> kOptions = {
     {"--garbage", "N", "Faults, for tests", "N bytes of noise right before each answer (0 to 1024)",
      "a number of bytes from 0 to 1024",
      [](SimOptions& o, const std::string& v) {
-       const auto n = ParseInt(v, 0, kMaxGarbage);
-       if (n) o.transport.garbage = static_cast<std::size_t>(*n);
-       return n.has_value();
+         const auto n = ParseInt(v, 0, kMaxGarbage);
+         if (n) o.transport.garbage = static_cast<std::size_t>(*n);
+         return n.has_value();
      }},
     {"--flood", "", "Faults, for tests",
      "continuous noise on the line at the module's rate; noise\n"
@@ -232,7 +232,7 @@ const std::vector<OptionSpec> kOptions = {
 const std::vector<OptionSpec>& OptionTable() { return kOptions; }
 
 std::string_view HelpIntro() {
-  return R"(Usage: kv27-sim [OPTION]...
+    return R"(Usage: kv27-sim [OPTION]...
 A virtual KV27-N four-channel temperature module that answers Modbus RTU
 requests on a new pseudo-terminal. The first line on standard output is the
 device path to open (e.g. /dev/pts/5); SIGINT or SIGTERM stops it (exit 0).
@@ -240,101 +240,104 @@ device path to open (e.g. /dev/pts/5); SIGINT or SIGTERM stops it (exit 0).
 }
 
 std::string_view HelpClosing() {
-  return R"(Options take their value as the next argument or after '=' (--baud=19200).
+    return R"(Options take their value as the next argument or after '=' (--baud=19200).
 An unknown option or a malformed value is an error (exit status 2).
 )";
 }
 
 std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
-  SimOptions o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
-    std::optional<std::string> value;
-    if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
+    SimOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> value;
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        const auto spec =
+            std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionSpec& s) { return s.name == name; });
+        if (spec == kOptions.end()) {
+            error = "unknown option '" + args[i] + "'";
+            return std::nullopt;
+        }
+        if (spec->value.empty()) {
+            if (value) {
+                error = "option " + name + " takes no value";
+                return std::nullopt;
+            }
+            spec->apply(o, {});
+            continue;
+        }
+        const std::string expected(spec->expected);
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                error = "option " + name + " needs a value: " + expected;
+                return std::nullopt;
+            }
+            value = args[++i];
+        }
+        if (!spec->apply(o, *value)) {
+            error = "bad value '" + *value + "' for " + name + ": expected " + expected;
+            return std::nullopt;
+        }
     }
-    const auto spec = std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionSpec& s) { return s.name == name; });
-    if (spec == kOptions.end()) {
-      error = "unknown option '" + args[i] + "'";
-      return std::nullopt;
-    }
-    if (spec->value.empty()) {
-      if (value) {
-        error = "option " + name + " takes no value";
+    const std::size_t stations = std::max<std::size_t>(1, o.addresses.size());
+    if (!o.ids.empty() && o.ids.size() != stations) {
+        error = "--id needs one ID per address of --address (" + std::to_string(stations) + ")";
         return std::nullopt;
-      }
-      spec->apply(o, {});
-      continue;
     }
-    const std::string expected(spec->expected);
-    if (!value) {
-      if (i + 1 >= args.size()) {
-        error = "option " + name + " needs a value: " + expected;
+    if (o.temps.size() > 1 && o.temps.size() != stations) {
+        error = "--temps needs one group of four, or one per address of --address (" + std::to_string(stations) + ")";
         return std::nullopt;
-      }
-      value = args[++i];
     }
-    if (!spec->apply(o, *value)) {
-      error = "bad value '" + *value + "' for " + name + ": expected " + expected;
-      return std::nullopt;
-    }
-  }
-  const std::size_t stations = std::max<std::size_t>(1, o.addresses.size());
-  if (!o.ids.empty() && o.ids.size() != stations) {
-    error = "--id needs one ID per address of --address (" + std::to_string(stations) + ")";
-    return std::nullopt;
-  }
-  if (o.temps.size() > 1 && o.temps.size() != stations) {
-    error = "--temps needs one group of four, or one per address of --address (" + std::to_string(stations) + ")";
-    return std::nullopt;
-  }
-  return o;
+    return o;
 }
 
 std::string HelpText() {
-  std::string text(HelpIntro());
-  std::string_view section;
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.section != section) {
-      section = spec.section;
-      text += "\n" + std::string(section) + ":\n";
+    std::string text(HelpIntro());
+    std::string_view section;
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.section != section) {
+            section = spec.section;
+            text += "\n" + std::string(section) + ":\n";
+        }
+        std::string left = "  " + std::string(spec.name);
+        if (!spec.value.empty()) left += " " + std::string(spec.value);
+        left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
+        text += left;
+        std::size_t from = 0;
+        while (true) {
+            const auto end = spec.help.find('\n', from);
+            text += std::string(spec.help.substr(from, end - from)) + "\n";
+            if (end == std::string_view::npos) break;
+            from = end + 1;
+            text += std::string(kHelpColumn, ' ');
+        }
     }
-    std::string left = "  " + std::string(spec.name);
-    if (!spec.value.empty()) left += " " + std::string(spec.value);
-    left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
-    text += left;
-    std::size_t from = 0;
-    while (true) {
-      const auto end = spec.help.find('\n', from);
-      text += std::string(spec.help.substr(from, end - from)) + "\n";
-      if (end == std::string_view::npos) break;
-      from = end + 1;
-      text += std::string(kHelpColumn, ' ');
-    }
-  }
-  return text + "\n" + std::string(HelpClosing());
+    return text + "\n" + std::string(HelpClosing());
 }
 
 std::vector<ModuleConfig> StationConfigs(const SimOptions& options, std::uint16_t randomId) {
-  constexpr std::int16_t kDegree = 10;  // tenths
-  const std::vector<std::uint8_t> addresses =
-      options.addresses.empty() ? std::vector<std::uint8_t>{options.module.address} : options.addresses;
-  std::vector<ModuleConfig> configs;
-  for (std::size_t i = 0; i < addresses.size(); ++i) {
-    ModuleConfig c = options.module;
-    c.address = addresses[i];
-    const auto earlier = static_cast<std::size_t>(std::count(addresses.begin(), addresses.begin() + i, c.address));
-    if (!options.ids.empty()) c.id = options.ids[i];
-    else c.id = addresses.size() == 1 ? randomId : DerivedId(c.address, earlier);
-    if (options.temps.size() > 1) {
-      c.temperatures = options.temps[i];
-    } else if (options.temps.empty()) {
-      for (auto& t : c.temperatures) t = static_cast<std::int16_t>(t + kDegree * static_cast<int>(i));
+    constexpr std::int16_t kDegree = 10;  // tenths
+    const std::vector<std::uint8_t> addresses =
+        options.addresses.empty() ? std::vector<std::uint8_t>{options.module.address} : options.addresses;
+    std::vector<ModuleConfig> configs;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        ModuleConfig c = options.module;
+        c.address = addresses[i];
+        const auto earlier = static_cast<std::size_t>(std::count(addresses.begin(), addresses.begin() + i, c.address));
+        if (!options.ids.empty())
+            c.id = options.ids[i];
+        else
+            c.id = addresses.size() == 1 ? randomId : DerivedId(c.address, earlier);
+        if (options.temps.size() > 1) {
+            c.temperatures = options.temps[i];
+        } else if (options.temps.empty()) {
+            for (auto& t : c.temperatures) t = static_cast<std::int16_t>(t + kDegree * static_cast<int>(i));
+        }
+        configs.push_back(c);
     }
-    configs.push_back(c);
-  }
-  return configs;
+    return configs;
 }
 
 }  // namespace kv27::sim

@@ -16,25 +16,25 @@
 namespace kv27::sim {
 
 struct SimOptions {
-  ModuleConfig module;  // the first station; the others differ in address, ID and temperatures
-  TransportOptions transport;
-  std::optional<std::uint16_t> id;  // the first station's; none: a random ID at start
-  std::vector<std::uint8_t> addresses;  // one per station on the line; empty: module.address alone
-  std::vector<std::uint16_t> ids;       // one per station, or none
-  std::vector<std::array<std::int16_t, kChannelCount>> temps;  // one group for all, or one per station
-  std::string link;                 // empty: no symlink
-  bool help = false;
+    ModuleConfig module;  // the first station; the others differ in address, ID and temperatures
+    TransportOptions transport;
+    std::optional<std::uint16_t> id;      // the first station's; none: a random ID at start
+    std::vector<std::uint8_t> addresses;  // one per station on the line; empty: module.address alone
+    std::vector<std::uint16_t> ids;       // one per station, or none
+    std::vector<std::array<std::int16_t, kChannelCount>> temps;  // one group for all, or one per station
+    std::string link;                                            // empty: no symlink
+    bool help = false;
 };
 
 // One command-line option. This table is the only description of the options:
 // parsing, --help and the manual page are all made from it.
 struct OptionSpec {
-  std::string_view name;      // "--baud"
-  std::string_view value;     // what it takes, as --help names it ("RATE"); empty for a flag
-  std::string_view section;   // --help heading it stands under
-  std::string_view help;      // one or more lines as --help shows them, '\n' between them
-  std::string_view expected;  // a good value, for error messages; empty for a flag
-  bool (*apply)(SimOptions& options, const std::string& value);  // false: malformed value
+    std::string_view name;      // "--baud"
+    std::string_view value;     // what it takes, as --help names it ("RATE"); empty for a flag
+    std::string_view section;   // --help heading it stands under
+    std::string_view help;      // one or more lines as --help shows them, '\n' between them
+    std::string_view expected;  // a good value, for error messages; empty for a flag
+    bool (*apply)(SimOptions& options, const std::string& value);  // false: malformed value
 };
 
 // Every option in --help order.

@@ -17,98 +17,98 @@
 namespace kv27::sim {
 
 struct ModuleConfig {
-  std::uint8_t address = kDefaultStationAddress;
-  std::uint8_t baudPosition = kBaud9600Position;
-  std::uint8_t stopBitsPosition = kStopBits1Position;
-  std::uint8_t parityPosition = kParityNonePosition;
-  std::uint16_t id = 0;
-  std::array<std::int16_t, kChannelCount> temperatures{250, -200, 123, 0};  // tenths of a degree
-  std::array<std::int16_t, kChannelCount> offsets{};
-  std::array<bool, kChannelCount> errorChannels{};
-  std::uint16_t restartGuard = kDefaultRestartGuard;
-  std::uint16_t resetGuard = kDefaultResetGuard;
-  std::optional<DriftConfig> drift;  // none: temperatures stay as set
+    std::uint8_t address = kDefaultStationAddress;
+    std::uint8_t baudPosition = kBaud9600Position;
+    std::uint8_t stopBitsPosition = kStopBits1Position;
+    std::uint8_t parityPosition = kParityNonePosition;
+    std::uint16_t id = 0;
+    std::array<std::int16_t, kChannelCount> temperatures{250, -200, 123, 0};  // tenths of a degree
+    std::array<std::int16_t, kChannelCount> offsets{};
+    std::array<bool, kChannelCount> errorChannels{};
+    std::uint16_t restartGuard = kDefaultRestartGuard;
+    std::uint16_t resetGuard = kDefaultResetGuard;
+    std::optional<DriftConfig> drift;  // none: temperatures stay as set
 };
 
 // What the other end set on the line: what a real module could notice of it.
 struct LineSettings {
-  std::uint32_t baud = 0;
-  bool twoStopBits = false;
+    std::uint32_t baud = 0;
+    bool twoStopBits = false;
 };
 
 class VirtualModule {
- public:
-  using Clock = std::function<std::int64_t()>;  // monotonic milliseconds
-  static constexpr std::int64_t kResetWindowMs = 2000;
-  // Valid unicast station addresses (0 is broadcast, 248..255 reserved).
-  static constexpr std::uint16_t kMaxStationAddress = 247;
+public:
+    using Clock = std::function<std::int64_t()>;  // monotonic milliseconds
+    static constexpr std::int64_t kResetWindowMs = 2000;
+    // Valid unicast station addresses (0 is broadcast, 248..255 reserved).
+    static constexpr std::uint16_t kMaxStationAddress = 247;
 
-  // Powers up at the clock's current time.
-  VirtualModule(const ModuleConfig& config, Clock clock);
+    // Powers up at the clock's current time.
+    VirtualModule(const ModuleConfig& config, Clock clock);
 
-  // Whether this module would make sense of a line set up like that. Parity is
-  // not part of it: pseudo-terminals drop the parity setting (see PtyTransport).
-  bool Understands(const LineSettings& line) const;
+    // Whether this module would make sense of a line set up like that. Parity is
+    // not part of it: pseudo-terminals drop the parity setting (see PtyTransport).
+    bool Understands(const LineSettings& line) const;
 
-  // The reply to one received frame (CRC included), or nullopt when the module
-  // stays silent: bad CRC, too short, or addressed to another station.
-  // Replies carry the module's own station address, also to a broadcast.
-  std::optional<Bytes> Handle(std::span<const std::uint8_t> frame);
+    // The reply to one received frame (CRC included), or nullopt when the module
+    // stays silent: bad CRC, too short, or addressed to another station.
+    // Replies carry the module's own station address, also to a broadcast.
+    std::optional<Bytes> Handle(std::span<const std::uint8_t> frame);
 
-  // The reply to the last request has left the module: written line settings,
-  // a restart or a reset take effect now. Handle() also applies anything still
-  // pending first, so forgetting this call cannot lose a write.
-  void ReplySent();
+    // The reply to the last request has left the module: written line settings,
+    // a restart or a reset take effect now. Handle() also applies anything still
+    // pending first, so forgetting this call cannot lose a write.
+    void ReplySent();
 
-  std::uint8_t Address() const { return address_; }
-  std::uint8_t BaudPosition() const { return baudPosition_; }
-  std::uint32_t BaudRate() const { return kBaudRates[baudPosition_]; }
-  std::uint8_t StopBitsPosition() const { return stopBitsPosition_; }
-  std::uint8_t ParityPosition() const { return parityPosition_; }
-  std::uint16_t Id() const { return id_; }
-  std::int16_t Offset(int channel) const;
-  std::int64_t PowerUpMs() const { return powerUpMs_; }
-  // The value the temperature register of channel 1..4 reports.
-  std::uint16_t TemperatureRegisterValue(int channel) const;
+    std::uint8_t Address() const { return address_; }
+    std::uint8_t BaudPosition() const { return baudPosition_; }
+    std::uint32_t BaudRate() const { return kBaudRates[baudPosition_]; }
+    std::uint8_t StopBitsPosition() const { return stopBitsPosition_; }
+    std::uint8_t ParityPosition() const { return parityPosition_; }
+    std::uint16_t Id() const { return id_; }
+    std::int16_t Offset(int channel) const;
+    std::int64_t PowerUpMs() const { return powerUpMs_; }
+    // The value the temperature register of channel 1..4 reports.
+    std::uint16_t TemperatureRegisterValue(int channel) const;
 
-  void SetTemperature(int channel, std::int16_t tenths);
-  void SetChannelError(int channel, bool error);
+    void SetTemperature(int channel, std::int16_t tenths);
+    void SetChannelError(int channel, bool error);
 
- private:
-  struct LineParams {
-    std::uint8_t address;
-    std::uint8_t baudPosition;
-    std::uint8_t stopBitsPosition;
-    std::uint8_t parityPosition;
-  };
-  struct Result {  // a register read or write: a value or a Modbus exception code
-    std::uint16_t value = 0;
-    std::uint8_t exception = 0;
-  };
+private:
+    struct LineParams {
+        std::uint8_t address;
+        std::uint8_t baudPosition;
+        std::uint8_t stopBitsPosition;
+        std::uint8_t parityPosition;
+    };
+    struct Result {  // a register read or write: a value or a Modbus exception code
+        std::uint16_t value = 0;
+        std::uint8_t exception = 0;
+    };
 
-  Bytes ReadHolding(std::span<const std::uint8_t> pdu);
-  Bytes WriteSingle(std::span<const std::uint8_t> pdu, std::span<const std::uint8_t> frame);
-  Bytes WriteMultiple(std::span<const std::uint8_t> pdu);
-  Result ReadRegister(std::uint16_t reg) const;
-  std::uint8_t WriteRegister(std::uint16_t reg, std::uint16_t value, bool multiple);
-  Bytes Exception(std::uint8_t function, std::uint8_t code) const;
-  LineParams& Pending();
+    Bytes ReadHolding(std::span<const std::uint8_t> pdu);
+    Bytes WriteSingle(std::span<const std::uint8_t> pdu, std::span<const std::uint8_t> frame);
+    Bytes WriteMultiple(std::span<const std::uint8_t> pdu);
+    Result ReadRegister(std::uint16_t reg) const;
+    std::uint8_t WriteRegister(std::uint16_t reg, std::uint16_t value, bool multiple);
+    Bytes Exception(std::uint8_t function, std::uint8_t code) const;
+    LineParams& Pending();
 
-  Clock clock_;
-  std::uint8_t address_;
-  std::uint8_t baudPosition_;
-  std::uint8_t stopBitsPosition_;
-  std::uint8_t parityPosition_;
-  std::uint16_t id_;
-  std::array<std::int16_t, kChannelCount> temperatures_;
-  std::array<std::int16_t, kChannelCount> offsets_;
-  std::array<bool, kChannelCount> errorChannels_;
-  std::uint16_t restartGuard_;
-  std::uint16_t resetGuard_;
-  std::optional<Drift> drift_;
-  std::int64_t powerUpMs_;
-  std::optional<LineParams> pendingLine_;
-  bool pendingRestart_ = false;
+    Clock clock_;
+    std::uint8_t address_;
+    std::uint8_t baudPosition_;
+    std::uint8_t stopBitsPosition_;
+    std::uint8_t parityPosition_;
+    std::uint16_t id_;
+    std::array<std::int16_t, kChannelCount> temperatures_;
+    std::array<std::int16_t, kChannelCount> offsets_;
+    std::array<bool, kChannelCount> errorChannels_;
+    std::uint16_t restartGuard_;
+    std::uint16_t resetGuard_;
+    std::optional<Drift> drift_;
+    std::int64_t powerUpMs_;
+    std::optional<LineParams> pendingLine_;
+    bool pendingRestart_ = false;
 };
 
 }  // namespace kv27::sim

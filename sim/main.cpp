@@ -26,76 +26,76 @@ constexpr int kExitFailure = 1;
 
 // Replaces a stale symlink from an earlier run, but never a real file.
 bool MakeLink(const std::string& link, const std::string& target, std::string& error) {
-  struct stat st {};
-  if (lstat(link.c_str(), &st) == 0) {
-    if (!S_ISLNK(st.st_mode)) {
-      error = link + " exists and is not a symlink; not replacing it";
-      return false;
+    struct stat st {};
+    if (lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            error = link + " exists and is not a symlink; not replacing it";
+            return false;
+        }
+        unlink(link.c_str());
     }
-    unlink(link.c_str());
-  }
-  if (symlink(target.c_str(), link.c_str()) != 0) {
-    error = "cannot make symlink " + link + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+    if (symlink(target.c_str(), link.c_str()) != 0) {
+        error = "cannot make symlink " + link + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 // Only our own link: another run may have taken the name over meanwhile.
 void RemoveLink(const std::string& link, const std::string& target) {
-  char buf[4096];
-  const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
-  if (n < 0) return;
-  buf[n] = '\0';
-  if (target == buf) unlink(link.c_str());
+    char buf[4096];
+    const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+    if (n < 0) return;
+    buf[n] = '\0';
+    if (target == buf) unlink(link.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string error;
-  const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
-  if (!options) {
-    std::fprintf(stderr, "kv27-sim: %s\nTry 'kv27-sim --help'.\n", error.c_str());
-    return kExitBadUsage;
-  }
-  if (options->help) {
-    std::fputs(HelpText().c_str(), stdout);
+    std::string error;
+    const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::fprintf(stderr, "kv27-sim: %s\nTry 'kv27-sim --help'.\n", error.c_str());
+        return kExitBadUsage;
+    }
+    if (options->help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+
+    // Signals are taken by sigwait in this thread only; the server thread inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::vector<std::unique_ptr<VirtualModule>> modules;
+    for (const ModuleConfig& config :
+         StationConfigs(*options, static_cast<std::uint16_t>(std::random_device{}() & 0xFFFF)))
+        modules.push_back(std::make_unique<VirtualModule>(config, SteadyMs));
+    std::vector<VirtualModule*> others;
+    for (std::size_t i = 1; i < modules.size(); ++i) others.push_back(modules[i].get());
+    auto transport = PtyTransport::Open(*modules.front(), others, options->transport, error);
+    if (!transport) {
+        std::fprintf(stderr, "kv27-sim: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    if (!options->link.empty() && !MakeLink(options->link, transport->SlavePath(), error)) {
+        std::fprintf(stderr, "kv27-sim: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    std::printf("%s\n", transport->SlavePath().c_str());
+    std::fflush(stdout);
+
+    transport->Start();
+    int signal = 0;
+    while (sigwait(&stopSignals, &signal) != 0) {
+    }
+    transport->Stop();
+    if (!options->link.empty()) RemoveLink(options->link, transport->SlavePath());
     return 0;
-  }
-
-  // Signals are taken by sigwait in this thread only; the server thread inherits the mask.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-
-  std::vector<std::unique_ptr<VirtualModule>> modules;
-  for (const ModuleConfig& config :
-       StationConfigs(*options, static_cast<std::uint16_t>(std::random_device{}() & 0xFFFF)))
-    modules.push_back(std::make_unique<VirtualModule>(config, SteadyMs));
-  std::vector<VirtualModule*> others;
-  for (std::size_t i = 1; i < modules.size(); ++i) others.push_back(modules[i].get());
-  auto transport = PtyTransport::Open(*modules.front(), others, options->transport, error);
-  if (!transport) {
-    std::fprintf(stderr, "kv27-sim: %s\n", error.c_str());
-    return kExitFailure;
-  }
-  if (!options->link.empty() && !MakeLink(options->link, transport->SlavePath(), error)) {
-    std::fprintf(stderr, "kv27-sim: %s\n", error.c_str());
-    return kExitFailure;
-  }
-  std::printf("%s\n", transport->SlavePath().c_str());
-  std::fflush(stdout);
-
-  transport->Start();
-  int signal = 0;
-  while (sigwait(&stopSignals, &signal) != 0) {
-  }
-  transport->Stop();
-  if (!options->link.empty()) RemoveLink(options->link, transport->SlavePath());
-  return 0;
 }

@@ -120,7 +120,8 @@ void ReportMessageBoxes(const char* program) {
 long Option(int argc, char** argv, const char* name, long defaultValue) {
     const std::string prefix = std::string("--") + name + "=";
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return std::strtol(argv[i] + prefix.size(), nullptr, 10);
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0)
+            return std::strtol(argv[i] + prefix.size(), nullptr, 10);
     return defaultValue;
 }
 

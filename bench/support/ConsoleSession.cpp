@@ -13,7 +13,7 @@ namespace bench {
 namespace {
 constexpr int kCom = 1;
 constexpr int kBaud9600Position = 5;
-}
+}  // namespace
 
 ConsoleSession::ConsoleSession(const std::string& device) {
     QApplication::setApplicationName(QString::fromLatin1(kApp));

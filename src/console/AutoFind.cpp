@@ -46,13 +46,17 @@ void AutoFind::Click() {
     cAutoComm& engine = w_.ReplaceAutoComm();
     // Direct connections: RecvData hands out references that the engine reads
     // back as soon as the handler returns.
-    QObject::connect(&engine, &cAutoComm::StartDetect, &engine,
-                     [this](int port, int baud) { OnStartDetect(port, baud); }, Qt::DirectConnection);
-    QObject::connect(&engine, &cAutoComm::RecvData, &engine,
-                     [this](Bytes& data, bool& isContinue) { OnRecvData(data, isContinue); }, Qt::DirectConnection);
-    QObject::connect(&engine, &cAutoComm::EndDetect, &engine,
-                     [this](int port, int baud, bool isOK) { OnEndDetect(port, baud, isOK); }, Qt::DirectConnection);
-    QObject::connect(&engine, &cAutoComm::AllOK, &engine, [this] { OnAllOK(); }, Qt::DirectConnection);
+    QObject::connect(
+        &engine, &cAutoComm::StartDetect, &engine, [this](int port, int baud) { OnStartDetect(port, baud); },
+        Qt::DirectConnection);
+    QObject::connect(
+        &engine, &cAutoComm::RecvData, &engine, [this](Bytes& data, bool& isContinue) { OnRecvData(data, isContinue); },
+        Qt::DirectConnection);
+    QObject::connect(
+        &engine, &cAutoComm::EndDetect, &engine,
+        [this](int port, int baud, bool isOK) { OnEndDetect(port, baud, isOK); }, Qt::DirectConnection);
+    QObject::connect(
+        &engine, &cAutoComm::AllOK, &engine, [this] { OnAllOK(); }, Qt::DirectConnection);
     engine.InitComm(&w_.Comm(), &w_.ReplyTimer(), probe);
     engine.StartAutoDetect();
 }
@@ -77,11 +81,9 @@ void AutoFind::OnStartDetect(int port, int baudrate) {
 }
 
 void AutoFind::OnEndDetect(int port, int baudrate, bool isOK) {
-    w_.AppendMonitor(tr("完成检测: COM-%1, 波特率 = %2, %3")
-                         .arg(port)
-                         .arg(baudrate)
-                         .arg(isOK ? tr("通讯正常") : tr("通讯超时")),
-                     MonitorLine::Record);
+    w_.AppendMonitor(
+        tr("完成检测: COM-%1, 波特率 = %2, %3").arg(port).arg(baudrate).arg(isOK ? tr("通讯正常") : tr("通讯超时")),
+        MonitorLine::Record);
 }
 
 void AutoFind::OnRecvData(Bytes& outData, bool& isContinue) {

@@ -148,8 +148,7 @@ std::optional<std::uint8_t> Commands::TargetAddress() {
 std::optional<std::int16_t> Commands::Offset(int channel) {
     const auto v = ParseDecimal(w_.Ui().Text(QStringLiteral("just%1").arg(channel))->text());
     const auto tenths = v ? kv27::EncodeTenths(*v) : std::nullopt;
-    if (!tenths)
-        Refuse(tr("偏移值设置 通道%1: 请输入-3276.8到3276.7之间的数字(建议范围-12.8~12.7)").arg(channel));
+    if (!tenths) Refuse(tr("偏移值设置 通道%1: 请输入-3276.8到3276.7之间的数字(建议范围-12.8~12.7)").arg(channel));
     return tenths;
 }
 
@@ -163,8 +162,7 @@ std::optional<Bytes> Commands::BuildRequest(const ButtonSpec& entry) {
         case R::ReadTemperature1:
         case R::ReadTemperature2:
         case R::ReadTemperature3:
-        case R::ReadTemperature4:
-            return kv27::ReadTemperature(*aa, Channel(R::ReadTemperature1, entry.request));
+        case R::ReadTemperature4: return kv27::ReadTemperature(*aa, Channel(R::ReadTemperature1, entry.request));
         case R::ReadAllTemperatures: return kv27::ReadAllTemperatures(*aa);
         case R::ResetComm: return kv27::ResetComm(*aa, ResetGuard());
         case R::ReadId: return kv27::ReadId(*aa);

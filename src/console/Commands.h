@@ -17,12 +17,32 @@ namespace console {
 
 // What a button asks of the module; the request text is built from it.
 enum class ButtonRequest {
-    ReadTemperature1, ReadTemperature2, ReadTemperature3, ReadTemperature4, ReadAllTemperatures,
-    ResetComm, ReadId, ReadStationAddress, ReadBaudRate,
-    ReadOffset1, ReadOffset2, ReadOffset3, ReadOffset4, ReadAllOffsets,
-    ReadStopBits, ReadParity, Restart,
-    WriteStationAddress, WriteBaudRate, WriteStopBits, WriteParity,
-    WriteOffset1, WriteOffset2, WriteOffset3, WriteOffset4, WriteAllOffsets,
+    ReadTemperature1,
+    ReadTemperature2,
+    ReadTemperature3,
+    ReadTemperature4,
+    ReadAllTemperatures,
+    ResetComm,
+    ReadId,
+    ReadStationAddress,
+    ReadBaudRate,
+    ReadOffset1,
+    ReadOffset2,
+    ReadOffset3,
+    ReadOffset4,
+    ReadAllOffsets,
+    ReadStopBits,
+    ReadParity,
+    Restart,
+    WriteStationAddress,
+    WriteBaudRate,
+    WriteStopBits,
+    WriteParity,
+    WriteOffset1,
+    WriteOffset2,
+    WriteOffset3,
+    WriteOffset4,
+    WriteAllOffsets,
 };
 
 // One command button: the text boxes it blanks and the list it deselects

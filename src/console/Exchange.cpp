@@ -136,8 +136,10 @@ void Exchange::OnSettled() {
             against ? kv27::MatchReply(against->frame, bytes)
                     : (kv27::CheckCRC(bytes, bytes.size()) ? kv27::ReplyMatch::Foreign : kv27::ReplyMatch::Garbled);
         emit Received(against, bytes, match);
-        if (inFlight_ && match == kv27::ReplyMatch::Answer) Finish(Outcome::Answered, bytes);
-        else if (inFlight_ && match == kv27::ReplyMatch::Exception) Finish(Outcome::Exception, bytes);
+        if (inFlight_ && match == kv27::ReplyMatch::Answer)
+            Finish(Outcome::Answered, bytes);
+        else if (inFlight_ && match == kv27::ReplyMatch::Exception)
+            Finish(Outcome::Exception, bytes);
     }
     SendNext();
 }

@@ -34,11 +34,11 @@ enum class Outcome {
 
 // One request: what it expects back and exactly what went on the wire.
 struct Request {
-    int kind = 0;              // the reply kind expected (CmdType)
-    Bytes frame;               // as written, CRC included
-    std::uint16_t guard = 0;   // the guard value the frame carries (restart, reset)
+    int kind = 0;             // the reply kind expected (CmdType)
+    Bytes frame;              // as written, CRC included
+    std::uint16_t guard = 0;  // the guard value the frame carries (restart, reset)
     Origin origin = Origin::Button;
-    bool echo = true;          // the frame and its reply go to the monitor
+    bool echo = true;  // the frame and its reply go to the monitor
     // Called once when the request has ended, however it ended.
     std::function<void(Outcome, const Bytes& reply)> done;
 };

@@ -192,8 +192,10 @@ void Controls::Build(QWidget* window) {
         QComboBox* box = List(QString::fromLatin1(l.name));
         for (std::size_t i = 0; i < l.items.size(); ++i) {
             const QString text = QString::fromUtf8(l.items[i].data(), static_cast<qsizetype>(l.items[i].size()));
-            if (i < l.data.size()) box->addItem(text, QVariant::fromValue(static_cast<int>(l.data[i])));
-            else box->addItem(text);
+            if (i < l.data.size())
+                box->addItem(text, QVariant::fromValue(static_cast<int>(l.data[i])));
+            else
+                box->addItem(text);
         }
         box->setCurrentIndex(-1);
     }

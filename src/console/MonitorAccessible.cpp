@@ -126,8 +126,8 @@ QString MonitorAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTyp
             if (lineText.at(column).isLowSurrogate() && column > 0) --start;
             if (lineText.at(column).isHighSurrogate() && end < lineText.size()) ++end;
         } else {
-            const auto type = boundaryType == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
-                                                                        : QTextBoundaryFinder::Sentence;
+            const auto type =
+                boundaryType == QAccessible::WordBoundary ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Sentence;
             PieceAt(lineText, column, type, &start, &end);
         }
         *startOffset = lineStart + start;
@@ -163,7 +163,8 @@ QRect MonitorAccessible::characterRect(int offset) const {
     const int line = v->LineAtOffset(offset);
     const QString lineText = v->Line(line);
     const int column = offset - v->LineOffset(line);
-    const qreal x = MonitorView::kMarginPx - v->horizontalScrollBar()->value() + fm.horizontalAdvance(lineText.left(column));
+    const qreal x =
+        MonitorView::kMarginPx - v->horizontalScrollBar()->value() + fm.horizontalAdvance(lineText.left(column));
     const qreal w = column < lineText.size() ? fm.horizontalAdvance(lineText.mid(column, 1)) : fm.averageCharWidth();
     const int y = MonitorView::kMarginPx + (line - v->verticalScrollBar()->value()) * v->LineHeight();
     const QPoint topLeft = v->viewport()->mapToGlobal(QPoint(static_cast<int>(std::floor(x)), y));

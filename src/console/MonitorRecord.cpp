@@ -49,15 +49,14 @@ void MonitorRecord::ShowTimes(bool on) {
 }
 
 void MonitorRecord::Save() {
-    const QString suggested =
-        QStringLiteral("kv27-monitor-%1.txt").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
-    const QString path = platform::SaveFileName(view_.window(), tr("保存监视记录"), suggested,
-                                                tr("文本文件 (*.txt);;所有文件 (*)"));
+    const QString suggested = QStringLiteral("kv27-monitor-%1.txt")
+                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
+    const QString path =
+        platform::SaveFileName(view_.window(), tr("保存监视记录"), suggested, tr("文本文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty()) return;
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && Write(file, view_.Utf8(), kLineBreak) && file.commit()) return;
-    platform::MessageBox(tr("保存失败: ") + QDir::toNativeSeparators(path) + QLatin1Char('\n') +
-                             file.errorString(),
+    platform::MessageBox(tr("保存失败: ") + QDir::toNativeSeparators(path) + QLatin1Char('\n') + file.errorString(),
                          platform::MsgIcon::Information);
 }
 

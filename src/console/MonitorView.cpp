@@ -100,9 +100,7 @@ void MonitorView::SetText(const QString& text) {
     }
 }
 
-QString MonitorView::Text() const {
-    return QString::fromUtf8(buffer_.data(), static_cast<qsizetype>(buffer_.size()));
-}
+QString MonitorView::Text() const { return QString::fromUtf8(buffer_.data(), static_cast<qsizetype>(buffer_.size())); }
 
 QString MonitorView::Line(int i) const {
     if (i < 0 || i >= LineCount()) return {};
@@ -114,7 +112,8 @@ QString MonitorView::Line(int i) const {
 void MonitorView::IndexUnits() const {
     if (unitStarts_.empty()) unitStarts_.push_back(0);
     for (std::size_t i = unitStarts_.size(); i < starts_.size(); ++i)
-        unitStarts_.push_back(unitStarts_[i - 1] + Utf16Units(buffer_.data() + starts_[i - 1], starts_[i] - starts_[i - 1]));
+        unitStarts_.push_back(unitStarts_[i - 1] +
+                              Utf16Units(buffer_.data() + starts_[i - 1], starts_[i] - starts_[i - 1]));
 }
 
 int MonitorView::LineOffset(int i) const {
@@ -124,7 +123,8 @@ int MonitorView::LineOffset(int i) const {
 
 int MonitorView::LineAtOffset(int at) const {
     IndexUnits();
-    const auto after = std::upper_bound(unitStarts_.begin(), unitStarts_.end(), static_cast<std::size_t>(std::max(at, 0)));
+    const auto after =
+        std::upper_bound(unitStarts_.begin(), unitStarts_.end(), static_cast<std::size_t>(std::max(at, 0)));
     return std::clamp(static_cast<int>(after - unitStarts_.begin()) - 1, 0, LineCount() - 1);
 }
 
@@ -155,7 +155,9 @@ void MonitorView::RemeasureAll() {
     Widen(0);
 }
 
-int MonitorView::LineHeight() const { return std::max(1, static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing()))); }
+int MonitorView::LineHeight() const {
+    return std::max(1, static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing())));
+}
 
 int MonitorView::VisibleLines() const { return std::max(1, (viewport()->height() - kMarginPx) / LineHeight()); }
 

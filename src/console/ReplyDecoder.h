@@ -37,8 +37,7 @@ struct FieldWrite {
 
 // The writes for a reply whose CRC already passed. A Modbus exception reply,
 // or one too short for every position its kind reads, gives no writes.
-std::vector<FieldWrite> DecodeReply(std::span<const std::uint8_t> reply, int cmdType,
-                                    std::uint16_t resetGuard);
+std::vector<FieldWrite> DecodeReply(std::span<const std::uint8_t> reply, int cmdType, std::uint16_t resetGuard);
 
 // v / 10 in single precision, shortest form: 253 -> "25.3", 250 -> "25".
 std::string TenthsText(std::int16_t v);

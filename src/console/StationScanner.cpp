@@ -140,7 +140,8 @@ void StationScanner::Progress() {
 }
 
 void StationScanner::Echo(const QString& prefix, const Bytes& bytes) {
-    if (w_.AllowMonitor) w_.AppendMonitor(prefix + QLatin1Char('\n') + QString::fromStdString(kv27::GetHEXString(bytes)));
+    if (w_.AllowMonitor)
+        w_.AppendMonitor(prefix + QLatin1Char('\n') + QString::fromStdString(kv27::GetHEXString(bytes)));
 }
 
 QString StationScanner::LineText() const {

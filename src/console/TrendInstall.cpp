@@ -43,7 +43,8 @@ void InstallTrend(frmMain& window, Exchange& line) {
     auto trendWindow = std::make_shared<QPointer<TrendWindow>>();
     const auto open = [&window, watch, trendWindow] {
         if (!*trendWindow) {
-            *trendWindow = new TrendWindow(*watch, [&window] { return TargetAddress(window); }, &window);
+            *trendWindow = new TrendWindow(
+                *watch, [&window] { return TargetAddress(window); }, &window);
             (*trendWindow)->setObjectName(QStringLiteral("trendWindow"));
         }
         (*trendWindow)->show();

@@ -135,8 +135,10 @@ void TrendWatch::Record(std::uint64_t slot, const trend::Readings& readings, boo
         samples_.AppendMissed(schedule_.Seconds(recorded_));
         written = log_.Append(trend::CsvLine(stamp(recorded_), {})) && written;
     }
-    if (missed) samples_.AppendMissed(schedule_.Seconds(slot));
-    else samples_.Append(schedule_.Seconds(slot), readings);
+    if (missed)
+        samples_.AppendMissed(schedule_.Seconds(slot));
+    else
+        samples_.Append(schedule_.Seconds(slot), readings);
     written = log_.Append(trend::CsvLine(stamp(slot), missed ? trend::Readings{} : readings)) && written;
     recorded_ = slot + 1;
     emit SampleAdded();

@@ -95,10 +95,10 @@ private:
     trend::LocalStamp startedAt_;
     Settings settings_;
     Bytes frame_;
-    std::uint64_t run_ = 0;        // callbacks of an earlier run are ignored
-    std::uint64_t nextSlot_ = 0;   // the next slot to poll at
-    std::uint64_t recorded_ = 0;   // slots recorded so far: samples stay in time order
-    bool pending_ = false;         // a poll of this run has not ended yet
+    std::uint64_t run_ = 0;       // callbacks of an earlier run are ignored
+    std::uint64_t nextSlot_ = 0;  // the next slot to poll at
+    std::uint64_t recorded_ = 0;  // slots recorded so far: samples stay in time order
+    bool pending_ = false;        // a poll of this run has not ended yet
     bool watching_ = false;
 };
 

@@ -202,10 +202,10 @@ void TrendWindow::ChooseFolder() {
 
 void TrendWindow::AskForPicture() {
     const QString suggested =
-        QDir(LogFolder()).filePath(QStringLiteral("kv27-trend-%1.png")
-                                       .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    const QString path = QFileDialog::getSaveFileName(this, tr("保存图片"), suggested,
-                                                      QStringLiteral("PNG (*.png)"));
+        QDir(LogFolder())
+            .filePath(QStringLiteral("kv27-trend-%1.png")
+                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString path = QFileDialog::getSaveFileName(this, tr("保存图片"), suggested, QStringLiteral("PNG (*.png)"));
     if (!path.isEmpty()) SavePicture(path);
 }
 

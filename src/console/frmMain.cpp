@@ -204,13 +204,10 @@ QString frmMain::OpenFailure(int port, int baud, int result) const {
                              "然后注销并重新登录)")
                               .arg(device);
         case SerialLibrary::OpenError::Busy:
-            return head + tr("已被其他程序占用") +
-                   (device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
-        case SerialLibrary::OpenError::UnsupportedRate:
-            return head + tr("不支持%1波特率").arg(baud);
+            return head + tr("已被其他程序占用") + (device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
+        case SerialLibrary::OpenError::UnsupportedRate: return head + tr("不支持%1波特率").arg(baud);
         default:
-            return head + tr("无法设置串口参数") +
-                   (device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
+            return head + tr("无法设置串口参数") + (device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
     }
 }
 
@@ -234,7 +231,8 @@ void frmMain::HoldLine(bool held) {
         if (LineHeld()) return;
         QList<QWidget*> controls;
         for (const console::ButtonSpec& entry : console::CommandButtons()) controls << ui_.Button(entry.button);
-        for (const char* name : {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort, ctl::cmdClosePort, ctl::Command1})
+        for (const char* name : {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort,
+                                 ctl::cmdClosePort, ctl::Command1})
             controls << ui_.Get(QString::fromLatin1(name));
         for (QWidget* c : controls) {
             heldState_.insert(c, c->isEnabled());

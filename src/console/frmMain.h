@@ -22,7 +22,7 @@ class Commands;
 class Exchange;
 class Replies;
 class StationScanner;
-}
+}  // namespace console
 
 // The console's one working window: owns the serial port object for its whole
 // life, the port panel, the monitor and the command fields. Load runs when it

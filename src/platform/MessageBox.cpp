@@ -19,8 +19,8 @@ void MessageBox(const QString& text, MsgIcon icon, const QString& title) {
         hook()(text, icon, shownTitle);
         return;
     }
-    QMessageBox box(icon == MsgIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon,
-                    shownTitle, text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(icon == MsgIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon, shownTitle, text,
+                    QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 

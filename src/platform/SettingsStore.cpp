@@ -28,8 +28,7 @@ QString SettingsStore::GetSetting(const QString& app, const QString& section, co
     return v.toString();
 }
 
-void SettingsStore::SaveSetting(const QString& app, const QString& section, const QString& key,
-                                const QString& value) {
+void SettingsStore::SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) {
     QDir().mkpath(configRoot() + QLatin1Char('/') + app);
     QSettings s(FilePath(app), QSettings::IniFormat);
     s.setValue(section + QLatin1Char('/') + key, value);

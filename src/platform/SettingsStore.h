@@ -11,8 +11,7 @@ public:
     static QString FilePath(const QString& app);
     static QString GetSetting(const QString& app, const QString& section, const QString& key,
                               const QString& defaultValue = {});
-    static void SaveSetting(const QString& app, const QString& section, const QString& key,
-                            const QString& value);
+    static void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value);
     // All keys of a section with their values, in one read of the file.
     static QList<QPair<QString, QString>> GetAllSettings(const QString& app, const QString& section);
 };

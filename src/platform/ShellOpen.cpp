@@ -21,8 +21,7 @@ void ShellOpen(const QString& file, const QString& directory, int showCommand) {
     // Only web addresses are handed to the desktop: text that merely looks like
     // a command or a path is never run.
     const QUrl url = QUrl::fromUserInput(file);
-    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-        QDesktopServices::openUrl(url);
+    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) QDesktopServices::openUrl(url);
 }
 
 }  // namespace platform

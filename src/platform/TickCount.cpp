@@ -67,8 +67,7 @@ void ManualTime::advance(std::uint32_t ms) {
         Timer* next = nullptr;
         for (Timer* t : s.timers) {
             if (!t->armed() || t->due_ > target) continue;
-            if (!next || t->due_ < next->due_ || (t->due_ == next->due_ && t->armSeq_ < next->armSeq_))
-                next = t;
+            if (!next || t->due_ < next->due_ || (t->due_ == next->due_ && t->armSeq_ < next->armSeq_)) next = t;
         }
         if (!next) break;
         s.now = next->due_;

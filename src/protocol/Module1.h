@@ -19,25 +19,23 @@
 namespace kv27 {
 
 enum class HexTextResult {
-  Ok,
-  EmptyPiece,  // two delimiters in a row
-  NotHex,      // a piece with a character other than 0-9, A-F, a-f
-  AboveFF,     // a piece whose value does not fit in one byte
+    Ok,
+    EmptyPiece,  // two delimiters in a row
+    NotHex,      // a piece with a character other than 0-9, A-F, a-f
+    AboveFF,     // a piece whose value does not fit in one byte
 };
 
 // Parses frame text; leading and trailing spaces are ignored, and text of
 // nothing but spaces is an empty array. `out` is written only on Ok;
 // `badPiece` (when given) receives the zero-based position of the refused piece.
-HexTextResult ParseHexText(std::string_view text, char delimiter, Bytes& out,
-                           std::size_t* badPiece = nullptr);
+HexTextResult ParseHexText(std::string_view text, char delimiter, Bytes& out, std::size_t* badPiece = nullptr);
 
 // One byte per piece, or nullopt when ParseHexText refuses the text.
 std::optional<Bytes> GetByteArrForHexString(std::string_view inHexString, char delimiter = ' ');
 
 // CRC-16 of the first `nums` bytes (all of them when `nums` is larger).
 std::uint16_t Crc16(std::span<const std::uint8_t> data, std::size_t nums);
-void GetCRC(std::span<const std::uint8_t> data, std::size_t nums, std::uint8_t& crcL,
-            std::uint8_t& crcH);
+void GetCRC(std::span<const std::uint8_t> data, std::size_t nums, std::uint8_t& crcL, std::uint8_t& crcH);
 
 // Whether the last two of the first `nums` bytes are the CRC (low byte first)
 // of the bytes before them. False below three bytes and when `nums` exceeds the data.

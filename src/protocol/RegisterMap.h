@@ -56,8 +56,8 @@ inline constexpr std::uint16_t kDefaultResetGuard = 0xA55A;
 inline constexpr std::int16_t kTemperatureErrorMark = -2048;
 
 // The module's baud-rate list; a list position is the register value.
-inline constexpr std::array<std::uint32_t, 12> kBaudRates = {
-    300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200};
+inline constexpr std::array<std::uint32_t, 12> kBaudRates = {300,   600,   1200,  2400,  4800,  9600,
+                                                             19200, 38400, 43000, 56000, 57600, 115200};
 inline constexpr std::array<std::string_view, 12> kBaudRateNames = {
     "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000", "56000", "57600", "115200"};
 inline constexpr std::array<std::string_view, 3> kStopBitsNames = {"1.0", "1.5", "2.0"};
@@ -159,11 +159,11 @@ constexpr std::uint16_t ToRegister(std::int16_t v) { return static_cast<std::uin
 
 // high * 256 + low, taken as a signed 16-bit number (two's complement).
 constexpr std::int16_t ByteToInteger(std::uint8_t high, std::uint8_t low) {
-  const int v = high * 256 + low;
-  return static_cast<std::int16_t>(high >= 0x80 ? v - 65536 : v);
+    const int v = high * 256 + low;
+    return static_cast<std::int16_t>(high >= 0x80 ? v - 65536 : v);
 }
 constexpr std::uint16_t ToUnsigned16(std::uint8_t high, std::uint8_t low) {
-  return static_cast<std::uint16_t>(high * 256 + low);
+    return static_cast<std::uint16_t>(high * 256 + low);
 }
 constexpr bool IsTemperatureError(std::int16_t v) { return v == kTemperatureErrorMark; }
 

@@ -14,10 +14,10 @@
 namespace kv27 {
 
 enum class ReplyMatch {
-  Answer,     // the reply to this request
-  Exception,  // the module refused this request (function | 0x80, one code byte)
-  Foreign,    // a frame with a good CRC that answers something else
-  Garbled,    // no frame: bad CRC or too short
+    Answer,     // the reply to this request
+    Exception,  // the module refused this request (function | 0x80, one code byte)
+    Foreign,    // a frame with a good CRC that answers something else
+    Garbled,    // no frame: bad CRC or too short
 };
 
 // The length of the normal reply to a request frame; 0 when the request is
@@ -30,7 +30,6 @@ ReplyMatch MatchReply(std::span<const std::uint8_t> request, std::span<const std
 // the module's reply. Returns the part after the echo when the burst starts
 // with the exact request and goes on; the burst unchanged otherwise. A burst
 // that is only the echo gives an empty span.
-std::span<const std::uint8_t> DropLocalEcho(std::span<const std::uint8_t> request,
-                                            std::span<const std::uint8_t> burst);
+std::span<const std::uint8_t> DropLocalEcho(std::span<const std::uint8_t> request, std::span<const std::uint8_t> burst);
 
 }  // namespace kv27

@@ -79,14 +79,14 @@ int StationScan::TimeLeftMs() const {
 }
 
 int StationScan::FoundCount() const {
-    return static_cast<int>(std::count_if(stations_.begin(), stations_.end(), [](const Station& s) { return s.Found(); }));
+    return static_cast<int>(
+        std::count_if(stations_.begin(), stations_.end(), [](const Station& s) { return s.Found(); }));
 }
 
 bool StationScan::SharedId(const Station& station) const {
     if (station.verdict != Verdict::Answer) return false;
-    return std::count_if(stations_.begin(), stations_.end(), [&](const Station& s) {
-               return s.verdict == Verdict::Answer && s.id == station.id;
-           }) > 1;
+    return std::count_if(stations_.begin(), stations_.end(),
+                         [&](const Station& s) { return s.verdict == Verdict::Answer && s.id == station.id; }) > 1;
 }
 
 void StationScan::Send() {

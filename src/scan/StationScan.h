@@ -32,7 +32,7 @@ enum class ScanEnd { Completed, Stopped, LineLost };
 struct Station {
     int address = 0;
     Verdict verdict = Verdict::Answer;
-    std::uint16_t id = 0;           // Answer only
+    std::uint16_t id = 0;            // Answer only
     std::uint8_t exceptionCode = 0;  // Exception only
     int answerMs = 0;                // from the request's start to the reply's first byte
     bool late = false;               // the reply began only in the next station's window

@@ -153,8 +153,10 @@ int QtSerialLibrary::sio_flowctrl(int port, int mode) {
     Port* p = Find(port);
     if (!p) return kErr;
     QSerialPort::FlowControl flow = QSerialPort::NoFlowControl;
-    if (mode & 3) flow = QSerialPort::HardwareControl;
-    else if (mode & 12) flow = QSerialPort::SoftwareControl;
+    if (mode & 3)
+        flow = QSerialPort::HardwareControl;
+    else if (mode & 12)
+        flow = QSerialPort::SoftwareControl;
     return p->serial.setFlowControl(flow) ? 0 : kErr;
 }
 

@@ -53,8 +53,7 @@ std::int32_t cComm::GetComPortList(std::vector<std::int32_t>& outComPortList) {
     return count;
 }
 
-std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,
-                             std::int32_t Parity) {
+std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit, std::int32_t Parity) {
     if (settings_.PortOpen) return AlreadyOpen;
     settings_.PortNo = ComPort;
     settings_.BaudCode = static_cast<std::int16_t>(Global::BaudToCode(Baudrate));

@@ -52,8 +52,7 @@ public:
     // Tries COM1 to COM100 and lists those that open. Closes every number it
     // tries, so it is called only while no port is open.
     std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList);
-    std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit,
-                          std::int32_t Parity);
+    std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit, std::int32_t Parity);
     void CloseComm();
     // Whether the whole frame went out. A failed write leaves the port as it
     // is; what to make of it is the owner's call.

@@ -9,7 +9,8 @@ namespace {
 
 // The caption and the splash show Brand.h's version; the package takes the
 // build's. One number, checked here so that they cannot part.
-static_assert(std::string_view(platform::kVersion) == "V" KV27_VERSION, "Brand.h kVersion and the project version differ");
+static_assert(std::string_view(platform::kVersion) == "V" KV27_VERSION,
+              "Brand.h kVersion and the project version differ");
 
 constexpr std::size_t kHelpColumn = 24;
 
@@ -109,7 +110,8 @@ std::string ConsoleHelpText() {
 }
 
 std::string ConsoleVersionText() {
-    return "kv27-console " KV27_VERSION "\n"
+    return "kv27-console " KV27_VERSION
+           "\n"
            "Copyright (c) 2026 KV27 console developers\n"
            "Released under the MIT licence.\n";
 }

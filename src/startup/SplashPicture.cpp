@@ -183,8 +183,7 @@ void paintModule(QPainter& p) {
                         QStringLiteral("3+"), QStringLiteral("3-"), QStringLiteral("4+"), QStringLiteral("4-")},
                        true);
     paintTerminalBlock(p, QRectF(body.left() + 40, body.bottom() - 46, body.width() - 80, 30), 4,
-                       {QStringLiteral("V+"), QStringLiteral("V-"), QStringLiteral("A"), QStringLiteral("B")},
-                       false);
+                       {QStringLiteral("V+"), QStringLiteral("V-"), QStringLiteral("A"), QStringLiteral("B")}, false);
 
     // Front label.
     const QRectF panel(body.left() + 22, body.top() + 96, body.width() - 44, 244);

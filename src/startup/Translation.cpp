@@ -29,8 +29,9 @@ bool InstallTranslation(Language language) {
 }
 
 Language StoredLanguage(const QString& app) {
-    const QString code =
-        platform::SettingsStore::GetSetting(app, QStringLiteral("Config"), QStringLiteral("Language")).trimmed().toLower();
+    const QString code = platform::SettingsStore::GetSetting(app, QStringLiteral("Config"), QStringLiteral("Language"))
+                             .trimmed()
+                             .toLower();
     return ParseLanguage(code.toStdString()).value_or(Language::Chinese);
 }
 

@@ -42,8 +42,7 @@ frmSplash::~frmSplash() = default;
 
 void frmSplash::buildControls() {
     setFixedSize(kWidth, kHeight);
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->geometry().center() - rect().center());
+    if (const QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 
     Frame1 = new QGroupBox(tr("版权信息"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -58,7 +57,8 @@ void frmSplash::buildControls() {
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(platform::SongFont(kTextPt));
     Label1->setGeometry(9, 18, 484, 19);
-    Label1->setText(tr("KV27-N 温度变送模块调试软件 %1 %2").arg(QLatin1String(platform::kMakerName), QLatin1String(platform::kVersion)));
+    Label1->setText(tr("KV27-N 温度变送模块调试软件 %1 %2")
+                        .arg(QLatin1String(platform::kMakerName), QLatin1String(platform::kVersion)));
 
     labURL = new QLabel(Frame1);
     labURL->setObjectName(QStringLiteral("labURL"));
@@ -95,9 +95,7 @@ void frmSplash::paintEvent(QPaintEvent*) {
     p.drawImage(0, 0, picture_);
 }
 
-void frmSplash::mousePressEvent(QMouseEvent* e) {
-    pressedOnPicture_ = e->button() == Qt::LeftButton;
-}
+void frmSplash::mousePressEvent(QMouseEvent* e) { pressedOnPicture_ = e->button() == Qt::LeftButton; }
 
 void frmSplash::mouseReleaseEvent(QMouseEvent* e) {
     const bool click = pressedOnPicture_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
@@ -108,19 +106,16 @@ void frmSplash::mouseReleaseEvent(QMouseEvent* e) {
 bool frmSplash::eventFilter(QObject* watched, QEvent* e) {
     if (watched == labURL) {
         switch (e->type()) {
-        case QEvent::MouseMove:
-            setTextColor(labURL, kLinkHover);
-            return true;  // the frame underneath would turn it black again
-        case QEvent::MouseButtonPress:
-            return true;
-        case QEvent::MouseButtonRelease: {
-            auto* me = static_cast<QMouseEvent*>(e);
-            if (me->button() == Qt::LeftButton && labURL->rect().contains(me->position().toPoint()))
-                labURL_Click();
-            return true;
-        }
-        default:
-            break;
+            case QEvent::MouseMove:
+                setTextColor(labURL, kLinkHover);
+                return true;  // the frame underneath would turn it black again
+            case QEvent::MouseButtonPress: return true;
+            case QEvent::MouseButtonRelease: {
+                auto* me = static_cast<QMouseEvent*>(e);
+                if (me->button() == Qt::LeftButton && labURL->rect().contains(me->position().toPoint())) labURL_Click();
+                return true;
+            }
+            default: break;
         }
     } else if (watched == Frame1 && e->type() == QEvent::MouseMove) {
         setTextColor(labURL, kLinkRest);

@@ -34,7 +34,12 @@ Civil ToCivil(const LocalStamp& at) {
     const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
     const int secs = static_cast<int>(inDay / 1000);
-    return {year, month, day, secs / kSecondsPerHour, secs / kSecondsPerMinute % 60, secs % 60,
+    return {year,
+            month,
+            day,
+            secs / kSecondsPerHour,
+            secs / kSecondsPerMinute % 60,
+            secs % 60,
             static_cast<int>(inDay % 1000)};
 }
 
@@ -73,8 +78,8 @@ std::string CsvLine(const LocalStamp& at, const Readings& readings) {
 std::string LogFileName(const LocalStamp& start) {
     const Civil c = ToCivil(start);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "kv27-trend-%04d%02d%02d-%02d%02d%02d.csv", c.year, c.month, c.day, c.hour,
-                  c.minute, c.second);
+    std::snprintf(buf, sizeof buf, "kv27-trend-%04d%02d%02d-%02d%02d%02d.csv", c.year, c.month, c.day, c.hour, c.minute,
+                  c.second);
     return buf;
 }
 

@@ -26,9 +26,7 @@ int PollSchedule::MsUntil(std::uint64_t slot, platform::Tick now) const {
     return due > elapsed ? static_cast<int>(due - elapsed) : 0;
 }
 
-double PollSchedule::Seconds(std::uint64_t slot) const {
-    return static_cast<double>(slot) * intervalMs_ / 1000.0;
-}
+double PollSchedule::Seconds(std::uint64_t slot) const { return static_cast<double>(slot) * intervalMs_ / 1000.0; }
 
 IntervalChoice ChooseInterval(int requestedMs, int cycleMs) {
     const int minimum = (std::max(cycleMs, 1) + kIntervalStepMs - 1) / kIntervalStepMs * kIntervalStepMs;

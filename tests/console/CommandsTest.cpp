@@ -60,28 +60,17 @@ struct ButtonCase {
 // Field values used: just1..4 = 1.5, -12.8, 12.7, 0; fhGPRSaddr = 5; bt = 9600,
 // usart_stop = 2.0, usart_PS = ODD; the built-in guard values.
 const ButtonCase kButtonCases[] = {
-    {ctl::Command8, "01 03 00 28 00 01 04 02", 2},
-    {ctl::Command9, "01 03 00 29 00 01 55 C2", 3},
-    {ctl::Command10, "01 03 00 2A 00 01 A5 C2", 4},
-    {ctl::Command11, "01 03 00 2B 00 01 F4 02", 5},
-    {ctl::Command12, "01 03 00 28 00 04 C4 01", 6},
-    {ctl::Command29, "01 03 00 21 00 01 D4 00", 8},
-    {ctl::Command20, "01 03 00 01 00 01 D5 CA", 9},
-    {ctl::Command7, "01 03 00 03 00 01 74 0A", 10},
-    {ctl::Command2, "01 03 01 F4 00 01 C4 04", 31},
-    {ctl::Command14, "01 03 01 F5 00 01 95 C4", 32},
-    {ctl::Command16, "01 03 01 F6 00 01 65 C4", 33},
-    {ctl::Command18, "01 03 01 F7 00 01 34 04", 34},
-    {ctl::Command22, "01 03 01 F4 00 04 04 07", 35},
-    {ctl::Command65, "01 03 00 08 00 01 05 C8", 50},
-    {ctl::Command55, "01 03 00 09 00 01 54 08", 51},
-    {ctl::Command21, "01 06 00 01 00 05 18 09", 0},
-    {ctl::Command6, "01 06 00 03 00 05 B9 C9", 0},
-    {ctl::Command64, "01 06 00 08 00 02 89 C9", 0},
-    {ctl::Command60, "01 06 00 09 00 01 98 08", 0},
-    {ctl::Command3, "01 06 01 F4 00 0F 89 C0", 0},
-    {ctl::Command13, "01 06 01 F5 FF 80 D8 54", 0},
-    {ctl::Command15, "01 06 01 F6 00 7F 29 E4", 0},
+    {ctl::Command8, "01 03 00 28 00 01 04 02", 2},   {ctl::Command9, "01 03 00 29 00 01 55 C2", 3},
+    {ctl::Command10, "01 03 00 2A 00 01 A5 C2", 4},  {ctl::Command11, "01 03 00 2B 00 01 F4 02", 5},
+    {ctl::Command12, "01 03 00 28 00 04 C4 01", 6},  {ctl::Command29, "01 03 00 21 00 01 D4 00", 8},
+    {ctl::Command20, "01 03 00 01 00 01 D5 CA", 9},  {ctl::Command7, "01 03 00 03 00 01 74 0A", 10},
+    {ctl::Command2, "01 03 01 F4 00 01 C4 04", 31},  {ctl::Command14, "01 03 01 F5 00 01 95 C4", 32},
+    {ctl::Command16, "01 03 01 F6 00 01 65 C4", 33}, {ctl::Command18, "01 03 01 F7 00 01 34 04", 34},
+    {ctl::Command22, "01 03 01 F4 00 04 04 07", 35}, {ctl::Command65, "01 03 00 08 00 01 05 C8", 50},
+    {ctl::Command55, "01 03 00 09 00 01 54 08", 51}, {ctl::Command21, "01 06 00 01 00 05 18 09", 0},
+    {ctl::Command6, "01 06 00 03 00 05 B9 C9", 0},   {ctl::Command64, "01 06 00 08 00 02 89 C9", 0},
+    {ctl::Command60, "01 06 00 09 00 01 98 08", 0},  {ctl::Command3, "01 06 01 F4 00 0F 89 C0", 0},
+    {ctl::Command13, "01 06 01 F5 FF 80 D8 54", 0},  {ctl::Command15, "01 06 01 F6 00 7F 29 E4", 0},
     {ctl::Command17, "01 06 01 F7 00 00 39 C4", 0},
 };
 
@@ -137,8 +126,12 @@ TEST_F(Buttons, GuardValuesComeFromTheSettingsWhenWellFormed) {
 TEST_F(Buttons, TargetAddressAndRounding) {
     Open();
     const std::pair<const char*, const char*> cases[] = {
-        {"0", "00 03 00 28 00 01 05 D3"}, {"17", "11 03 00 28 00 01"}, {" 2.5 ", "02 03"},
-        {"255", "FF 03"},                 {"254.7", "FF 03"},          {"-0.4", "00 03"},
+        {"0", "00 03 00 28 00 01 05 D3"},
+        {"17", "11 03 00 28 00 01"},
+        {" 2.5 ", "02 03"},
+        {"255", "FF 03"},
+        {"254.7", "FF 03"},
+        {"-0.4", "00 03"},
     };
     for (auto [text, prefix] : cases) {
         ui().Text(ctl::Slaveaddr)->setText(text);
@@ -157,14 +150,14 @@ TEST_F(Buttons, BadInputSendsNothingAndChangesNothing) {
         const char* button;
         const char* messagePart;
     } cases[] = {
-        {ctl::Slaveaddr, "300", ctl::Command8, "地址"},    {ctl::Slaveaddr, "-1", ctl::Command8, "地址"},
-        {ctl::Slaveaddr, "abc", ctl::Command12, "地址"},   {ctl::Slaveaddr, "255.5", ctl::Command8, "地址"},
-        {ctl::Slaveaddr, "1e2", ctl::Command8, "地址"},    {ctl::Slaveaddr, "", ctl::Command38, "地址"},
+        {ctl::Slaveaddr, "300", ctl::Command8, "地址"},       {ctl::Slaveaddr, "-1", ctl::Command8, "地址"},
+        {ctl::Slaveaddr, "abc", ctl::Command12, "地址"},      {ctl::Slaveaddr, "255.5", ctl::Command8, "地址"},
+        {ctl::Slaveaddr, "1e2", ctl::Command8, "地址"},       {ctl::Slaveaddr, "", ctl::Command38, "地址"},
         {ctl::fhGPRSaddr, "65536", ctl::Command21, "1到247"}, {ctl::fhGPRSaddr, " ", ctl::Command21, "站地址"},
-        {ctl::fhGPRSaddr, "0", ctl::Command21, "1到247"},  {ctl::fhGPRSaddr, "248", ctl::Command21, "1到247"},
-        {ctl::fhGPRSaddr, "0.4", ctl::Command21, "1到247"}, {ctl::fhGPRSaddr, "247.6", ctl::Command21, "1到247"},
-        {ctl::fhGPRSaddr, "1,5", ctl::Command21, "站地址"}, {ctl::just2, "3276.8", ctl::Command13, "通道2"},
-        {ctl::just3, "x", ctl::Command15, "通道3"},        {ctl::just4, "nan", ctl::Command19, "通道4"},
+        {ctl::fhGPRSaddr, "0", ctl::Command21, "1到247"},     {ctl::fhGPRSaddr, "248", ctl::Command21, "1到247"},
+        {ctl::fhGPRSaddr, "0.4", ctl::Command21, "1到247"},   {ctl::fhGPRSaddr, "247.6", ctl::Command21, "1到247"},
+        {ctl::fhGPRSaddr, "1,5", ctl::Command21, "站地址"},   {ctl::just2, "3276.8", ctl::Command13, "通道2"},
+        {ctl::just3, "x", ctl::Command15, "通道3"},           {ctl::just4, "nan", ctl::Command19, "通道4"},
         {ctl::just1, "- 1", ctl::Command19, "通道1"},
     };
     for (const Case& c : cases) {
@@ -188,8 +181,8 @@ TEST_F(Buttons, BadInputSendsNothingAndChangesNothing) {
 TEST_F(Buttons, OffsetsRoundHalfToEven) {
     Open();
     const std::pair<const char*, const char*> cases[] = {
-        {"-0.05", "00 00"}, {"0.15", "00 02"}, {"1.5", "00 0F"}, {"-12.8", "FF 80"}, {"12.7", "00 7F"},
-        {"100", "03 E8"},   {"-3276.8", "80 00"},
+        {"-0.05", "00 00"}, {"0.15", "00 02"}, {"1.5", "00 0F"},     {"-12.8", "FF 80"},
+        {"12.7", "00 7F"},  {"100", "03 E8"},  {"-3276.8", "80 00"},
     };
     for (auto [text, value] : cases) {
         ui().Text(ctl::just1)->setText(text);
@@ -290,9 +283,13 @@ TEST_F(Buttons, FortyThreeThousandTurnsIntoNinetySixHundred) {
 
 TEST_F(Buttons, DecimalsParseOnlyInPlainForm) {
     const std::pair<const char*, std::optional<double>> cases[] = {
-        {"12.7", 12.7}, {"-0.05", -0.05}, {" 3 ", 3.0}, {"+4", 4.0}, {".5", 0.5}, {"5.", 5.0},
-        {"", std::nullopt}, {" ", std::nullopt}, {"1,5", std::nullopt}, {"1e3", std::nullopt},
-        {"inf", std::nullopt}, {"0x10", std::nullopt}, {"--1", std::nullopt}, {"3abc", std::nullopt},
+        {"12.7", 12.7},        {"-0.05", -0.05},
+        {" 3 ", 3.0},          {"+4", 4.0},
+        {".5", 0.5},           {"5.", 5.0},
+        {"", std::nullopt},    {" ", std::nullopt},
+        {"1,5", std::nullopt}, {"1e3", std::nullopt},
+        {"inf", std::nullopt}, {"0x10", std::nullopt},
+        {"--1", std::nullopt}, {"3abc", std::nullopt},
     };
     for (auto [text, expected] : cases) EXPECT_EQ(console::ParseDecimal(text), expected) << text;
 }

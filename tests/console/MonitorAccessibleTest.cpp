@@ -62,7 +62,8 @@ TEST(MonitorAccessible, TextAndLinesReadBackInUnitsAsAQString) {
             const QString expected = lineStart + line.size() < whole.size() ? line + QLatin1Char('\n') : line;
             for (int at = lineStart; at <= lineStart + line.size() && at <= whole.size(); ++at) {
                 int start = -2, end = -2;
-                ASSERT_EQ(text->textAtOffset(at, QAccessible::LineBoundary, &start, &end), expected) << c.name << " at " << at;
+                ASSERT_EQ(text->textAtOffset(at, QAccessible::LineBoundary, &start, &end), expected)
+                    << c.name << " at " << at;
                 EXPECT_EQ(start, lineStart) << c.name;
                 EXPECT_EQ(end, lineStart + expected.size()) << c.name;
             }
@@ -79,7 +80,8 @@ TEST(MonitorAccessible, NeighbouringLinesAndCharacters) {
     EXPECT_EQ(text->textBeforeOffset(6, QAccessible::LineBoundary, &start, &end), "发送: \n");
     EXPECT_EQ(text->textAfterOffset(6, QAccessible::LineBoundary, &start, &end), "接收: \n");
     EXPECT_EQ(start, 11);
-    EXPECT_EQ(text->textBeforeOffset(2, QAccessible::LineBoundary, &start, &end), "") << "nothing before the first line";
+    EXPECT_EQ(text->textBeforeOffset(2, QAccessible::LineBoundary, &start, &end), "")
+        << "nothing before the first line";
     EXPECT_EQ(text->textAtOffset(6, QAccessible::CharBoundary, &start, &end), "1");
     EXPECT_EQ(text->textAtOffset(6, QAccessible::WordBoundary, &start, &end), "01");
     EXPECT_EQ(start, 5);

@@ -40,9 +40,7 @@ constexpr int kPort = 1;
 // 12:34:56.789 on the manual clock.
 constexpr platform::Tick kClockStart = ((12 * 60 + 34) * 60 + 56) * 1000 + 789;
 
-QString AccessibleText(QWidget* w, QAccessible::Text t) {
-    return QAccessible::queryAccessibleInterface(w)->text(t);
-}
+QString AccessibleText(QWidget* w, QAccessible::Text t) { return QAccessible::queryAccessibleInterface(w)->text(t); }
 
 class RecordWindow : public ::testing::Test {
 protected:
@@ -89,9 +87,10 @@ protected:
 
 TEST_F(RecordWindow, EveryTextBoxSaysWhatItHoldsAndEveryListWhatItIsFor) {
     const std::pair<const char*, const char*> boxes[] = {
-        {ctl::CH1, "CH1 温度"},       {ctl::CH2, "CH2 温度"},       {ctl::CH3, "CH3 温度"},     {ctl::CH4, "CH4 温度"},
-        {ctl::just1, "CH1 偏移值"},   {ctl::just2, "CH2 偏移值"},   {ctl::just3, "CH3 偏移值"}, {ctl::just4, "CH4 偏移值"},
-        {ctl::Slaveaddr, "目标地址"}, {ctl::fhGPRSaddr, "站地址"},  {ctl::random_ID, "ID"},      {ctl::txtMonitor, "通讯监视"},
+        {ctl::CH1, "CH1 温度"},      {ctl::CH2, "CH2 温度"},     {ctl::CH3, "CH3 温度"},
+        {ctl::CH4, "CH4 温度"},      {ctl::just1, "CH1 偏移值"}, {ctl::just2, "CH2 偏移值"},
+        {ctl::just3, "CH3 偏移值"},  {ctl::just4, "CH4 偏移值"}, {ctl::Slaveaddr, "目标地址"},
+        {ctl::fhGPRSaddr, "站地址"}, {ctl::random_ID, "ID"},     {ctl::txtMonitor, "通讯监视"},
     };
     for (auto [name, said] : boxes) EXPECT_EQ(AccessibleText(ui().Get(name), QAccessible::Name), said) << name;
     for (const console::ControlSpec& c : console::MainWindowControls()) {
@@ -140,7 +139,8 @@ TEST_F(RecordWindow, CtrlSAnywhereInTheWindowSavesTheWholeTextAsUtf8) {
     ui().Text(ctl::CH2)->setFocus();
     QTest::keyClick(ui().Text(ctl::CH2), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(suggestions.size(), 1) << "the dialog was asked once";
-    EXPECT_TRUE(suggestions[0].startsWith("kv27-monitor-") && suggestions[0].endsWith(".txt")) << suggestions[0].toStdString();
+    EXPECT_TRUE(suggestions[0].startsWith("kv27-monitor-") && suggestions[0].endsWith(".txt"))
+        << suggestions[0].toStdString();
     const QString expected = kStartText + "发送: \n01 03 00 28 00 01 04 02\n接收: \n01 03 02 00 FA 38 07\n";
     ASSERT_EQ(w->MonitorText(), expected);
     EXPECT_EQ(FileBytes(answer), expected.toUtf8()) << "UTF-8 with this platform's line breaks";
@@ -182,7 +182,8 @@ TEST(MonitorRecordWrite, LineBreaksBecomeTheRequestedOnesAndNothingElseChanges) 
             ASSERT_TRUE(console::MonitorRecord::Write(out, text, lineBreak));
             QByteArray expected = QByteArray::fromStdString(text);
             expected.replace("\n", lineBreak);
-            ASSERT_EQ(out.data(), expected) << text.substr(0, 20) << " with " << (lineBreak[0] == '\r' ? "CR LF" : "LF");
+            ASSERT_EQ(out.data(), expected)
+                << text.substr(0, 20) << " with " << (lineBreak[0] == '\r' ? "CR LF" : "LF");
         }
     }
 }
@@ -200,8 +201,9 @@ TEST_F(RecordWindow, TimesStampOnlyTheExchangeAndAreRemembered) {
     w->AppendMonitor("请先关闭串口");
     // The request leaves at 12:34:57.789; its answer is decoded 50 ms of poll,
     // 150 ms of silence and 300 ms of settling later.
-    EXPECT_EQ(w->MonitorText(), " 12:34:57.789 发送: \n01 03 00 28 00 01 04 02\n"
-                                "12:34:58.289 接收: \n01 03 02 00 FA 38 07\n请先关闭串口\n");
+    EXPECT_EQ(w->MonitorText(),
+              " 12:34:57.789 发送: \n01 03 00 28 00 01 04 02\n"
+              "12:34:58.289 接收: \n01 03 02 00 FA 38 07\n请先关闭串口\n");
 
     FakeSerialLibrary otherLine;
     auto again = std::make_unique<frmMain>(&otherLine);

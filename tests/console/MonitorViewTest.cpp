@@ -34,7 +34,9 @@ struct TextCase {
 const TextCase kTextCases[] = {
     {"nothing", std::nullopt, {}, ""},
     {"one append", std::nullopt, {"a"}, "a\n"},
-    {"line breaks inside", std::nullopt, {"发送: \n01 02", "接收: \n01 03 02 00 FA 38 07"},
+    {"line breaks inside",
+     std::nullopt,
+     {"发送: \n01 02", "接收: \n01 03 02 00 FA 38 07"},
      "发送: \n01 02\n接收: \n01 03 02 00 FA 38 07\n"},
     {"after CLR the next line follows the space", " ", {"发送: \n01 02"}, " 发送: \n01 02\n"},
     {"empty appends", std::nullopt, {"", ""}, "\n\n"},

@@ -126,7 +126,8 @@ TEST_F(ReplyFixture, ExceptionRepliesFillNothingButAreEchoed) {
     EXPECT_EQ(ui().Text(ctl::CH1)->text(), " ");
     EXPECT_TRUE(Monitor().endsWith("接收: \n01 83 02 C0 F1\n"));
     ui().Button(ctl::Command22)->click();
-    for (const char* j : {ctl::just1, ctl::just2, ctl::just3, ctl::just4}) ui().Text(j)->setText("1");  // as if not blanked
+    for (const char* j : {ctl::just1, ctl::just2, ctl::just3, ctl::just4})
+        ui().Text(j)->setText("1");  // as if not blanked
     lib.Push(kPort, Hex("01 83 02 C0 F1"));
     ManualTime::advance(1000);
     for (const char* j : {ctl::just1, ctl::just2, ctl::just3, ctl::just4}) EXPECT_EQ(ui().Text(j)->text(), "1") << j;
@@ -175,8 +176,9 @@ TEST_F(ReplyFixture, AReplyStillSettlingWhenTheNextButtonIsPressedIsDecodedByIts
     lib.Push(kPort, Hex("01 03 02 FF FB B8 37"));
     ManualTime::advance(1000);
     EXPECT_EQ(ui().Text(ctl::just1)->text(), "-0.5");
-    EXPECT_EQ(Monitor(), " 发送: \n01 03 00 28 00 01 04 02\n接收: \n01 03 02 00 FA 38 07\n"
-                         "发送: \n01 03 01 F4 00 01 C4 04\n接收: \n01 03 02 FF FB B8 37\n");
+    EXPECT_EQ(Monitor(),
+              " 发送: \n01 03 00 28 00 01 04 02\n接收: \n01 03 02 00 FA 38 07\n"
+              "发送: \n01 03 01 F4 00 01 C4 04\n接收: \n01 03 02 FF FB B8 37\n");
 }
 
 TEST_F(ReplyFixture, OnlyAReplyThatAnswersTheRequestChangesAField) {
@@ -249,9 +251,9 @@ TEST(ReplyDecoder, Table) {
 }
 
 TEST(ReplyDecoder, TenthsInShortestForm) {
-    const std::pair<int, const char*> cases[] = {{253, "25.3"}, {250, "25"},   {5, "0.5"},       {-5, "-0.5"},
-                                                 {-2048, "-204.8"}, {0, "0"},  {32767, "3276.7"}, {-32768, "-3276.8"},
-                                                 {1, "0.1"},      {-1, "-0.1"}, {123, "12.3"}};
+    const std::pair<int, const char*> cases[] = {
+        {253, "25.3"},     {250, "25"},         {5, "0.5"}, {-5, "-0.5"}, {-2048, "-204.8"}, {0, "0"},
+        {32767, "3276.7"}, {-32768, "-3276.8"}, {1, "0.1"}, {-1, "-0.1"}, {123, "12.3"}};
     for (auto [v, text] : cases) EXPECT_EQ(console::TenthsText(static_cast<std::int16_t>(v)), text) << v;
     EXPECT_EQ(console::TemperatureText(-2048), "错误");
     EXPECT_EQ(console::TemperatureText(-2047), "-204.7");

@@ -85,8 +85,8 @@ TEST_F(MainWindow, StoredSelectionsAreRestoredAndBadOnesFallBack) {
         int expectedPort;
         const char* expectedBaud;
     } cases[] = {
-        {"1", "5", 1, "9600"},     {"7", "11", -1, "115200"}, {"-1", "12", -1, "300"},
-        {"abc", "x9", 0, "300"},   {"", "-3", 0, "300"},      {"99999999999", "2.5", 0, "300"},
+        {"1", "5", 1, "9600"},   {"7", "11", -1, "115200"}, {"-1", "12", -1, "300"},
+        {"abc", "x9", 0, "300"}, {"", "-3", 0, "300"},      {"99999999999", "2.5", 0, "300"},
     };
     lib.present = {1, 4};
     for (const Case& c : cases) {

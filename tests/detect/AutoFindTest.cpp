@@ -30,7 +30,8 @@ using platform::ManualTime;
 
 namespace {
 
-const char* const kRates[] = {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "56000", "57600", "115200"};
+const char* const kRates[] = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
+                              "19200", "38400", "56000", "57600", "115200"};
 constexpr std::uint32_t kWholeRunMs = 60000;
 const QString kStartText = QStringLiteral("本软件不支持43000波特率\n自动查找功能只能接一个设备\n");
 
@@ -115,7 +116,8 @@ TEST_F(AutoFindWindow, ClicksDuringDetectionSendNothingAndDetectionStillEnds) {
     EXPECT_TRUE(autoFind()->isEnabled());
     EXPECT_EQ(ui().Text(ctl::CH1)->text(), " ") << "the probe's answer is no temperature";
     for (int port : {1, 2, 3})
-        for (const Bytes& frame : lib.Written(port)) EXPECT_EQ(HexOf(frame), "00 03 00 00 00 05 84 18") << "COM" << port;
+        for (const Bytes& frame : lib.Written(port))
+            EXPECT_EQ(HexOf(frame), "00 03 00 00 00 05 84 18") << "COM" << port;
     EXPECT_FALSE(w->MonitorText().contains("发送")) << "the click sent nothing";
 }
 
@@ -125,7 +127,8 @@ TEST_F(AutoFindWindow, DetectionHoldsThePanelAndEveryButtonThatSends) {
     ManualTime::advance(500);
     for (const console::ButtonSpec& entry : console::CommandButtons())
         EXPECT_FALSE(ui().Button(entry.button)->isEnabled()) << entry.button;
-    for (const char* name : {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort, ctl::cmdClosePort, ctl::Command1})
+    for (const char* name :
+         {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort, ctl::cmdClosePort, ctl::Command1})
         EXPECT_FALSE(ui().Get(name)->isEnabled()) << name;
     EXPECT_TRUE(ui().Button(ctl::Command23)->isEnabled()) << "CLR sends nothing";
     RunDetection();
@@ -157,7 +160,8 @@ TEST_F(AutoFindWindow, WithTimesShownEveryDetectionLineCarriesItsTime) {
     autoFind()->click();
     RunDetection();
     const QStringList lines = w->MonitorText().split('\n');
-    static const QRegularExpression stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d (开始检测|完成检测|收到|检测完成)"));
+    static const QRegularExpression stamped(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d (开始检测|完成检测|收到|检测完成)"));
     int records = 0;
     for (const QString& line : lines) {
         const bool record = line.contains("检测") || line.contains("收到");

@@ -24,7 +24,9 @@ const std::vector<int> kRates = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400,
 constexpr std::uint32_t kWholeRunMs = 60000;
 
 std::string Start(int port, int baud) { return "S " + std::to_string(port) + " " + std::to_string(baud); }
-std::string End(int port, int baud, bool ok) { return Start(port, baud).replace(0, 1, "E") + (ok ? " ok" : " timeout"); }
+std::string End(int port, int baud, bool ok) {
+    return Start(port, baud).replace(0, 1, "E") + (ok ? " ok" : " timeout");
+}
 
 // The events of a run with no module: every rate on every port that opens,
 // one pair on every port that does not.
@@ -85,14 +87,14 @@ TEST_F(Engine, BaudListHasElevenRatesInOrder) {
 
 TEST(EngineAnswer, OnlyAModbusFrameThatIsNotTheProbeAnswersIt) {
     const std::pair<const char*, bool> cases[] = {
-        {"00 83 02 91 31", true},                                     // an exception: a module is there
+        {"00 83 02 91 31", true},                                      // an exception: a module is there
         {"01 03 0A 00 01 00 00 00 05 00 00 00 00 00 00 CB 4A", true},  // registers 0 to 4
-        {"00 03 00 00 00 05 84 18 00 83 02 91 31", true},             // an echoing adapter, then the module
-        {"00 03 00 00 00 05 84 18", false},                           // the echo alone
-        {"55", false},                                                // noise
-        {"55 55 55 55 55 55 55 55 55 55", false},                     // a talker that never stops
-        {"00 83 02 91 32", false},                                    // a bad CRC
-        {"00 03 00 00 00 05 84 18 55 55", false},                     // echo, then noise
+        {"00 03 00 00 00 05 84 18 00 83 02 91 31", true},              // an echoing adapter, then the module
+        {"00 03 00 00 00 05 84 18", false},                            // the echo alone
+        {"55", false},                                                 // noise
+        {"55 55 55 55 55 55 55 55 55 55", false},                      // a talker that never stops
+        {"00 83 02 91 32", false},                                     // a bad CRC
+        {"00 03 00 00 00 05 84 18 55 55", false},                      // echo, then noise
     };
     for (auto [burst, answers] : cases) EXPECT_EQ(cAutoComm::IsAnswer(kProbe, Hex(burst)), answers) << burst;
 }
@@ -123,8 +125,8 @@ TEST_F(Engine, WithoutAModuleEveryRateOfEveryPortIsTriedThenAllOK) {
 }
 
 TEST_F(Engine, APortThatWillNotOpenCostsOnePairAndIsSkipped) {
-    lib.refuseOpen = {2};   // held by another program
-    lib.refuseIoctl = {5};  // opens but refuses the line settings
+    lib.refuseOpen = {2};                                                // held by another program
+    lib.refuseIoctl = {5};                                               // opens but refuses the line settings
     lib.present = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16};  // no COM7
     Run();
     EXPECT_EQ(events, SilentRun({2, 5, 7}));
@@ -136,7 +138,7 @@ TEST_F(Engine, EachRateWaitsItsAnswerWindow) {
     lib.present = {1};
     Run();
     const std::map<int, platform::Tick> expected = {
-        {300, 1200}, {600, 600},  {1200, 300},  {2400, 150},  {4800, 100},
+        {300, 1200}, {600, 600},   {1200, 300},  {2400, 150},  {4800, 100},
         {9600, 100}, {19200, 100}, {38400, 100}, {57600, 100}, {115200, 100},
     };
     for (const auto& [rate, ms] : expected) {
@@ -153,12 +155,11 @@ struct WindowCase {
 
 TEST(AnswerWindow, RoundsTiesToEvenAndNeverGoesBelowOneHundred) {
     const WindowCase cases[] = {
-        {8, 300, 1200}, {8, 600, 600}, {8, 1200, 300}, {8, 2400, 150}, {8, 4800, 100}, {8, 56000, 100},
-        {8, 115200, 100}, {8, 0, 100}, {8, -9600, 100},
-        {7, 2000, 158},  // 157.5
-        {9, 2000, 202},  // 202.5
-        {8, 1100, 327},  // 327.27
-        {8, 1000, 360}, {0, 300, 100},
+        {8, 300, 1200},  {8, 600, 600},    {8, 1200, 300}, {8, 2400, 150},  {8, 4800, 100},
+        {8, 56000, 100}, {8, 115200, 100}, {8, 0, 100},    {8, -9600, 100}, {7, 2000, 158},  // 157.5
+        {9, 2000, 202},                                                                      // 202.5
+        {8, 1100, 327},                                                                      // 327.27
+        {8, 1000, 360},  {0, 300, 100},
     };
     for (const WindowCase& c : cases)
         EXPECT_EQ(cAutoComm::AnswerWindowMs(c.count, c.baud), c.ms) << c.count << " bytes at " << c.baud;

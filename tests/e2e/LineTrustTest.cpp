@@ -57,14 +57,16 @@ TEST_F(LineTrust, DetectionOverAnAdapterWithNoModuleFindsNothingAndSaysSo) {
 TEST_F(LineTrust, DetectionThroughAnEchoingAdapterFindsTheModule) {
     Start({"--echo", "--baud", "19200"});
     ASSERT_TRUE(Detect());
-    EXPECT_TRUE(w->MonitorText().contains("完成检测: COM-3, 波特率 = 19200, 通讯正常")) << w->MonitorText().toStdString();
+    EXPECT_TRUE(w->MonitorText().contains("完成检测: COM-3, 波特率 = 19200, 通讯正常"))
+        << w->MonitorText().toStdString();
     EXPECT_EQ(ui().List(ctl::Combt)->currentText(), "19200");
 }
 
 TEST_F(LineTrust, FiftySixThousandOpensIsDetectedAndIsWritten) {
     Start({"--baud", "56000", "--temps", "25.0,-20.0,12.3,0"});
     ASSERT_TRUE(Detect());
-    EXPECT_TRUE(w->MonitorText().contains("完成检测: COM-3, 波特率 = 56000, 通讯正常")) << w->MonitorText().toStdString();
+    EXPECT_TRUE(w->MonitorText().contains("完成检测: COM-3, 波特率 = 56000, 通讯正常"))
+        << w->MonitorText().toStdString();
     ASSERT_EQ(ui().List(ctl::Combt)->currentText(), "56000");
 
     ui().Button(ctl::cmdOpenPort)->click();

@@ -17,65 +17,65 @@ using namespace kv27;
 namespace {
 
 struct ModbusReceiver : ::testing::Test {
-  int master = -1;
-  int slave = -1;
-  modbus_t* ctx = nullptr;
+    int master = -1;
+    int slave = -1;
+    modbus_t* ctx = nullptr;
 
-  void SetUp() override {
-    char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    ctx = modbus_new_rtu(name, 9600, 'N', 8, 1);
-    ASSERT_NE(ctx, nullptr);
-    ASSERT_EQ(modbus_set_slave(ctx, 1), 0);
-    ASSERT_EQ(modbus_connect(ctx), 0) << modbus_strerror(errno);
-  }
-
-  void TearDown() override {
-    if (ctx) {
-      modbus_close(ctx);
-      modbus_free(ctx);
+    void SetUp() override {
+        char name[256] = {};
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ctx = modbus_new_rtu(name, 9600, 'N', 8, 1);
+        ASSERT_NE(ctx, nullptr);
+        ASSERT_EQ(modbus_set_slave(ctx, 1), 0);
+        ASSERT_EQ(modbus_connect(ctx), 0) << modbus_strerror(errno);
     }
-    if (master >= 0) close(master);
-    if (slave >= 0) close(slave);
-  }
 
-  // What libmodbus makes of one frame: the request it received, or an error text.
-  std::string Receive(const Bytes& frame) {
-    if (write(master, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) return "write failed";
-    std::uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
-    const int rc = modbus_receive(ctx, request);
-    if (rc < 0) {
-      const std::string error = modbus_strerror(errno);
-      modbus_flush(ctx);
-      return "error: " + error;
+    void TearDown() override {
+        if (ctx) {
+            modbus_close(ctx);
+            modbus_free(ctx);
+        }
+        if (master >= 0) close(master);
+        if (slave >= 0) close(slave);
     }
-    return GetHEXString(std::span<const std::uint8_t>(request, static_cast<std::size_t>(rc)));
-  }
+
+    // What libmodbus makes of one frame: the request it received, or an error text.
+    std::string Receive(const Bytes& frame) {
+        if (write(master, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) return "write failed";
+        std::uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
+        const int rc = modbus_receive(ctx, request);
+        if (rc < 0) {
+            const std::string error = modbus_strerror(errno);
+            modbus_flush(ctx);
+            return "error: " + error;
+        }
+        return GetHEXString(std::span<const std::uint8_t>(request, static_cast<std::size_t>(rc)));
+    }
 };
 
 TEST_F(ModbusReceiver, AcceptsEveryRequestWeBuild) {
-  auto requests = RequestsForStation01();
-  for (const auto& r : requests) {
-    SCOPED_TRACE(r.what);
-    const auto frame = BuildRequestFrame(r.build(0x01));
-    ASSERT_TRUE(frame.has_value());
-    EXPECT_EQ(Receive(*frame), GetHEXString(*frame));
-  }
-  // The guard-carrying requests with other guard values, and broadcasts.
-  for (const std::string& text : {RestartText(1, 0x1234), ResetCommText(1, 0xBEEF), ReadAllOffsetsText(0),
-                                  WriteAllOffsetsText(0, {-128, 127, 0, -1})}) {
-    SCOPED_TRACE(text);
-    const auto frame = BuildRequestFrame(text);
-    EXPECT_EQ(Receive(*frame), GetHEXString(*frame));
-  }
+    auto requests = RequestsForStation01();
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.what);
+        const auto frame = BuildRequestFrame(r.build(0x01));
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_EQ(Receive(*frame), GetHEXString(*frame));
+    }
+    // The guard-carrying requests with other guard values, and broadcasts.
+    for (const std::string& text : {RestartText(1, 0x1234), ResetCommText(1, 0xBEEF), ReadAllOffsetsText(0),
+                                    WriteAllOffsetsText(0, {-128, 127, 0, -1})}) {
+        SCOPED_TRACE(text);
+        const auto frame = BuildRequestFrame(text);
+        EXPECT_EQ(Receive(*frame), GetHEXString(*frame));
+    }
 }
 
 TEST_F(ModbusReceiver, RefusesACorruptedFrame) {
-  auto frame = *BuildRequestFrame(ReadAllTemperaturesText(1));
-  frame[3] ^= 0x01;
-  EXPECT_EQ(Receive(frame).rfind("error: ", 0), 0u) << "libmodbus must see the CRC fail too";
-  const auto good = *BuildRequestFrame(ReadAllTemperaturesText(1));
-  EXPECT_EQ(Receive(good), GetHEXString(good));
+    auto frame = *BuildRequestFrame(ReadAllTemperaturesText(1));
+    frame[3] ^= 0x01;
+    EXPECT_EQ(Receive(frame).rfind("error: ", 0), 0u) << "libmodbus must see the CRC fail too";
+    const auto good = *BuildRequestFrame(ReadAllTemperaturesText(1));
+    EXPECT_EQ(Receive(good), GetHEXString(good));
 }
 
 }  // namespace

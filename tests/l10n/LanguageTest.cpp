@@ -225,10 +225,10 @@ TEST(SettingsLanguage, CommandLineFirstThenTheSettingsFileElseChinese) {
         {"en", false, Language::Chinese, Language::English},
         {" EN ", false, Language::Chinese, Language::English},
         {"zh", false, Language::Chinese, Language::Chinese},
-        {"fr", false, Language::Chinese, Language::Chinese},   // unknown: the default
+        {"fr", false, Language::Chinese, Language::Chinese},  // unknown: the default
         {"", false, Language::Chinese, Language::Chinese},
-        {"en", true, Language::Chinese, Language::Chinese},    // --lang zh wins
-        {nullptr, true, Language::English, Language::English}, // --lang en
+        {"en", true, Language::Chinese, Language::Chinese},     // --lang zh wins
+        {nullptr, true, Language::English, Language::English},  // --lang en
         {"fr", true, Language::English, Language::English},
     };
     for (const Case& c : cases) {

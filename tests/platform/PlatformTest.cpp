@@ -26,8 +26,10 @@ struct ManualClock : ::testing::Test {
 TEST_F(ManualClock, TimersTickAtTheirDeadlinesInOrderAndMoveTheClock) {
     Timer fast, slow;
     std::vector<std::string> log;
-    QObject::connect(&fast, &Timer::timeout, [&] { log.push_back("fast@" + std::to_string(platform::GetTickCount())); });
-    QObject::connect(&slow, &Timer::timeout, [&] { log.push_back("slow@" + std::to_string(platform::GetTickCount())); });
+    QObject::connect(&fast, &Timer::timeout,
+                     [&] { log.push_back("fast@" + std::to_string(platform::GetTickCount())); });
+    QObject::connect(&slow, &Timer::timeout,
+                     [&] { log.push_back("slow@" + std::to_string(platform::GetTickCount())); });
     fast.restart(50);
     slow.restart(120);
     ManualTime::advance(150);

@@ -37,8 +37,8 @@ TEST_F(DetectVanish, TheModuleGoesDuringDetectionAndIsFoundWhenBack) {
 
     autoFind->click();
     // Gone while COM3 is being tried at a low rate, its port open.
-    ASSERT_TRUE(WaitUntil([&] { return w.MonitorText().contains("开始检测: COM-3, 波特率 = 1200"); },
-                                 kDetectionBoundMs));
+    ASSERT_TRUE(
+        WaitUntil([&] { return w.MonitorText().contains("开始检测: COM-3, 波特率 = 1200"); }, kDetectionBoundMs));
     ASSERT_EQ(sim.Stop(), 0);
 
     EventCounter events;
@@ -46,16 +46,14 @@ TEST_F(DetectVanish, TheModuleGoesDuringDetectionAndIsFoundWhenBack) {
     RunFor(kWatchMs);
     EXPECT_LT(ThreadCpuSeconds() - cpu0, kWatchCpuLimitS);
     EXPECT_LT(events.count(), kWatchEventLimit);
-    ASSERT_TRUE(WaitUntil([&] { return autoFind->isEnabled(); }, kDetectionBoundMs))
-        << w.MonitorText().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return autoFind->isEnabled(); }, kDetectionBoundMs)) << w.MonitorText().toStdString();
     EXPECT_FALSE(w.MonitorText().contains("通讯正常"));
     EXPECT_FALSE(w.Comm().PortOpen());
 
     SimProcess back;
     ASSERT_TRUE(back.Start(KV27_SIM_PATH, {"--baud", "115200", "--link", link}));
     autoFind->click();
-    ASSERT_TRUE(WaitUntil([&] { return autoFind->isEnabled(); }, kDetectionBoundMs))
-        << w.MonitorText().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return autoFind->isEnabled(); }, kDetectionBoundMs)) << w.MonitorText().toStdString();
     EXPECT_EQ(w.MonitorText().count("通讯正常"), 1);
     EXPECT_EQ(ui.List(ctl::ComboPort)->currentText(), "COM3");
     EXPECT_EQ(ui.List(ctl::Combt)->currentText(), "115200");

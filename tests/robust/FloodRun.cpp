@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
         long at = 0;
         QObject::connect(&report, &QTimer::timeout, [&] {
             at += kReportEveryMs / 1000;
-            std::printf("  %4ld s: RSS %ld kB, buffer %d of %d bytes (at most %d), poll ticks %ld\n", at,
-                        RssKiB(), w.Comm().DataLen(), cComm::kRecvBufSize, fullest, ticks);
+            std::printf("  %4ld s: RSS %ld kB, buffer %d of %d bytes (at most %d), poll ticks %ld\n", at, RssKiB(),
+                        w.Comm().DataLen(), cComm::kRecvBufSize, fullest, ticks);
             std::fflush(stdout);
         });
         report.start();
@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
         std::printf("RSS at start %ld kB, at end %ld kB, growth %+ld kB\n", rss0, rss1, rss1 - rss0);
         std::printf("buffer at most %d of %d bytes; poll ticks %ld (%ld expected)\n", fullest, cComm::kRecvBufSize,
                     ticks, seconds * 1000 / cComm::kPollMs);
-        std::printf("read of channel 1 after the flood: %s\n",
-                    read ? "25 (decoded)" : qPrintable(QStringLiteral("'%1' (FAIL)").arg(w.Ui().Text(ctl::CH1)->text())));
+        std::printf(
+            "read of channel 1 after the flood: %s\n",
+            read ? "25 (decoded)" : qPrintable(QStringLiteral("'%1' (FAIL)").arg(w.Ui().Text(ctl::CH1)->text())));
         if (!reopened || !read || fullest > cComm::kRecvBufSize) result = 1;
     }
     platform::SetMessageBoxHook({});

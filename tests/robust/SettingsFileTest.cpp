@@ -93,13 +93,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CutInAKey", Damage::Bytes, QByteArray("[Config]\nComPo"), true},
         Case{"CutInASection", Damage::Bytes, QByteArray("[Conf"), true},
         Case{"CutAfterTheEquals", Damage::Bytes, QByteArray("[Config]\nComPort=\nBaudrate="), true},
-        Case{"Binary", Damage::Bytes, QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\n[\x00]=\x80\x81", 20), true},
-        Case{"Utf16", Damage::Bytes, QByteArray("\xff\xfe[\x00" "C\x00]\x00\n\x00", 10), true},
+        Case{"Binary", Damage::Bytes,
+             QByteArray("\x7f"
+                        "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\n[\x00]=\x80\x81",
+                        20),
+             true},
+        Case{"Utf16", Damage::Bytes,
+             QByteArray("\xff\xfe[\x00"
+                        "C\x00]\x00\n\x00",
+                        10),
+             true},
         Case{"OutOfRange", Damage::Bytes,
              QByteArray("[Config]\nComPort=2147483648\nBaudrate=-2147483649\n[Ports]\nCOM0=/dev/null\n"), true},
         Case{"NotWholeNumbers", Damage::Bytes, QByteArray("[Config]\nComPort=1e9\nBaudrate=0x10\n"), true},
-        Case{"Empty", Damage::Bytes, QByteArray(), true},
-        Case{"SymlinkToItself", Damage::SymlinkLoop, {}, true},
+        Case{"Empty", Damage::Bytes, QByteArray(), true}, Case{"SymlinkToItself", Damage::SymlinkLoop, {}, true},
         Case{"DirectoryInItsPlace", Damage::Directory, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

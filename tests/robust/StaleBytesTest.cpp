@@ -25,7 +25,7 @@ constexpr char kReply[] = "01 03 02 00 FA 38 07";
 
 struct Case {
     const char* name;
-    int pieces;       // pieces held before the request, one per poll
+    int pieces;  // pieces held before the request, one per poll
     int pieceSize;
     bool burstEnded;  // whether the held bytes' burst already ended before the request
 };

@@ -60,9 +60,7 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
     ASSERT_TRUE(OpenPort(w, kCom, kRate));
 
     switch (GetParam().how) {
-        case How::SimEnds:
-            ASSERT_EQ(sim.Stop(), 0);
-            break;
+        case How::SimEnds: ASSERT_EQ(sim.Stop(), 0); break;
         case How::ClosesAfterRequest:
             ui.Button(ctl::Command8)->click();
             ASSERT_EQ(pty->Read(8, 2000), Hex("01 03 00 28 00 01 04 02"));

@@ -20,7 +20,7 @@ public:
 
     scan::LineFormat format{9600, 10};
     bool open = true;
-    bool echo = false;  // an adapter that hands back every request it sends
+    bool echo = false;                          // an adapter that hands back every request it sends
     std::map<int, std::vector<Piece>> answers;  // by station address
     std::vector<Piece> noise;                   // after the first request, once
     std::vector<std::pair<platform::Tick, Bytes>> written;
@@ -58,8 +58,8 @@ public:
 
     // Requests written for one station.
     int RequestsTo(int address) const {
-        return static_cast<int>(std::count_if(written.begin(), written.end(),
-                                              [&](const auto& w) { return w.second.at(0) == address; }));
+        return static_cast<int>(
+            std::count_if(written.begin(), written.end(), [&](const auto& w) { return w.second.at(0) == address; }));
     }
 
 private:

@@ -36,17 +36,16 @@ TEST_P(Windows, FollowTheLineRate) {
     EXPECT_EQ(scan::timing::WindowMs(8, {c.baud, c.bitsPerChar}, c.turnaroundMs), c.windowMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, Windows,
-    ::testing::Values(WindowCase{"b9600_8N1", 9600, 10, 15, 27},     // 8.34 + 15 + 3.65 ms
-                      WindowCase{"b9600_8E1", 9600, 11, 15, 29},     // 9.17 + 15 + 4.02
-                      WindowCase{"b9600_slow", 9600, 10, 100, 112},  // a slow device's turnaround
-                      WindowCase{"b2400_8N1", 2400, 10, 15, 63},     // 33.34 + 15 + 14.59
-                      WindowCase{"b300_8N2", 300, 11, 15, 437},      // 293.34 + 15 + 128.34
-                      WindowCase{"b19200_8N1", 19200, 10, 15, 21},   // 4.17 + 15 + 1.83
-                      WindowCase{"b38400_8N1", 38400, 10, 15, 19},   // 2.09 + 15 + 1.75 fixed
-                      WindowCase{"b115200_8N1", 115200, 10, 15, 18}),  // 0.70 + 15 + 1.75 fixed
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rates, Windows,
+                         ::testing::Values(WindowCase{"b9600_8N1", 9600, 10, 15, 27},     // 8.34 + 15 + 3.65 ms
+                                           WindowCase{"b9600_8E1", 9600, 11, 15, 29},     // 9.17 + 15 + 4.02
+                                           WindowCase{"b9600_slow", 9600, 10, 100, 112},  // a slow device's turnaround
+                                           WindowCase{"b2400_8N1", 2400, 10, 15, 63},     // 33.34 + 15 + 14.59
+                                           WindowCase{"b300_8N2", 300, 11, 15, 437},      // 293.34 + 15 + 128.34
+                                           WindowCase{"b19200_8N1", 19200, 10, 15, 21},   // 4.17 + 15 + 1.83
+                                           WindowCase{"b38400_8N1", 38400, 10, 15, 19},   // 2.09 + 15 + 1.75 fixed
+                                           WindowCase{"b115200_8N1", 115200, 10, 15, 18}),  // 0.70 + 15 + 1.75 fixed
+                         [](const auto& info) { return info.param.name; });
 
 class Scan : public ::testing::Test {
 protected:
@@ -157,16 +156,16 @@ TEST_P(LateReplies, GoToTheStationTheyAnswer) {
     EXPECT_EQ(engine.Stations().front().address, 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LateReplies,
-    ::testing::Values(
-        // Begins 1 ms before the window ends and ends 8 ms after it.
-        LateCase{"EndsAfterItsWindow", {{26, Hex("06 03")}, {35, Hex("02 00 06 8D 86")}}, 26, false, 1},
-        // Its first byte is read on the window's last tick.
-        LateCase{"BeginsOnTheLastTick", {{27, Hex("06 03 02 00 06 8D 86")}}, 27, false, 1},
-        // Begins only in station 7's window: still station 6's, and 7 is asked again.
-        LateCase{"BeginsInTheNextWindow", {{30, Hex("06 03 02 00 06 8D 86")}}, 30, true, 2}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, LateReplies,
+                         ::testing::Values(
+                             // Begins 1 ms before the window ends and ends 8 ms after it.
+                             LateCase{
+                                 "EndsAfterItsWindow", {{26, Hex("06 03")}, {35, Hex("02 00 06 8D 86")}}, 26, false, 1},
+                             // Its first byte is read on the window's last tick.
+                             LateCase{"BeginsOnTheLastTick", {{27, Hex("06 03 02 00 06 8D 86")}}, 27, false, 1},
+                             // Begins only in station 7's window: still station 6's, and 7 is asked again.
+                             LateCase{"BeginsInTheNextWindow", {{30, Hex("06 03 02 00 06 8D 86")}}, 30, true, 2}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(Scan, AGarbledBurstIsACollisionNotAStation) {
     // Two modules at address 3 answer at once (IDs 0 and 1): on the pair

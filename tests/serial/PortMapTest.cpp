@@ -23,8 +23,8 @@ TEST(PortMap, ComNumbersOutsideOneToHundredAreIgnored) {
 }
 
 TEST(PortMap, ComNumberParsesOnlyComKeys) {
-    const std::pair<const char*, int> cases[] = {{"COM1", 1}, {"COM100", 100}, {"com12", 12}, {"COM0", 0},
-                                                 {"COM101", 0}, {"COMX", 0},   {"PORT1", 0}, {"COM1a", 0}};
+    const std::pair<const char*, int> cases[] = {{"COM1", 1},   {"COM100", 100}, {"com12", 12}, {"COM0", 0},
+                                                 {"COM101", 0}, {"COMX", 0},     {"PORT1", 0},  {"COM1a", 0}};
     for (auto [key, n] : cases) EXPECT_EQ(PortMap::ComNumber(key), n) << key;
 }
 

@@ -60,13 +60,13 @@ TEST_P(OpenCodes, ResultAndLineSettings) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OpenCodes,
-    ::testing::Values(OpenCase{"b9600_8N1", 9600, 0, 0, 0, 0x03}, OpenCase{"b300_8O2", 300, 1, 1, 0, 0x08 | 0x03 | 0x04},
-                      OpenCase{"b115200_8E1", 115200, 0, 2, 0, 0x18 | 0x03}, OpenCase{"b50", 50, 0, 0, 0, 0x03},
-                      OpenCase{"b43000", 43000, 0, 0, 3, 0}, OpenCase{"b56000", 56000, 0, 0, 0, 0x03},
-                      OpenCase{"b0", 0, 0, 0, 3, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OpenCodes,
+                         ::testing::Values(OpenCase{"b9600_8N1", 9600, 0, 0, 0, 0x03},
+                                           OpenCase{"b300_8O2", 300, 1, 1, 0, 0x08 | 0x03 | 0x04},
+                                           OpenCase{"b115200_8E1", 115200, 0, 2, 0, 0x18 | 0x03},
+                                           OpenCase{"b50", 50, 0, 0, 0, 0x03}, OpenCase{"b43000", 43000, 0, 0, 3, 0},
+                                           OpenCase{"b56000", 56000, 0, 0, 0, 0x03}, OpenCase{"b0", 0, 0, 0, 3, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommFixture, OpenWhileOpenGivesTwoAndChangesNothing) {
     ASSERT_EQ(comm.OpenComm(3, 9600, 0, 0), 0);
@@ -130,8 +130,7 @@ TEST_P(SplitReply, PiecesFormBurstsByTheQuietGap) {
     EXPECT_EQ(comm.GetData(), Hex("01 03 02 00 FA 38 07"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pauses, SplitReply,
-                         ::testing::Values(SplitCase{60, 1}, SplitCase{150, 1}, SplitCase{250, 2}),
+INSTANTIATE_TEST_SUITE_P(Pauses, SplitReply, ::testing::Values(SplitCase{60, 1}, SplitCase{150, 1}, SplitCase{250, 2}),
                          [](const auto& info) { return "pause" + std::to_string(info.param.pauseMs); });
 
 TEST_F(CommFixture, OnCommComesOnTheThirdTickAfterTheLastBytes) {

@@ -5,11 +5,11 @@
 #include <sys/ioctl.h>
 
 bool SetCustomSpeed(int fd, std::uint32_t baud) {
-  struct termios2 t {};
-  if (ioctl(fd, TCGETS2, &t) != 0) return false;
-  t.c_cflag &= ~CBAUD;
-  t.c_cflag |= BOTHER;
-  t.c_ispeed = baud;
-  t.c_ospeed = baud;
-  return ioctl(fd, TCSETS2, &t) == 0;
+    struct termios2 t {};
+    if (ioctl(fd, TCGETS2, &t) != 0) return false;
+    t.c_cflag &= ~CBAUD;
+    t.c_cflag |= BOTHER;
+    t.c_ispeed = baud;
+    t.c_ospeed = baud;
+    return ioctl(fd, TCSETS2, &t) == 0;
 }

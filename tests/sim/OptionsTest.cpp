@@ -10,100 +10,143 @@ using namespace kv27::sim;
 namespace {
 
 std::optional<SimOptions> Parse(std::vector<std::string> args, std::string* error = nullptr) {
-  std::string e;
-  auto o = ParseOptions(args, e);
-  if (error) *error = e;
-  return o;
+    std::string e;
+    auto o = ParseOptions(args, e);
+    if (error) *error = e;
+    return o;
 }
 
 TEST(SimOptions, AcceptsEveryOption) {
-  const auto o = Parse({"--address", "17", "--baud=19200", "--id", "65535", "--temps", "25.0,-20.0,12.35,0",
-                        "--error-channels", "1,3", "--restart-guard", "0x1234", "--reset-guard", "beef",
-                        "--any-line", "--reply-delay", "250", "--split-gap", "60", "--no-reply", "--bad-crc",
-                        "--garbage", "7", "--flood", "--log", "--link", "/tmp/x", "--echo"});
-  ASSERT_TRUE(o.has_value());
-  EXPECT_EQ(o->module.address, 17);
-  EXPECT_EQ(o->module.baudPosition, 6);
-  EXPECT_EQ(o->id, 65535);
-  EXPECT_EQ(o->module.temperatures, (std::array<std::int16_t, 4>{250, -200, 124, 0}));  // 123.5 ties to even
-  EXPECT_EQ(o->module.errorChannels, (std::array<bool, 4>{true, false, true, false}));
-  EXPECT_EQ(o->module.restartGuard, 0x1234);
-  EXPECT_EQ(o->module.resetGuard, 0xBEEF);
-  EXPECT_TRUE(o->transport.anyLine && o->transport.noReply && o->transport.badCrc && o->transport.flood &&
-              o->transport.log && o->transport.echo);
-  EXPECT_EQ(o->transport.replyDelayMs, 250);
-  EXPECT_EQ(o->transport.splitGapMs, 60);
-  EXPECT_EQ(o->transport.garbage, 7u);
-  EXPECT_EQ(o->link, "/tmp/x");
+    const auto o = Parse({"--address",
+                          "17",
+                          "--baud=19200",
+                          "--id",
+                          "65535",
+                          "--temps",
+                          "25.0,-20.0,12.35,0",
+                          "--error-channels",
+                          "1,3",
+                          "--restart-guard",
+                          "0x1234",
+                          "--reset-guard",
+                          "beef",
+                          "--any-line",
+                          "--reply-delay",
+                          "250",
+                          "--split-gap",
+                          "60",
+                          "--no-reply",
+                          "--bad-crc",
+                          "--garbage",
+                          "7",
+                          "--flood",
+                          "--log",
+                          "--link",
+                          "/tmp/x",
+                          "--echo"});
+    ASSERT_TRUE(o.has_value());
+    EXPECT_EQ(o->module.address, 17);
+    EXPECT_EQ(o->module.baudPosition, 6);
+    EXPECT_EQ(o->id, 65535);
+    EXPECT_EQ(o->module.temperatures, (std::array<std::int16_t, 4>{250, -200, 124, 0}));  // 123.5 ties to even
+    EXPECT_EQ(o->module.errorChannels, (std::array<bool, 4>{true, false, true, false}));
+    EXPECT_EQ(o->module.restartGuard, 0x1234);
+    EXPECT_EQ(o->module.resetGuard, 0xBEEF);
+    EXPECT_TRUE(o->transport.anyLine && o->transport.noReply && o->transport.badCrc && o->transport.flood &&
+                o->transport.log && o->transport.echo);
+    EXPECT_EQ(o->transport.replyDelayMs, 250);
+    EXPECT_EQ(o->transport.splitGapMs, 60);
+    EXPECT_EQ(o->transport.garbage, 7u);
+    EXPECT_EQ(o->link, "/tmp/x");
 }
 
 TEST(SimOptions, Defaults) {
-  const auto o = Parse({});
-  ASSERT_TRUE(o.has_value());
-  EXPECT_EQ(o->module.address, 1);
-  EXPECT_EQ(o->module.baudPosition, kBaud9600Position);
-  EXPECT_FALSE(o->id.has_value());
-  EXPECT_EQ(o->module.restartGuard, kDefaultRestartGuard);
-  EXPECT_EQ(o->module.resetGuard, kDefaultResetGuard);
-  EXPECT_FALSE(o->transport.anyLine);
-  EXPECT_FALSE(o->transport.echo);
+    const auto o = Parse({});
+    ASSERT_TRUE(o.has_value());
+    EXPECT_EQ(o->module.address, 1);
+    EXPECT_EQ(o->module.baudPosition, kBaud9600Position);
+    EXPECT_FALSE(o->id.has_value());
+    EXPECT_EQ(o->module.restartGuard, kDefaultRestartGuard);
+    EXPECT_EQ(o->module.resetGuard, kDefaultResetGuard);
+    EXPECT_FALSE(o->transport.anyLine);
+    EXPECT_FALSE(o->transport.echo);
 }
 
 TEST(SimOptions, RefusesMalformedInput) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"--bogus"},         {"-x"},                  {"extra"},
-      {"--baud"},          {"--baud", "9601"},      {"--baud", "9600x"},
-      {"--baud", ""},      {"--address", "0"},      {"--address", "248"},
-      {"--address", "1.5"}, {"--address", "-1"},    {"--id", "65536"},
-      {"--temps", "1,2,3"}, {"--temps", "1,2,3,4,5"}, {"--temps", "1,,3,4"},
-      {"--temps", "1,2,3,x"}, {"--temps", "1,2,3,4,"}, {"--temps", "5000,0,0,0"},
-      {"--temps", "-204.8,0,0,0"}, {"--error-channels", "5"}, {"--error-channels", ""},
-      {"--error-channels", "1,"}, {"--restart-guard", "0x10000"}, {"--reset-guard", "zz"},
-      {"--reply-delay", "-5"}, {"--split-gap", "1e3"}, {"--garbage", "1025"},
-      {"--link", ""},      {"--flood=yes"},         {"--help", "--nope"},
-      {"--echo=1"},
-  };
-  for (const auto& args : bad) {
-    std::string error;
-    std::string joined;
-    for (const auto& a : args) joined += a + " ";
-    EXPECT_FALSE(Parse(args, &error).has_value()) << joined;
-    EXPECT_FALSE(error.empty()) << joined;
-  }
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},
+        {"-x"},
+        {"extra"},
+        {"--baud"},
+        {"--baud", "9601"},
+        {"--baud", "9600x"},
+        {"--baud", ""},
+        {"--address", "0"},
+        {"--address", "248"},
+        {"--address", "1.5"},
+        {"--address", "-1"},
+        {"--id", "65536"},
+        {"--temps", "1,2,3"},
+        {"--temps", "1,2,3,4,5"},
+        {"--temps", "1,,3,4"},
+        {"--temps", "1,2,3,x"},
+        {"--temps", "1,2,3,4,"},
+        {"--temps", "5000,0,0,0"},
+        {"--temps", "-204.8,0,0,0"},
+        {"--error-channels", "5"},
+        {"--error-channels", ""},
+        {"--error-channels", "1,"},
+        {"--restart-guard", "0x10000"},
+        {"--reset-guard", "zz"},
+        {"--reply-delay", "-5"},
+        {"--split-gap", "1e3"},
+        {"--garbage", "1025"},
+        {"--link", ""},
+        {"--flood=yes"},
+        {"--help", "--nope"},
+        {"--echo=1"},
+    };
+    for (const auto& args : bad) {
+        std::string error;
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        EXPECT_FALSE(Parse(args, &error).has_value()) << joined;
+        EXPECT_FALSE(error.empty()) << joined;
+    }
 }
 
 // --help and the manual page are made from the table, so an option missing
 // from it would be both undocumented and refused.
 TEST(SimOptions, TheTableDescribesEveryOptionInHelp) {
-  const std::string help = HelpText();
-  for (const char* name : {"--address", "--baud", "--id", "--temps", "--error-channels", "--restart-guard",
-                           "--reset-guard", "--any-line", "--echo", "--link", "--reply-delay", "--split-gap",
-                           "--no-reply", "--bad-crc", "--garbage", "--flood", "--log", "--help"}) {
-    const auto& table = OptionTable();
-    const auto spec = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) { return s.name == name; });
-    ASSERT_NE(spec, table.end()) << name;
-    SCOPED_TRACE(name);
-    std::string usage = "\n  " + std::string(name);
-    if (!spec->value.empty()) usage += " " + std::string(spec->value);
-    const auto at = help.find(usage + " ");
-    ASSERT_NE(at, std::string::npos);
-    // Every line of its text, continuation lines included, in order after it.
-    std::size_t from = at;
-    std::size_t line = 0;
-    while (line != std::string_view::npos) {
-      const auto end = spec->help.find('\n', line);
-      const std::string piece(spec->help.substr(line, end == std::string_view::npos ? end : end - line));
-      from = help.find(piece + "\n", from);
-      EXPECT_NE(from, std::string::npos) << piece;
-      line = end == std::string_view::npos ? end : end + 1;
+    const std::string help = HelpText();
+    for (const char* name : {"--address", "--baud", "--id", "--temps", "--error-channels", "--restart-guard",
+                             "--reset-guard", "--any-line", "--echo", "--link", "--reply-delay", "--split-gap",
+                             "--no-reply", "--bad-crc", "--garbage", "--flood", "--log", "--help"}) {
+        const auto& table = OptionTable();
+        const auto spec = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) { return s.name == name; });
+        ASSERT_NE(spec, table.end()) << name;
+        SCOPED_TRACE(name);
+        std::string usage = "\n  " + std::string(name);
+        if (!spec->value.empty()) usage += " " + std::string(spec->value);
+        const auto at = help.find(usage + " ");
+        ASSERT_NE(at, std::string::npos);
+        // Every line of its text, continuation lines included, in order after it.
+        std::size_t from = at;
+        std::size_t line = 0;
+        while (line != std::string_view::npos) {
+            const auto end = spec->help.find('\n', line);
+            const std::string piece(spec->help.substr(line, end == std::string_view::npos ? end : end - line));
+            from = help.find(piece + "\n", from);
+            EXPECT_NE(from, std::string::npos) << piece;
+            line = end == std::string_view::npos ? end : end + 1;
+        }
+        EXPECT_EQ(spec->value.empty(), spec->expected.empty()) << "a valued option says what it expects";
     }
-    EXPECT_EQ(spec->value.empty(), spec->expected.empty()) << "a valued option says what it expects";
-  }
-  EXPECT_EQ(help.rfind("Usage: kv27-sim", 0), 0u);
-  EXPECT_NE(help.find("exit status 2"), std::string::npos);
-  const auto o = Parse({"--help"});
-  ASSERT_TRUE(o.has_value());
-  EXPECT_TRUE(o->help);
+    EXPECT_EQ(help.rfind("Usage: kv27-sim", 0), 0u);
+    EXPECT_NE(help.find("exit status 2"), std::string::npos);
+    const auto o = Parse({"--help"});
+    ASSERT_TRUE(o.has_value());
+    EXPECT_TRUE(o->help);
 }
 
 }  // namespace

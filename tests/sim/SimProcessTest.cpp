@@ -21,187 +21,186 @@ using namespace kv27;
 namespace {
 
 struct SimProcess : ::testing::Test {
-  pid_t pid = -1;
-  int out = -1;
-  int err = -1;
-  std::string link;
-  std::string slave;
+    pid_t pid = -1;
+    int out = -1;
+    int err = -1;
+    std::string link;
+    std::string slave;
 
-  void SetUp() override {
-    link = (std::filesystem::temp_directory_path() / ("kv27-sim-test-" + std::to_string(getpid()))).string();
-    std::filesystem::remove(link);
-  }
-
-  // Starts the program and waits for the device line; false if it did not come.
-  bool Start(std::vector<std::string> args) {
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-    args.insert(args.begin(), KV27_SIM_PATH);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid, KV27_SIM_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    out = outPipe[0];
-    err = errPipe[0];
-    if (rc != 0) {
-      pid = -1;
-      return false;
+    void SetUp() override {
+        link = (std::filesystem::temp_directory_path() / ("kv27-sim-test-" + std::to_string(getpid()))).string();
+        std::filesystem::remove(link);
     }
-    slave = ReadLine(out);
-    return !slave.empty();
-  }
 
-  static std::string ReadLine(int fd) {
-    std::string line;
-    char c;
-    while (read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
-    return line;
-  }
-
-  static std::string ReadAll(int fd) {
-    std::string text;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-    return text;
-  }
-
-  // Exit status after SIGTERM, or -1 when it did not exit normally.
-  int Terminate() {
-    if (pid < 0) return -1;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  int Wait() {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  void TearDown() override {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
+    // Starts the program and waits for the device line; false if it did not come.
+    bool Start(std::vector<std::string> args) {
+        int outPipe[2], errPipe[2];
+        if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+        posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+        args.insert(args.begin(), KV27_SIM_PATH);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&pid, KV27_SIM_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(outPipe[1]);
+        close(errPipe[1]);
+        out = outPipe[0];
+        err = errPipe[0];
+        if (rc != 0) {
+            pid = -1;
+            return false;
+        }
+        slave = ReadLine(out);
+        return !slave.empty();
     }
-    if (out >= 0) close(out);
-    if (err >= 0) close(err);
-    std::filesystem::remove(link);
-  }
+
+    static std::string ReadLine(int fd) {
+        std::string line;
+        char c;
+        while (read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
+        return line;
+    }
+
+    static std::string ReadAll(int fd) {
+        std::string text;
+        char buf[512];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+        return text;
+    }
+
+    // Exit status after SIGTERM, or -1 when it did not exit normally.
+    int Terminate() {
+        if (pid < 0) return -1;
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int Wait() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0) close(out);
+        if (err >= 0) close(err);
+        std::filesystem::remove(link);
+    }
 };
 
 TEST_F(SimProcess, ServesOnItsPtyAndCleansUpOnSigterm) {
-  ASSERT_TRUE(Start({"--link", link, "--id", "4660", "--temps", "21.5,0,0,-0.1", "--error-channels", "3",
-                     "--log"}));
-  EXPECT_EQ(slave.rfind("/dev/", 0), 0u) << slave;
-  EXPECT_EQ(std::filesystem::read_symlink(link).string(), slave);
-  {
-    LineClient line(link);
-    ASSERT_TRUE(line.IsOpen());
-    ASSERT_TRUE(line.Configure(B9600));
-    ASSERT_TRUE(line.Send(ReadIdText(1)));
-    EXPECT_EQ(line.ReplyText(), WithCrc("01 03 02 12 34"));
-    ASSERT_TRUE(line.Send(ReadAllTemperaturesText(0)));
-    EXPECT_EQ(line.ReplyText(), WithCrc("01 03 08 00 D7 00 00 F8 00 FF FF"));
-    ASSERT_TRUE(line.Send("01 03 00 00 00 01"));
-    EXPECT_EQ(line.ReplyText(), WithCrc("01 83 02"));
-  }
-  EXPECT_EQ(Terminate(), 0);
-  EXPECT_FALSE(std::filesystem::is_symlink(link));
-  const std::string log = ReadAll(err);
-  EXPECT_NE(log.find("<- 01 03 00 21 00 01 D4 00"), std::string::npos) << log;
-  EXPECT_NE(log.find("-> " + WithCrc("01 03 02 12 34")), std::string::npos) << log;
+    ASSERT_TRUE(Start({"--link", link, "--id", "4660", "--temps", "21.5,0,0,-0.1", "--error-channels", "3", "--log"}));
+    EXPECT_EQ(slave.rfind("/dev/", 0), 0u) << slave;
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), slave);
+    {
+        LineClient line(link);
+        ASSERT_TRUE(line.IsOpen());
+        ASSERT_TRUE(line.Configure(B9600));
+        ASSERT_TRUE(line.Send(ReadIdText(1)));
+        EXPECT_EQ(line.ReplyText(), WithCrc("01 03 02 12 34"));
+        ASSERT_TRUE(line.Send(ReadAllTemperaturesText(0)));
+        EXPECT_EQ(line.ReplyText(), WithCrc("01 03 08 00 D7 00 00 F8 00 FF FF"));
+        ASSERT_TRUE(line.Send("01 03 00 00 00 01"));
+        EXPECT_EQ(line.ReplyText(), WithCrc("01 83 02"));
+    }
+    EXPECT_EQ(Terminate(), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    const std::string log = ReadAll(err);
+    EXPECT_NE(log.find("<- 01 03 00 21 00 01 D4 00"), std::string::npos) << log;
+    EXPECT_NE(log.find("-> " + WithCrc("01 03 02 12 34")), std::string::npos) << log;
 }
 
 TEST_F(SimProcess, StartsAtTheGivenRateAndAddress) {
-  ASSERT_TRUE(Start({"--baud", "115200", "--address", "9"}));
-  LineClient line(slave);
-  ASSERT_TRUE(line.Configure(B115200));
-  ASSERT_TRUE(line.Send(ReadStationAddressText(9)));
-  EXPECT_EQ(line.ReplyText(), WithCrc("09 03 02 00 09"));
-  ASSERT_TRUE(line.Send(ReadBaudRateText(9)));
-  EXPECT_EQ(line.ReplyText(), WithCrc("09 03 02 00 0B"));
-  EXPECT_EQ(Terminate(), 0);
+    ASSERT_TRUE(Start({"--baud", "115200", "--address", "9"}));
+    LineClient line(slave);
+    ASSERT_TRUE(line.Configure(B115200));
+    ASSERT_TRUE(line.Send(ReadStationAddressText(9)));
+    EXPECT_EQ(line.ReplyText(), WithCrc("09 03 02 00 09"));
+    ASSERT_TRUE(line.Send(ReadBaudRateText(9)));
+    EXPECT_EQ(line.ReplyText(), WithCrc("09 03 02 00 0B"));
+    EXPECT_EQ(Terminate(), 0);
 }
 
 // The console opens 56000 as serial libraries do on Linux: termios2 with BOTHER.
 TEST_F(SimProcess, EchoAndCustomRate) {
-  struct Case {
-    std::vector<std::string> args;
-    std::uint32_t rate;
-    bool echo;
-  };
-  const Case cases[] = {
-      {{"--baud", "56000"}, 56000, false},
-      {{"--echo"}, 9600, true},
-      {{"--echo", "--baud=56000"}, 56000, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args.back() : ""));
-    std::vector<std::string> args = c.args;
-    args.insert(args.end(), {"--id", "4660"});
-    ASSERT_TRUE(Start(args));
-    {
-      LineClient line(slave);
-      ASSERT_TRUE(line.Configure(B9600));
-      ASSERT_TRUE(SetCustomSpeed(line.Fd(), c.rate));
-      ASSERT_TRUE(line.Send(ReadIdText(1)));
-      const std::string reply = WithCrc("01 03 02 12 34");
-      const std::string expected = c.echo ? WithCrc(ReadIdText(1)) + " " + reply : reply;
-      EXPECT_EQ(GetHEXString(line.Read(c.echo ? 15 : 7)), expected);
+    struct Case {
+        std::vector<std::string> args;
+        std::uint32_t rate;
+        bool echo;
+    };
+    const Case cases[] = {
+        {{"--baud", "56000"}, 56000, false},
+        {{"--echo"}, 9600, true},
+        {{"--echo", "--baud=56000"}, 56000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args.back() : ""));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--id", "4660"});
+        ASSERT_TRUE(Start(args));
+        {
+            LineClient line(slave);
+            ASSERT_TRUE(line.Configure(B9600));
+            ASSERT_TRUE(SetCustomSpeed(line.Fd(), c.rate));
+            ASSERT_TRUE(line.Send(ReadIdText(1)));
+            const std::string reply = WithCrc("01 03 02 12 34");
+            const std::string expected = c.echo ? WithCrc(ReadIdText(1)) + " " + reply : reply;
+            EXPECT_EQ(GetHEXString(line.Read(c.echo ? 15 : 7)), expected);
+        }
+        EXPECT_EQ(Terminate(), 0);
+        close(out);
+        close(err);
+        out = err = -1;
     }
+}
+
+TEST_F(SimProcess, BadOptionsExitWithStatus2) {
+    const std::vector<std::vector<std::string>> cases = {{"--nope"}, {"--baud", "1000"}, {"--temps"}};
+    for (const auto& args : cases) {
+        EXPECT_FALSE(Start(args)) << args[0];
+        EXPECT_EQ(Wait(), 2) << args[0];
+        EXPECT_NE(ReadAll(err).find("kv27-sim: "), std::string::npos);
+        close(out);
+        close(err);
+        out = err = -1;
+    }
+}
+
+TEST_F(SimProcess, HelpExitsZero) {
+    Start({"--help"});  // the first line of help is read as if it were the device
+    EXPECT_EQ(slave.rfind("Usage: kv27-sim", 0), 0u) << slave;
+    const std::string rest = ReadAll(out);
+    EXPECT_NE(rest.find("--restart-guard"), std::string::npos);
+    EXPECT_EQ(Wait(), 0);
+}
+
+TEST_F(SimProcess, ReplacesAStaleLinkButNotAFile) {
+    std::filesystem::create_symlink("/nonexistent", link);
+    ASSERT_TRUE(Start({"--link", link}));
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), slave);
     EXPECT_EQ(Terminate(), 0);
     close(out);
     close(err);
     out = err = -1;
-  }
-}
-
-TEST_F(SimProcess, BadOptionsExitWithStatus2) {
-  const std::vector<std::vector<std::string>> cases = {{"--nope"}, {"--baud", "1000"}, {"--temps"}};
-  for (const auto& args : cases) {
-    EXPECT_FALSE(Start(args)) << args[0];
-    EXPECT_EQ(Wait(), 2) << args[0];
-    EXPECT_NE(ReadAll(err).find("kv27-sim: "), std::string::npos);
-    close(out);
-    close(err);
-    out = err = -1;
-  }
-}
-
-TEST_F(SimProcess, HelpExitsZero) {
-  Start({"--help"});  // the first line of help is read as if it were the device
-  EXPECT_EQ(slave.rfind("Usage: kv27-sim", 0), 0u) << slave;
-  const std::string rest = ReadAll(out);
-  EXPECT_NE(rest.find("--restart-guard"), std::string::npos);
-  EXPECT_EQ(Wait(), 0);
-}
-
-TEST_F(SimProcess, ReplacesAStaleLinkButNotAFile) {
-  std::filesystem::create_symlink("/nonexistent", link);
-  ASSERT_TRUE(Start({"--link", link}));
-  EXPECT_EQ(std::filesystem::read_symlink(link).string(), slave);
-  EXPECT_EQ(Terminate(), 0);
-  close(out);
-  close(err);
-  out = err = -1;
-  { std::ofstream(link) << "keep me"; }
-  EXPECT_FALSE(Start({"--link", link}));
-  EXPECT_EQ(Wait(), 1);
-  EXPECT_TRUE(std::filesystem::is_regular_file(link));
+    { std::ofstream(link) << "keep me"; }
+    EXPECT_FALSE(Start({"--link", link}));
+    EXPECT_EQ(Wait(), 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(link));
 }
 
 }  // namespace

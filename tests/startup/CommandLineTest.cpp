@@ -22,7 +22,10 @@ TEST(CommandLine, TakesOurOptionsAndLeavesTheRestToQt) {
         {{"--version"}, false, true, {}},
         {{"--version", "--help"}, true, true, {}},
         // Qt's options and their values pass through in order, ours are taken out.
-        {{"-platform", "offscreen", "--help", "-style", "Fusion"}, true, false, {"-platform", "offscreen", "-style", "Fusion"}},
+        {{"-platform", "offscreen", "--help", "-style", "Fusion"},
+         true,
+         false,
+         {"-platform", "offscreen", "-style", "Fusion"}},
         {{"--platform=xcb"}, false, false, {"--platform=xcb"}},
         {{"--bogus", "stray"}, false, false, {"--bogus", "stray"}},
         // Only whole names: a prefix or a single dash is not ours.

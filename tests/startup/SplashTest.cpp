@@ -108,12 +108,12 @@ TEST_P(SplashLife, EndsInExpectedState) {
     const LifeCase& c = GetParam();
     ticks(c.ticksBefore);
     switch (c.act) {
-    case Act::None: break;
-    case Act::ClickPicture: clickPicture(); break;
-    case Act::ClickFrame: clickFrame(); break;
-    case Act::ClickLabel1: clickLabel("Label1"); break;
-    case Act::ClickLink: clickLabel("labURL"); break;
-    case Act::Activate: activate(); break;
+        case Act::None: break;
+        case Act::ClickPicture: clickPicture(); break;
+        case Act::ClickFrame: clickFrame(); break;
+        case Act::ClickLabel1: clickLabel("Label1"); break;
+        case Act::ClickLink: clickLabel("labURL"); break;
+        case Act::Activate: activate(); break;
     }
     ticks(c.ticksAfter);
 

@@ -52,7 +52,8 @@ TEST(TrendSim, WatchingGivesTheSamplesTheModuleSent) {
     console::Exchange line(comm, settleTimer);
     console::TrendWatch watch(line, comm);
     std::vector<std::int64_t> sent;
-    QObject::connect(&line, &console::Exchange::Sent, [&](const console::Request&, bool) { sent.push_back(SteadyMs()); });
+    QObject::connect(&line, &console::Exchange::Sent,
+                     [&](const console::Request&, bool) { sent.push_back(SteadyMs()); });
 
     QTemporaryDir dir;
     QString error;
@@ -72,17 +73,18 @@ TEST(TrendSim, WatchingGivesTheSamplesTheModuleSent) {
     std::size_t gaps = 0;
     for (std::size_t i = 0; i < s.Size(); ++i) {
         const auto slot = static_cast<std::int64_t>(std::lround(s.Times()[i] * 1000)) / kIntervalMs;
-        const auto poll = std::find_if(sent.begin(), sent.end(),
-                                       [&](std::int64_t t) { return (t - start) / kIntervalMs == slot; });
+        const auto poll =
+            std::find_if(sent.begin(), sent.end(), [&](std::int64_t t) { return (t - start) / kIntervalMs == slot; });
         ASSERT_NE(poll, sent.end()) << "sample " << i;
         for (int ch = 1; ch <= 4; ++ch) {
             const double v = s.Values(ch)[i];
             bool sentByModule = false;
             for (std::int64_t t = *poll; t <= *poll + kAnswerWithinMs && !sentByModule; ++t) {
                 const bool mark = drift.ErrorMark(ch, t);
-                sentByModule = std::isnan(v) ? mark
-                                             : !mark && std::lround(v * 10) ==
-                                                            drift.Tenths(ch, kBase[static_cast<std::size_t>(ch - 1)], t);
+                sentByModule =
+                    std::isnan(v)
+                        ? mark
+                        : !mark && std::lround(v * 10) == drift.Tenths(ch, kBase[static_cast<std::size_t>(ch - 1)], t);
             }
             EXPECT_TRUE(sentByModule) << "sample " << i << " CH" << ch << " = " << v;
             gaps += std::isnan(v);
