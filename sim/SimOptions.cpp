@@ -61,7 +61,7 @@ bool ParseMs(int& ms, const std::string& v) {
 }
 
 // In --help order.
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionRow> kOptions = {
     {"--address", "N[,N...]", "Module",
      "initial station address, 1 to 247 (default 1); a list\n"
      "puts several modules on the one line, each answering\n"
@@ -229,7 +229,7 @@ const std::vector<OptionSpec> kOptions = {
 
 }  // namespace
 
-const std::vector<OptionSpec>& OptionTable() { return kOptions; }
+const std::vector<OptionRow>& OptionTable() { return kOptions; }
 
 std::string_view HelpIntro() {
     return R"(Usage: kv27-sim [OPTION]...
@@ -254,21 +254,21 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        const auto spec =
-            std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionSpec& s) { return s.name == name; });
-        if (spec == kOptions.end()) {
+        const auto row =
+            std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionRow& s) { return s.name == name; });
+        if (row == kOptions.end()) {
             error = "unknown option '" + args[i] + "'";
             return std::nullopt;
         }
-        if (spec->value.empty()) {
+        if (row->value.empty()) {
             if (value) {
                 error = "option " + name + " takes no value";
                 return std::nullopt;
             }
-            spec->apply(o, {});
+            row->apply(o, {});
             continue;
         }
-        const std::string expected(spec->expected);
+        const std::string expected(row->expected);
         if (!value) {
             if (i + 1 >= args.size()) {
                 error = "option " + name + " needs a value: " + expected;
@@ -276,7 +276,7 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
             }
             value = args[++i];
         }
-        if (!spec->apply(o, *value)) {
+        if (!row->apply(o, *value)) {
             error = "bad value '" + *value + "' for " + name + ": expected " + expected;
             return std::nullopt;
         }
@@ -296,19 +296,19 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
 std::string HelpText() {
     std::string text(HelpIntro());
     std::string_view section;
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.section != section) {
-            section = spec.section;
+    for (const OptionRow& row : kOptions) {
+        if (row.section != section) {
+            section = row.section;
             text += "\n" + std::string(section) + ":\n";
         }
-        std::string left = "  " + std::string(spec.name);
-        if (!spec.value.empty()) left += " " + std::string(spec.value);
+        std::string left = "  " + std::string(row.name);
+        if (!row.value.empty()) left += " " + std::string(row.value);
         left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
         text += left;
         std::size_t from = 0;
         while (true) {
-            const auto end = spec.help.find('\n', from);
-            text += std::string(spec.help.substr(from, end - from)) + "\n";
+            const auto end = row.help.find('\n', from);
+            text += std::string(row.help.substr(from, end - from)) + "\n";
             if (end == std::string_view::npos) break;
             from = end + 1;
             text += std::string(kHelpColumn, ' ');

@@ -28,7 +28,7 @@ struct SimOptions {
 
 // One command-line option. This table is the only description of the options:
 // parsing, --help and the manual page are all made from it.
-struct OptionSpec {
+struct OptionRow {
     std::string_view name;      // "--baud"
     std::string_view value;     // what it takes, as --help names it ("RATE"); empty for a flag
     std::string_view section;   // --help heading it stands under
@@ -38,7 +38,7 @@ struct OptionSpec {
 };
 
 // Every option in --help order.
-const std::vector<OptionSpec>& OptionTable();
+const std::vector<OptionRow>& OptionTable();
 
 // The text before and after the options in --help.
 std::string_view HelpIntro();

@@ -60,9 +60,9 @@ std::string OptionName(const std::string& name) {
 }
 
 // "--baud=RATE" or "--link" in bold, value names in italics.
-std::string FormatSpec(const std::string& spec) {
+std::string FormatSynopsis(const std::string& synopsis) {
     std::string out;
-    std::istringstream in(spec);
+    std::istringstream in(synopsis);
     std::string word;
     while (in >> word) {
         if (!out.empty()) out += ' ';
@@ -176,10 +176,10 @@ std::string ManPage(const PageInfo& info, const std::string& helpText) {
             if (Upper(title) != "OPTIONS") w.Macro(".SS " + Quoted(title));
             w.EndBlock();
         } else if (IsOptionLine(line)) {
-            const auto [spec, description] = SplitOption(line.substr(kOptionIndentWidth));
+            const auto [synopsis, description] = SplitOption(line.substr(kOptionIndentWidth));
             w.EndBlock();
             w.Macro(".TP");
-            w.Macro(FormatSpec(spec));
+            w.Macro(FormatSynopsis(synopsis));
             if (!description.empty()) w.Text(description);
             // Its description goes on in the deeper-indented lines below it.
             while (i + 1 < lines.size() && lines[i + 1].rfind("   ", 0) == 0) w.Text(lines[++i]);

@@ -123,24 +123,24 @@ TEST(SimOptions, TheTableDescribesEveryOptionInHelp) {
                              "--reset-guard", "--any-line", "--echo", "--link", "--reply-delay", "--split-gap",
                              "--no-reply", "--bad-crc", "--garbage", "--flood", "--log", "--help"}) {
         const auto& table = OptionTable();
-        const auto spec = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) { return s.name == name; });
-        ASSERT_NE(spec, table.end()) << name;
+        const auto row = std::find_if(table.begin(), table.end(), [&](const OptionRow& s) { return s.name == name; });
+        ASSERT_NE(row, table.end()) << name;
         SCOPED_TRACE(name);
         std::string usage = "\n  " + std::string(name);
-        if (!spec->value.empty()) usage += " " + std::string(spec->value);
+        if (!row->value.empty()) usage += " " + std::string(row->value);
         const auto at = help.find(usage + " ");
         ASSERT_NE(at, std::string::npos);
         // Every line of its text, continuation lines included, in order after it.
         std::size_t from = at;
         std::size_t line = 0;
         while (line != std::string_view::npos) {
-            const auto end = spec->help.find('\n', line);
-            const std::string piece(spec->help.substr(line, end == std::string_view::npos ? end : end - line));
+            const auto end = row->help.find('\n', line);
+            const std::string piece(row->help.substr(line, end == std::string_view::npos ? end : end - line));
             from = help.find(piece + "\n", from);
             EXPECT_NE(from, std::string::npos) << piece;
             line = end == std::string_view::npos ? end : end + 1;
         }
-        EXPECT_EQ(spec->value.empty(), spec->expected.empty()) << "a valued option says what it expects";
+        EXPECT_EQ(row->value.empty(), row->expected.empty()) << "a valued option says what it expects";
     }
     EXPECT_EQ(help.rfind("Usage: kv27-sim", 0), 0u);
     EXPECT_NE(help.find("exit status 2"), std::string::npos);
