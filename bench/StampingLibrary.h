@@ -7,9 +7,9 @@
 // brought bytes. The poll that read a reply's last byte is where the
 // console's own timers start counting, so latency splits into "waiting for
 // the next poll" and everything after it.
-class StampingLibrary : public SerialLibrary {
+class StampingLibrary : public serial::SerialLibrary {
 public:
-    explicit StampingLibrary(SerialLibrary& inner) : inner_(inner) {}
+    explicit StampingLibrary(serial::SerialLibrary& inner) : inner_(inner) {}
 
     bench::Clock::time_point LastRead() const { return lastRead_; }
 
@@ -35,6 +35,6 @@ public:
     std::string DeviceName(int port) const override { return inner_.DeviceName(port); }
 
 private:
-    SerialLibrary& inner_;
+    serial::SerialLibrary& inner_;
     bench::Clock::time_point lastRead_{};
 };

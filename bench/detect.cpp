@@ -70,9 +70,9 @@ Sweep RunOnce(bool withModule) {
             map.insert(n, QString::fromStdString(idle.back()->slavePath()));
         }
     }
-    QtSerialLibrary line{PortMap(map, {})};
+    serial::QtSerialLibrary line{serial::PortMap(map, {})};
     StampingLibrary lib(line);
-    frmMain w(&lib);
+    console::frmMain w(&lib);
     w.show();
     QCoreApplication::processEvents();
 
@@ -80,45 +80,46 @@ Sweep RunOnce(bool withModule) {
     Sweep sweep;
     bool done = false, sentThisTry = false;
     bench::Clock::time_point sent{}, end{};
-    QObject::connect(&w.Comm(), &cComm::OnSend, [&](const Bytes&) {
+    QObject::connect(&w.Comm(), &serial::cComm::OnSend, [&](const Bytes&) {
         sentThisTry = true;
         sent = bench::Clock::now();
     });
 
     const auto start = bench::Clock::now();
     w.Ui().Button(ctl::Command1)->click();
-    cAutoComm* engine = w.AutoComm();
+    detect::cAutoComm* engine = w.AutoComm();
     if (!engine) {
         std::fprintf(stderr, "detect: the click started no engine\n");
         return {};
     }
     // The window's own reactions were connected first and run first.
-    sweep.scheduleMs = cAutoComm::kSettleMs;
+    sweep.scheduleMs = detect::cAutoComm::kSettleMs;
     // Where time goes beyond the schedule: inside the tries (open, probe, a
     // late window end) and between them (a late next-try tick).
     bench::Clock::time_point tryStart{}, tryEnd = start;
-    double inside = 0, between = -cAutoComm::kSettleMs, toProbe = 0;
-    QObject::connect(engine, &cAutoComm::StartDetect, [&](int, int) {
+    double inside = 0, between = -detect::cAutoComm::kSettleMs, toProbe = 0;
+    QObject::connect(engine, &detect::cAutoComm::StartDetect, [&](int, int) {
         sentThisTry = false;
         tryStart = bench::Clock::now();
-        between += bench::Ms(tryStart - tryEnd) - cAutoComm::kNextTryMs;
+        between += bench::Ms(tryStart - tryEnd) - detect::cAutoComm::kNextTryMs;
     });
-    QObject::connect(engine, &cAutoComm::EndDetect, [&](int port, int baud, bool ok) {
+    QObject::connect(engine, &detect::cAutoComm::EndDetect, [&](int port, int baud, bool ok) {
         ++sweep.tries;
         if (ok) {
             sweep.found = true;
             sweep.foundPort = port;
             sweep.foundBaud = baud;
-            sweep.scheduleMs += bench::Ms(lib.LastRead() - sent) + 3 * cComm::kPollMs + cAutoComm::kSettleMs;
+            sweep.scheduleMs +=
+                bench::Ms(lib.LastRead() - sent) + 3 * serial::cComm::kPollMs + detect::cAutoComm::kSettleMs;
             return;
         }
-        const int window = sentThisTry ? cAutoComm::AnswerWindowMs(probeBytes, baud) : 0;
-        sweep.scheduleMs += window + cAutoComm::kNextTryMs;
+        const int window = sentThisTry ? detect::cAutoComm::AnswerWindowMs(probeBytes, baud) : 0;
+        sweep.scheduleMs += window + detect::cAutoComm::kNextTryMs;
         tryEnd = bench::Clock::now();
         inside += bench::Ms(tryEnd - tryStart) - window;
         if (sentThisTry) toProbe += bench::Ms(sent - tryStart);
     });
-    QObject::connect(engine, &cAutoComm::AllOK, [&] {
+    QObject::connect(engine, &detect::cAutoComm::AllOK, [&] {
         end = bench::Clock::now();
         done = true;
     });
@@ -130,7 +131,7 @@ Sweep RunOnce(bool withModule) {
     }
     sweep.wallMs = bench::Ms(end - start);
     // The first try starts after the settle interval, not after a next-try pause.
-    between += cAutoComm::kNextTryMs;
+    between += detect::cAutoComm::kNextTryMs;
     std::fprintf(
         stderr,
         "detect: beyond the schedule: %.1f ms inside the tries (%.1f ms of it from a try's start to its probe), "

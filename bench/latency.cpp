@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kCom = 3;
 constexpr int kBaud9600Position = 5;
-constexpr double kPollToEventMs = 3 * cComm::kPollMs;  // a burst ends on the third quiet poll
+constexpr double kPollToEventMs = 3 * serial::cComm::kPollMs;  // a burst ends on the third quiet poll
 constexpr double kSettleMs = 300;
 constexpr double kLowMs = 150 + kSettleMs;
 constexpr double kHighMs = 200 + kSettleMs + 5;
@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
     }
     transport->Start();
 
-    QtSerialLibrary line(PortMap({{kCom, QString::fromStdString(transport->SlavePath())}}, {}));
+    serial::QtSerialLibrary line(serial::PortMap({{kCom, QString::fromStdString(transport->SlavePath())}}, {}));
     StampingLibrary lib(line);
-    frmMain w(&lib);
+    console::frmMain w(&lib);
     w.show();
     const auto& ui = w.Ui();
     ui.Text(ctl::Slaveaddr)->setText("1");
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
 
     // Clicks start at random points of the poll cycle, as a user's do.
     std::mt19937 rng(27);
-    std::uniform_int_distribution<int> pause(0, cComm::kPollMs - 1);
+    std::uniform_int_distribution<int> pause(0, serial::cComm::kPollMs - 1);
     std::vector<double> latency, overhead, waitForPoll;
     int lost = 0;
     for (int i = 0; i < reads; ++i) {
@@ -107,9 +107,9 @@ int main(int argc, char** argv) {
     // A burst's end reported a whole poll early or late shows as about -50 or
     // +50 ms here; anything else is the timers' and the window's own lateness.
     const auto early =
-        std::count_if(overhead.begin(), overhead.end(), [](double o) { return o < -cComm::kPollMs / 2.0; });
+        std::count_if(overhead.begin(), overhead.end(), [](double o) { return o < -serial::cComm::kPollMs / 2.0; });
     const auto late =
-        std::count_if(overhead.begin(), overhead.end(), [](double o) { return o > cComm::kPollMs / 2.0; });
+        std::count_if(overhead.begin(), overhead.end(), [](double o) { return o > serial::cComm::kPollMs / 2.0; });
     const bench::Summary s = bench::Summarize(latency);
     const bench::Summary o = bench::Summarize(overhead);
     const bench::Summary p = bench::Summarize(waitForPoll);

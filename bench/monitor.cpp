@@ -19,7 +19,7 @@ namespace {
 constexpr double kGoalRatio = 1.5;
 
 // Per-call times of `calls` appends, each followed by the events it posts.
-std::vector<double> TimeAppends(frmMain& w, int calls) {
+std::vector<double> TimeAppends(console::frmMain& w, int calls) {
     std::vector<double> ms;
     const QString request = bench::RequestLine(), reply = bench::ReplyLine();
     for (int i = 0; i < calls; ++i) {
@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     bench::PrivateSettings settings;
     // No port is mapped; the window's "no serial port" notice is not the subject.
     platform::SetMessageBoxHook([](const QString&, platform::MsgIcon, const QString&) {});
-    QtSerialLibrary noPorts{PortMap()};
-    frmMain a(&noPorts), b(&noPorts);
+    serial::QtSerialLibrary noPorts{serial::PortMap()};
+    console::frmMain a(&noPorts), b(&noPorts);
     a.show();
     b.show();
 

@@ -24,8 +24,8 @@ bench::Summary TimeList(int mapped, int reps, int& found) {
         ptys.push_back(std::make_unique<PtyPair>());
         map.insert(n, QString::fromStdString(ptys.back()->slavePath()));
     }
-    QtSerialLibrary lib{PortMap(map, {})};
-    cComm comm(lib);
+    serial::QtSerialLibrary lib{serial::PortMap(map, {})};
+    serial::cComm comm(lib);
     std::vector<double> ms;
     std::vector<std::int32_t> list;
     for (int i = 0; i < reps; ++i) {
@@ -44,12 +44,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int foundFew = 0, foundAll = 0;
     const bench::Summary a = TimeList(few, reps, foundFew);
-    const bench::Summary b = TimeList(cComm::kMaxPorts, reps, foundAll);
+    const bench::Summary b = TimeList(serial::cComm::kMaxPorts, reps, foundAll);
     std::fprintf(
         stderr,
         "portlist: %d mapped (%d listed): median %.2f max %.2f ms; 100 mapped (%d listed): median %.2f max %.2f ms\n",
         few, foundFew, a.median, a.max, foundAll, b.median, b.max);
-    const bool ran = foundFew == few && foundAll == cComm::kMaxPorts;
+    const bool ran = foundFew == few && foundAll == serial::cComm::kMaxPorts;
     // The goal is for the console as it is set up (a few ports); every number
     // mapped shows what one port open costs, times a hundred.
     bench::PrintResult("GetComPortList, COM1 to COM100 (" + bench::Count(reps, "run") + ")",

@@ -64,8 +64,8 @@ Run RunOnce(long baud) {
     }
     transport->Start();
 
-    QtSerialLibrary lib{PortMap({{1, QString::fromStdString(transport->SlavePath())}}, {})};
-    frmMain w(&lib);
+    serial::QtSerialLibrary lib{serial::PortMap({{1, QString::fromStdString(transport->SlavePath())}}, {})};
+    console::frmMain w(&lib);
     w.show();
     QCoreApplication::processEvents();
     QComboBox* rates = w.Ui().List(ctl::Combt);

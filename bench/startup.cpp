@@ -50,7 +50,7 @@ int Child(int argc, char** argv, const std::string& device) {
     std::int64_t due = 0, created = 0;
     const std::int64_t splash = NowNs();
     console.Start(
-        [&](frmMain& w) {
+        [&](console::frmMain& w) {
             created = NowNs();
             marks.mainWindow = &w;
         },

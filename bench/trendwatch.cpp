@@ -42,12 +42,12 @@ int main(int argc, char** argv) {
     }
     transport->Start();
 
-    QtSerialLibrary lib(PortMap({{kCom, QString::fromStdString(transport->SlavePath())}}, {}));
+    serial::QtSerialLibrary lib(serial::PortMap({{kCom, QString::fromStdString(transport->SlavePath())}}, {}));
     platform::Timer pollTimer;
     platform::Timer settleTimer;
-    cComm comm(lib);
+    serial::cComm comm(lib);
     comm.InitObject(&pollTimer);
-    if (comm.OpenComm(kCom, kBaud, 0, 0) != cComm::Opened) {
+    if (comm.OpenComm(kCom, kBaud, 0, 0) != serial::cComm::Opened) {
         std::fprintf(stderr, "trendwatch: the port did not open\n");
         return 1;
     }

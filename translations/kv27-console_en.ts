@@ -519,7 +519,7 @@
     </message>
 </context>
 <context>
-    <name>frmMain</name>
+    <name>console::frmMain</name>
     <message>
         <source>KV27-N 调试软件 %1 %2</source>
         <translation>KV27-N Console %1 %2</translation>

@@ -25,11 +25,11 @@ ConsoleSession::~ConsoleSession() {
     window_ = nullptr;
 }
 
-void ConsoleSession::Start(std::function<void(frmMain&)> beforeShow, std::function<void()> due) {
+void ConsoleSession::Start(std::function<void(console::frmMain&)> beforeShow, std::function<void()> due) {
     startup::Main([this, beforeShow, due] {
         if (due) due();
-        library_ = std::make_unique<QtSerialLibrary>(PortMap::Load(QString::fromLatin1(kApp)));
-        window_ = new frmMain(library_.get());
+        library_ = std::make_unique<serial::QtSerialLibrary>(serial::PortMap::Load(QString::fromLatin1(kApp)));
+        window_ = new console::frmMain(library_.get());
         if (beforeShow) beforeShow(*window_);
         window_->show();
     });

@@ -8,8 +8,12 @@
 #include <memory>
 #include <string>
 
+namespace console {
 class frmMain;
+}
+namespace serial {
 class QtSerialLibrary;
+}
 
 namespace bench {
 
@@ -29,17 +33,17 @@ public:
     // Runs the start-up procedure; due runs when the splash asks for the main
     // window, beforeShow sees the main window right after it is created and
     // before it is shown.
-    void Start(std::function<void(frmMain&)> beforeShow = {}, std::function<void()> due = {});
+    void Start(std::function<void(console::frmMain&)> beforeShow = {}, std::function<void()> due = {});
     // Waits in the event loop until the main window exists (false after ms).
     bool WaitForWindow(int ms);
-    frmMain* Window() const { return window_; }
+    console::frmMain* Window() const { return window_; }
     // Clicks the window's open button; true when the port is open.
     bool OpenPort();
 
 private:
     PrivateSettings settings_;
-    std::unique_ptr<QtSerialLibrary> library_;
-    frmMain* window_ = nullptr;
+    std::unique_ptr<serial::QtSerialLibrary> library_;
+    console::frmMain* window_ = nullptr;
 };
 
 }  // namespace bench

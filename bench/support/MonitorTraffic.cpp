@@ -14,7 +14,7 @@ constexpr int kCallsBetweenEvents = 64;
 QString RequestLine() { return QStringLiteral("发送: \n01 03 00 28 00 01 04 02"); }
 QString ReplyLine() { return QStringLiteral("接收: \n01 03 02 00 FA 38 07"); }
 
-void AppendExchanges(frmMain& w, int lines) {
+void AppendExchanges(console::frmMain& w, int lines) {
     const QString request = RequestLine(), reply = ReplyLine();
     for (int i = 0; i < lines / kLinesPerCall; ++i) {
         w.AppendMonitor(i % 2 ? reply : request);

@@ -43,20 +43,20 @@ void AutoFind::Click() {
     w_.HoldLine(true);
     w_.Line().Lend();
 
-    cAutoComm& engine = w_.ReplaceAutoComm();
+    detect::cAutoComm& engine = w_.ReplaceAutoComm();
     // Direct connections: RecvData hands out references that the engine reads
     // back as soon as the handler returns.
     QObject::connect(
-        &engine, &cAutoComm::StartDetect, &engine, [this](int port, int baud) { OnStartDetect(port, baud); },
+        &engine, &detect::cAutoComm::StartDetect, &engine, [this](int port, int baud) { OnStartDetect(port, baud); },
         Qt::DirectConnection);
     QObject::connect(
-        &engine, &cAutoComm::RecvData, &engine, [this](Bytes& data, bool& isContinue) { OnRecvData(data, isContinue); },
-        Qt::DirectConnection);
+        &engine, &detect::cAutoComm::RecvData, &engine,
+        [this](Bytes& data, bool& isContinue) { OnRecvData(data, isContinue); }, Qt::DirectConnection);
     QObject::connect(
-        &engine, &cAutoComm::EndDetect, &engine,
+        &engine, &detect::cAutoComm::EndDetect, &engine,
         [this](int port, int baud, bool isOK) { OnEndDetect(port, baud, isOK); }, Qt::DirectConnection);
     QObject::connect(
-        &engine, &cAutoComm::AllOK, &engine, [this] { OnAllOK(); }, Qt::DirectConnection);
+        &engine, &detect::cAutoComm::AllOK, &engine, [this] { OnAllOK(); }, Qt::DirectConnection);
     engine.InitComm(&w_.Comm(), &w_.ReplyTimer(), probe);
     engine.StartAutoDetect();
 }
@@ -72,8 +72,8 @@ void AutoFind::Shortcut() {
 }
 
 bool AutoFind::Detecting() const {
-    const cAutoComm* engine = w_.AutoComm();
-    return engine && engine->DetectState() != cAutoComm::Idle;
+    const detect::cAutoComm* engine = w_.AutoComm();
+    return engine && engine->DetectState() != detect::cAutoComm::Idle;
 }
 
 void AutoFind::OnStartDetect(int port, int baudrate) {
@@ -87,10 +87,11 @@ void AutoFind::OnEndDetect(int port, int baudrate, bool isOK) {
 }
 
 void AutoFind::OnRecvData(Bytes& outData, bool& isContinue) {
-    w_.AppendMonitor(tr("收到: ") + QStringLiteral("\n    ") + QString::fromStdString(cAutoComm::GetHEXString(outData)),
-                     MonitorLine::Record);
+    w_.AppendMonitor(
+        tr("收到: ") + QStringLiteral("\n    ") + QString::fromStdString(detect::cAutoComm::GetHEXString(outData)),
+        MonitorLine::Record);
     isContinue = false;
-    const cAutoComm* engine = w_.AutoComm();
+    const detect::cAutoComm* engine = w_.AutoComm();
     if (!engine) return;
 
     const Controls& ui = w_.Ui();

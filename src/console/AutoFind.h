@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 
-class frmMain;
-
 namespace console {
+
+class frmMain;
 
 // The window's side of auto-detection: the hidden auto-find button, the
 // keyboard shortcuts that reach it, and the monitor lines and selections that

@@ -11,9 +11,9 @@
 #include <span>
 #include <string>
 
-class frmMain;
-
 namespace console {
+
+class frmMain;
 
 // What a button asks of the module; the request text is built from it.
 enum class ButtonRequest {

@@ -14,17 +14,17 @@ namespace {
 constexpr int kBitsPerByte = 11;
 constexpr int kDetecting = -1;
 // The end of a burst is reported on the third quiet 50 ms poll at the latest.
-constexpr int kBurstEndMs = 4 * cComm::kPollMs;
+constexpr int kBurstEndMs = 4 * serial::cComm::kPollMs;
 
 }  // namespace
 
-Exchange::Exchange(cComm& comm, platform::Timer& settleTimer, QObject* parent)
+Exchange::Exchange(serial::cComm& comm, platform::Timer& settleTimer, QObject* parent)
     : QObject(parent), comm_(comm), settle_(settleTimer), deadline_(new platform::Timer(this)) {
     // The exchange reacts to the settle timer before anybody it is lent to.
     connect(&settle_, &platform::Timer::timeout, this, &Exchange::OnSettled);
     connect(deadline_, &platform::Timer::timeout, this, &Exchange::OnDeadline);
-    connect(&comm_, &cComm::OnComm, this, &Exchange::OnComm);
-    connect(&comm_, &cComm::OnLost, this, &Exchange::OnLineLost);
+    connect(&comm_, &serial::cComm::OnComm, this, &Exchange::OnComm);
+    connect(&comm_, &serial::cComm::OnLost, this, &Exchange::OnLineLost);
 }
 
 Exchange::~Exchange() = default;

@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 
+namespace serial {
 class cComm;
+}
 namespace platform {
 class Timer;
 }
@@ -72,7 +74,7 @@ public:
     // The longest reply the console asks for: four registers.
     static constexpr std::size_t kLongestReply = 13;
 
-    Exchange(cComm& comm, platform::Timer& settleTimer, QObject* parent = nullptr);
+    Exchange(serial::cComm& comm, platform::Timer& settleTimer, QObject* parent = nullptr);
     ~Exchange() override;
 
     Submitted Submit(Request request);
@@ -124,7 +126,7 @@ private:
     void CancelAll(Outcome outcome);
     bool Settling() const;
 
-    cComm& comm_;
+    serial::cComm& comm_;
     platform::Timer& settle_;
     platform::Timer* deadline_ = nullptr;
     std::optional<Request> inFlight_;

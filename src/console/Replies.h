@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-class frmMain;
-
 namespace console {
+
+class frmMain;
 
 struct Request;
 

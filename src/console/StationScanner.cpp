@@ -26,15 +26,15 @@ const QString kButton = QString::fromLatin1(ctl::cmdScan);
 
 QString Parity(int code) {
     switch (code) {
-        case SerialLibrary::kParityOdd: return QStringLiteral("O");
-        case SerialLibrary::kParityEven: return QStringLiteral("E");
+        case serial::SerialLibrary::kParityOdd: return QStringLiteral("O");
+        case serial::SerialLibrary::kParityEven: return QStringLiteral("E");
         default: return QStringLiteral("N");
     }
 }
 
 }  // namespace
 
-StationScanner::StationScanner(frmMain& window, Exchange& exchange, cComm& comm)
+StationScanner::StationScanner(frmMain& window, Exchange& exchange, serial::cComm& comm)
     : w_(window), exchange_(exchange), comm_(&comm), line_(comm), engine_(line_) {
     Connect();
 }
@@ -146,14 +146,14 @@ void StationScanner::Echo(const QString& prefix, const Bytes& bytes) {
 
 QString StationScanner::LineText() const {
     if (!comm_) return {};
-    const CommSettings& s = comm_->Settings();
+    const serial::CommSettings& s = comm_->Settings();
     const QString port = w_.Ui().List(ctl::ComboPort)->currentText();
     const scan::LineFormat f = line_.Format();
     return tr("%1, %2, 8-%3-%4    站 %5 到 %6")
         .arg(port)
         .arg(f.baud)
         .arg(Parity(s.ParityCode))
-        .arg(s.StopBitsCode == SerialLibrary::kStop2 ? 2 : 1)
+        .arg(s.StopBitsCode == serial::SerialLibrary::kStop2 ? 2 : 1)
         .arg(scan::StationScan::kFirstStation)
         .arg(scan::StationScan::kLastStation);
 }

@@ -9,12 +9,14 @@
 
 #include <memory>
 
+namespace serial {
 class cComm;
-class frmMain;
+}
 
 namespace console {
 
 class Exchange;
+class frmMain;
 class ScanWindow;
 
 // The station scan behind the main window's "站点扫描" button (Ctrl+Shift+F):
@@ -24,7 +26,7 @@ class ScanWindow;
 class StationScanner : public QObject {
     Q_OBJECT
 public:
-    StationScanner(frmMain& window, Exchange& exchange, cComm& comm);
+    StationScanner(frmMain& window, Exchange& exchange, serial::cComm& comm);
     ~StationScanner() override;
 
     // What the button does: with the port open, shows the window and scans.
@@ -54,8 +56,8 @@ private:
 
     frmMain& w_;
     Exchange& exchange_;
-    QPointer<cComm> comm_;
-    CommScanLine line_;
+    QPointer<serial::cComm> comm_;
+    scan::CommScanLine line_;
     scan::StationScan engine_;
     QPointer<ScanWindow> view_;
 };

@@ -1,10 +1,9 @@
 #pragma once
 
-class frmMain;
-
 namespace console {
 
 class Exchange;
+class frmMain;
 
 // Gives the main window its trend: the "实时曲线" button and Ctrl+T open the
 // trend window (made on first use, non-modal), whose watch polls the station

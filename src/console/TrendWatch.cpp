@@ -22,7 +22,7 @@ trend::LocalStamp TrendWatch::LocalNow() {
     return {now.toMSecsSinceEpoch(), now.offsetFromUtc()};
 }
 
-TrendWatch::TrendWatch(Exchange& line, cComm& comm, WallClock wall, QObject* parent)
+TrendWatch::TrendWatch(Exchange& line, serial::cComm& comm, WallClock wall, QObject* parent)
     : QObject(parent), line_(&line), comm_(&comm), wall_(std::move(wall)), slotTimer_(new platform::Timer(this)) {
     connect(slotTimer_, &platform::Timer::timeout, this, &TrendWatch::OnSlot);
     connect(&line, &Exchange::Lost, this, [this] {

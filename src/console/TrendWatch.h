@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <functional>
 
+namespace serial {
 class cComm;
+}
 namespace platform {
 class Timer;
 }
@@ -47,7 +49,7 @@ public:
     using WallClock = std::function<trend::LocalStamp()>;
     static trend::LocalStamp LocalNow();
 
-    TrendWatch(Exchange& line, cComm& comm, WallClock wall = LocalNow, QObject* parent = nullptr);
+    TrendWatch(Exchange& line, serial::cComm& comm, WallClock wall = LocalNow, QObject* parent = nullptr);
     ~TrendWatch() override;
 
     // The shortest answered exchange at the line's current rate.
@@ -86,7 +88,7 @@ private:
     QPointer<Exchange> line_;
     bool PortOpen() const;
 
-    QPointer<cComm> comm_;  // the window's; gone first when the window closes
+    QPointer<serial::cComm> comm_;  // the window's; gone first when the window closes
     WallClock wall_;
     platform::Timer* slotTimer_;
     trend::LogWriter log_;

@@ -28,7 +28,7 @@
 
 #include <utility>
 
-namespace ctl = console::ctl;
+namespace console {
 
 namespace {
 
@@ -56,26 +56,26 @@ QString frmMain::Caption() {
         .arg(QString::fromLatin1(platform::kMakerUrl).toUpper(), QString::fromLatin1(platform::kVersion));
 }
 
-frmMain::frmMain(SerialLibrary* library, QWidget* parent) : QWidget(parent), library_(library) {
+frmMain::frmMain(serial::SerialLibrary* library, QWidget* parent) : QWidget(parent), library_(library) {
     setWindowTitle(Caption());
-    setWindowIcon(console::AppIcon());
+    setWindowIcon(AppIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(console::kClientWidth, console::kClientHeight);
+    setFixedSize(kClientWidth, kClientHeight);
     ui_.Build(this);
-    console::MonitorRecord::Install(*ui_.Monitor());
+    MonitorRecord::Install(*ui_.Monitor());
 
     timerPCComm = new platform::Timer(this);
     Timer1 = new platform::Timer(this);
-    Timer1->setInterval(console::Exchange::kSettleMs);
-    commands_ = std::make_unique<console::Commands>(*this);
-    replies_ = std::make_unique<console::Replies>(*this);
-    autoFind_ = std::make_unique<console::AutoFind>(*this);
+    Timer1->setInterval(Exchange::kSettleMs);
+    commands_ = std::make_unique<Commands>(*this);
+    replies_ = std::make_unique<Replies>(*this);
+    autoFind_ = std::make_unique<AutoFind>(*this);
 
     Load();
-    console::InstallTrend(*this, Line());
-    scanner_ = std::make_unique<console::StationScanner>(*this, Line(), *oComm);
+    InstallTrend(*this, Line());
+    scanner_ = std::make_unique<StationScanner>(*this, Line(), *oComm);
     // The scan holds the line alone, as detection does.
-    connect(scanner_.get(), &console::StationScanner::ScanRunning, this, &frmMain::HoldLine);
+    connect(scanner_.get(), &StationScanner::ScanRunning, this, &frmMain::HoldLine);
 }
 
 frmMain::~frmMain() { Unload(); }
@@ -85,23 +85,23 @@ void frmMain::ConnectSignals() {
     connect(ui_.Button(ctl::cmdClosePort), &QPushButton::clicked, this, &frmMain::ClosePort);
     connect(ui_.Button(ctl::Command23), &QPushButton::clicked, this, &frmMain::ClearMonitor);
     commands_->Connect();
-    connect(exchange_.get(), &console::Exchange::Sent, this,
-            [this](const console::Request& r, bool written) { replies_->OnSent(r, written); });
-    connect(exchange_.get(), &console::Exchange::Received, this,
-            [this](const console::Request* against, const Bytes& reply, kv27::ReplyMatch match) {
+    connect(exchange_.get(), &Exchange::Sent, this,
+            [this](const Request& r, bool written) { replies_->OnSent(r, written); });
+    connect(exchange_.get(), &Exchange::Received, this,
+            [this](const Request* against, const Bytes& reply, kv27::ReplyMatch match) {
                 replies_->OnReceived(against, reply, match);
             });
-    connect(exchange_.get(), &console::Exchange::Lost, this, &frmMain::OnLineLost);
+    connect(exchange_.get(), &Exchange::Lost, this, &frmMain::OnLineLost);
     autoFind_->Connect();
 }
 
 void frmMain::Load() {
     AllowMonitor = true;
-    oAC = new cAutoComm(this);
-    oComm = std::make_unique<cComm>(*library_);
+    oAC = new detect::cAutoComm(this);
+    oComm = std::make_unique<serial::cComm>(*library_);
     // Made before any detection engine, so that its reaction to the reply
     // timer runs first.
-    exchange_ = std::make_unique<console::Exchange>(*oComm, *Timer1);
+    exchange_ = std::make_unique<Exchange>(*oComm, *Timer1);
     ui_.List(ctl::StopBit)->setCurrentIndex(0);
     ui_.List(ctl::Parity)->setCurrentIndex(0);
     oComm->InitObject(timerPCComm);
@@ -195,17 +195,17 @@ void frmMain::OpenPort() {
 QString frmMain::OpenFailure(int port, int baud, int result) const {
     const QString head = tr("打开失败: COM%1, ").arg(port);
     const QString device = QString::fromStdString(oComm->DeviceName(port));
-    if (result == cComm::AlreadyOpen) return head + tr("串口已打开");
+    if (result == serial::cComm::AlreadyOpen) return head + tr("串口已打开");
     switch (oComm->LastOpenError()) {
-        case SerialLibrary::OpenError::NoDevice:
+        case serial::SerialLibrary::OpenError::NoDevice:
             return head + (device.isEmpty() ? tr("没有这个串口") : tr("设备不存在: %1").arg(device));
-        case SerialLibrary::OpenError::PermissionDenied:
+        case serial::SerialLibrary::OpenError::PermissionDenied:
             return head + tr("没有权限打开 %1 (把用户加入dialout组: sudo usermod -aG dialout $USER, "
                              "然后注销并重新登录)")
                               .arg(device);
-        case SerialLibrary::OpenError::Busy:
+        case serial::SerialLibrary::OpenError::Busy:
             return head + tr("已被其他程序占用") + (device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
-        case SerialLibrary::OpenError::UnsupportedRate: return head + tr("不支持%1波特率").arg(baud);
+        case serial::SerialLibrary::OpenError::UnsupportedRate: return head + tr("不支持%1波特率").arg(baud);
         default:
             return head + tr("无法设置串口参数") + (device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
     }
@@ -230,7 +230,7 @@ void frmMain::HoldLine(bool held) {
     if (held) {
         if (LineHeld()) return;
         QList<QWidget*> controls;
-        for (const console::ButtonSpec& entry : console::CommandButtons()) controls << ui_.Button(entry.button);
+        for (const ButtonSpec& entry : CommandButtons()) controls << ui_.Button(entry.button);
         for (const char* name : {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort,
                                  ctl::cmdClosePort, ctl::Command1})
             controls << ui_.Get(QString::fromLatin1(name));
@@ -246,7 +246,7 @@ void frmMain::HoldLine(bool held) {
 
 void frmMain::ClearMonitor() { ui_.Monitor()->SetText(QStringLiteral(" ")); }
 
-void frmMain::AppendMonitor(const QString& text, console::MonitorLine kind) { ui_.Monitor()->AppendText(text, kind); }
+void frmMain::AppendMonitor(const QString& text, MonitorLine kind) { ui_.Monitor()->AppendText(text, kind); }
 
 QString frmMain::MonitorText() const { return ui_.Monitor()->Text(); }
 
@@ -259,9 +259,9 @@ void frmMain::Unload() {
     oComm.reset();
 }
 
-cAutoComm& frmMain::ReplaceAutoComm() {
+detect::cAutoComm& frmMain::ReplaceAutoComm() {
     ReleaseAutoComm();
-    oAC = new cAutoComm(this);
+    oAC = new detect::cAutoComm(this);
     return *oAC;
 }
 
@@ -286,3 +286,5 @@ void frmMain::showEvent(QShowEvent* event) {
     }
     QWidget::showEvent(event);
 }
+
+}  // namespace console

@@ -10,19 +10,23 @@
 #include <cstdint>
 #include <memory>
 
+namespace detect {
 class cAutoComm;
+}
+namespace serial {
 class cComm;
 class SerialLibrary;
+}  // namespace serial
 namespace platform {
 class Timer;
 }
 namespace console {
+
 class AutoFind;
 class Commands;
 class Exchange;
 class Replies;
 class StationScanner;
-}  // namespace console
 
 // The console's one working window: owns the serial port object for its whole
 // life, the port panel, the monitor and the command fields. Load runs when it
@@ -31,18 +35,18 @@ class frmMain : public QWidget {
     Q_OBJECT
 public:
     // The line library outlives the window; the program's entry makes it.
-    explicit frmMain(SerialLibrary* library, QWidget* parent = nullptr);
+    explicit frmMain(serial::SerialLibrary* library, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    const console::Controls& Ui() const { return ui_; }
-    cComm& Comm() { return *oComm; }
+    const Controls& Ui() const { return ui_; }
+    serial::cComm& Comm() { return *oComm; }
     platform::Timer& PollTimer() { return *timerPCComm; }
     platform::Timer& ReplyTimer() { return *Timer1; }
 
     void SetButtonState();
     // The monitor gets the text and a line break at its end; it scrolls there.
     // Frames sent and received and detection steps are MonitorLine::Record.
-    void AppendMonitor(const QString& text, console::MonitorLine kind = console::MonitorLine::Plain);
+    void AppendMonitor(const QString& text, MonitorLine kind = MonitorLine::Plain);
     QString MonitorText() const;
 
     // Kind of reply expected: a view of the exchange; -1 while detecting.
@@ -50,7 +54,7 @@ public:
     bool AllowMonitor = true;
 
     // The line to the module: every request goes through it.
-    console::Exchange& Line() { return *exchange_; }
+    Exchange& Line() { return *exchange_; }
 
     // While detection (or a scan) holds the line, every control that would
     // send or change the port is disabled; releasing puts each back as it was.
@@ -59,15 +63,15 @@ public:
 
     static QString Caption();
 
-    console::StationScanner& Scanner() { return *scanner_; }
+    StationScanner& Scanner() { return *scanner_; }
 
-    console::Commands& Buttons() { return *commands_; }
-    console::Replies& ReplyHandling() { return *replies_; }
+    Commands& Buttons() { return *commands_; }
+    Replies& ReplyHandling() { return *replies_; }
 
     // The auto-detect engine; none between a finished detection and the next.
-    cAutoComm* AutoComm() const { return oAC; }
+    detect::cAutoComm* AutoComm() const { return oAC; }
     // Releases the current engine and makes a fresh one.
-    cAutoComm& ReplaceAutoComm();
+    detect::cAutoComm& ReplaceAutoComm();
     // Deferred: the engine may be inside its own tick (its AllOK).
     void ReleaseAutoComm();
 
@@ -88,18 +92,20 @@ private:
     QString OpenFailure(int port, int baud, int result) const;
     void SelectStoredPort(int count);
 
-    console::Controls ui_;
-    SerialLibrary* library_ = nullptr;
+    Controls ui_;
+    serial::SerialLibrary* library_ = nullptr;
     platform::Timer* timerPCComm = nullptr;
     platform::Timer* Timer1 = nullptr;
-    cAutoComm* oAC = nullptr;  // a child: a deletion still pending at close cannot leak
-    std::unique_ptr<cComm> oComm;
-    std::unique_ptr<console::Exchange> exchange_;
+    detect::cAutoComm* oAC = nullptr;  // a child: a deletion still pending at close cannot leak
+    std::unique_ptr<serial::cComm> oComm;
+    std::unique_ptr<Exchange> exchange_;
     QHash<QWidget*, bool> heldState_;
-    std::unique_ptr<console::Commands> commands_;
-    std::unique_ptr<console::Replies> replies_;
-    std::unique_ptr<console::AutoFind> autoFind_;
-    std::unique_ptr<console::StationScanner> scanner_;
+    std::unique_ptr<Commands> commands_;
+    std::unique_ptr<Replies> replies_;
+    std::unique_ptr<AutoFind> autoFind_;
+    std::unique_ptr<StationScanner> scanner_;
     bool unloaded_ = false;
     bool centred_ = false;
 };
+
+}  // namespace console

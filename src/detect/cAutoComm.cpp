@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace detect {
+
 namespace {
 
 // Rates tried on each port, in this order: the module's own list, less the
@@ -31,7 +33,7 @@ cAutoComm::cAutoComm(QObject* parent) : QObject(parent), BaudList_(MakeBaudList(
 
 cAutoComm::~cAutoComm() = default;
 
-void cAutoComm::InitComm(cComm* oFrmComm, platform::Timer* oFrmTimer, const Bytes& arrSendBuff) {
+void cAutoComm::InitComm(serial::cComm* oFrmComm, platform::Timer* oFrmTimer, const Bytes& arrSendBuff) {
     Detach();
     if (oFrmComm) oFrmComm->CloseComm();
     if (oFrmTimer) {
@@ -44,7 +46,7 @@ void cAutoComm::InitComm(cComm* oFrmComm, platform::Timer* oFrmTimer, const Byte
     DetectState_ = Idle;
     ComPort_ = 0;
     BaudIndex = -1;
-    if (oComm) connect(oComm, &cComm::OnComm, this, &cAutoComm::OnCommEvent, Qt::DirectConnection);
+    if (oComm) connect(oComm, &serial::cComm::OnComm, this, &cAutoComm::OnCommEvent, Qt::DirectConnection);
     if (oTimer) connect(oTimer, &platform::Timer::timeout, this, &cAutoComm::OnTick, Qt::DirectConnection);
 }
 
@@ -146,7 +148,7 @@ void cAutoComm::TryNext() {
     emit EndDetect(port, baud, false);
     // A rate the port object has no code for says nothing about the port: go
     // on with the next rate. A port that will not open is given up.
-    if (opened != cComm::BadBaudrate) BaudIndex = LastBaudIndex();
+    if (opened != serial::cComm::BadBaudrate) BaudIndex = LastBaudIndex();
     AfterTry();
 }
 
@@ -225,3 +227,5 @@ void cAutoComm::Detach() {
     oTimer = nullptr;
     DetectState_ = Idle;
 }
+
+}  // namespace detect

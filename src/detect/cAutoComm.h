@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace detect {
+
 // Finds the port and baud rate at which a single module answers. Driven by a
 // timer that its owner lends it, it tries COM1 to COM16, each at every rate of
 // BaudList, sends the owner's probe on each try and waits a time proportional
@@ -48,7 +50,7 @@ public:
     explicit cAutoComm(QObject* parent = nullptr);
     ~cAutoComm() override;
 
-    void InitComm(cComm* oFrmComm, platform::Timer* oFrmTimer, const Bytes& arrSendBuff);
+    void InitComm(serial::cComm* oFrmComm, platform::Timer* oFrmTimer, const Bytes& arrSendBuff);
     void StartAutoDetect();
 
     static std::string GetHEXString(std::span<const std::uint8_t> bData);
@@ -88,7 +90,7 @@ private:
     bool Lost() const { return !oComm || !oTimer; }
     int LastBaudIndex() const { return static_cast<int>(BaudList_.size()) - 1; }
 
-    QPointer<cComm> oComm;
+    QPointer<serial::cComm> oComm;
     QPointer<platform::Timer> oTimer;
     std::int32_t DetectState_ = Idle;
     std::vector<std::int32_t> BaudList_;
@@ -99,3 +101,5 @@ private:
     bool ContinueDetect = false;
     int lateWaitedMs_ = 0;
 };
+
+}  // namespace detect

@@ -4,13 +4,15 @@
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
 
+namespace scan {
+
 namespace {
 
 constexpr int kStartAndDataBits = 9;
 
 }  // namespace
 
-CommScanLine::CommScanLine(cComm& comm) : comm_(&comm) {}
+CommScanLine::CommScanLine(serial::cComm& comm) : comm_(&comm) {}
 
 void CommScanLine::Begin() {
     if (!comm_) return;
@@ -25,20 +27,20 @@ void CommScanLine::End() {
 
 bool CommScanLine::Open() const { return comm_ && comm_->PortOpen(); }
 
-scan::LineFormat CommScanLine::Format() const {
+LineFormat CommScanLine::Format() const {
     if (!comm_) return {};
-    const CommSettings& s = comm_->Settings();
-    scan::LineFormat f;
+    const serial::CommSettings& s = comm_->Settings();
+    LineFormat f;
     f.baud = Global::CodeToBaud(s.BaudCode);
-    f.bitsPerChar = kStartAndDataBits + (s.ParityCode != SerialLibrary::kParityNone ? 1 : 0) +
-                    (s.StopBitsCode == SerialLibrary::kStop2 ? 2 : 1);
+    f.bitsPerChar = kStartAndDataBits + (s.ParityCode != serial::SerialLibrary::kParityNone ? 1 : 0) +
+                    (s.StopBitsCode == serial::SerialLibrary::kStop2 ? 2 : 1);
     return f;
 }
 
 bool CommScanLine::Write(const Bytes& frame) { return Open() && comm_->SendData(frame); }
 
-scan::LineRead CommScanLine::Read() {
-    scan::LineRead r;
+LineRead CommScanLine::Read() {
+    LineRead r;
     if (!Open()) {
         r.lost = true;
         return r;
@@ -48,3 +50,5 @@ scan::LineRead CommScanLine::Read() {
     r.lost = !comm_->PortOpen();
     return r;
 }
+
+}  // namespace scan

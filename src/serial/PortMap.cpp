@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace serial {
+
 namespace {
 
 // ttyUSB10 sorts after ttyUSB9: the name's letters first, then its number.
@@ -73,3 +75,5 @@ PortMap PortMap::Load(const QString& app) {
     return PortMap(configured, system);
 #endif
 }
+
+}  // namespace serial

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace serial {
+
 // Which device each COM number opens. Entries of the settings' [Ports] come
 // first; every other serial device the system lists takes the lowest free
 // numbers in natural name order (ttyS2 before ttyS10). A pseudo-terminal is
@@ -27,3 +29,5 @@ public:
 private:
     QMap<int, QString> devices_;
 };
+
+}  // namespace serial

@@ -12,6 +12,8 @@
 #include <sys/sysmacros.h>
 #endif
 
+namespace serial {
+
 namespace {
 
 constexpr int kErr = -1;
@@ -219,3 +221,5 @@ int QtSerialLibrary::sio_SetWriteTimeouts(int port, std::uint32_t totalMs) {
     p->writeTimeoutMs = totalMs;
     return 0;
 }
+
+}  // namespace serial

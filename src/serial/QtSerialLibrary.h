@@ -10,6 +10,8 @@
 
 class QSerialPort;
 
+namespace serial {
+
 // The line library over QSerialPort. COM numbers reach devices through a
 // PortMap. A pseudo-terminal keeps no parity and has no modem lines, so on
 // one those settings count as done; a real port that refuses a setting fails.
@@ -45,3 +47,5 @@ private:
     std::map<int, std::unique_ptr<Port>> ports_;
     std::map<int, OpenError> openErrors_;
 };
+
+}  // namespace serial

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace serial {
+
 // The operations the serial port object needs from a line library. Results
 // follow the library's convention: 0 (or a non-negative count) on success,
 // negative on failure. cComm talks to the line through this interface only.
@@ -51,3 +53,5 @@ public:
         return {};
     }
 };
+
+}  // namespace serial

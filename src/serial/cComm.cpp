@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace serial {
+
 namespace {
 
 // Milliseconds per bit, never below one: the base of both write timeouts.
@@ -180,3 +182,5 @@ void cComm::Poll() {
         emit OnComm();
     }
 }
+
+}  // namespace serial

@@ -16,6 +16,8 @@ namespace platform {
 class Timer;
 }
 
+namespace serial {
+
 // Open flag and line settings of the one port a cComm holds.
 struct CommSettings {
     bool PortOpen = false;
@@ -100,3 +102,5 @@ private:
     SerialLibrary::OpenError openError_ = SerialLibrary::OpenError::None;
     bool pollPaused_ = false;
 };
+
+}  // namespace serial

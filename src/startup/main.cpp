@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
     // Made before the application object so that it outlives every window.
-    std::unique_ptr<QtSerialLibrary> library;
+    std::unique_ptr<serial::QtSerialLibrary> library;
     QApplication app(qtArgc, qtArgv.data());
     if (qtArgc > 1) return BadUsage(std::string("unknown option '") + qtArgv[1] + "'");
 
@@ -55,9 +55,9 @@ int main(int argc, char** argv) {
         std::fputs("kv27-console: the English texts could not be loaded; showing Chinese\n", stderr);
     // The one place that picks the real serial ports; the window and
     // everything below it only know the line library's interface.
-    library = std::make_unique<QtSerialLibrary>(PortMap::Load(QCoreApplication::applicationName()));
+    library = std::make_unique<serial::QtSerialLibrary>(serial::PortMap::Load(QCoreApplication::applicationName()));
     startup::Main([&library] {
-        auto* window = new frmMain(library.get());
+        auto* window = new console::frmMain(library.get());
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
     });

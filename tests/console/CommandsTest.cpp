@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         platform::ManualTime::enable(0);
         lib.present = {kPort};
-        w = std::make_unique<frmMain>(&lib);
+        w = std::make_unique<console::frmMain>(&lib);
         ui().Text(ctl::Slaveaddr)->setText("1");
     }
     void TearDown() override {
@@ -48,7 +48,7 @@ protected:
 
     FakeSerialLibrary lib;
     MessageRecorder boxes;
-    std::unique_ptr<frmMain> w;
+    std::unique_ptr<console::frmMain> w;
 };
 
 struct ButtonCase {

@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         ManualTime::enable(kClockStart);
         lib.present = {kPort};
-        w = std::make_unique<frmMain>(&lib);
+        w = std::make_unique<console::frmMain>(&lib);
         platform::SetSaveFileHook([this](const QString&, const QString& suggested) {
             suggestions.push_back(suggested);
             return answer;
@@ -79,7 +79,7 @@ protected:
 
     FakeSerialLibrary lib;
     MessageRecorder boxes;
-    std::unique_ptr<frmMain> w;
+    std::unique_ptr<console::frmMain> w;
     QString answer;  // what the file dialog answers
     QStringList suggestions;
     QTemporaryDir dir;
@@ -206,7 +206,7 @@ TEST_F(RecordWindow, TimesStampOnlyTheExchangeAndAreRemembered) {
               "12:34:58.289 接收: \n01 03 02 00 FA 38 07\n请先关闭串口\n");
 
     FakeSerialLibrary otherLine;
-    auto again = std::make_unique<frmMain>(&otherLine);
+    auto again = std::make_unique<console::frmMain>(&otherLine);
     EXPECT_TRUE(again->Ui().Monitor()->findChild<console::MonitorRecord*>()->TimesAction()->isChecked());
     EXPECT_EQ(again->MonitorText(), kStartText) << "the start text carries no time";
     again.reset();

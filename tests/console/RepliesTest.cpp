@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         ManualTime::enable(0);
         lib.present = {kPort};
-        w = std::make_unique<frmMain>(&lib);
+        w = std::make_unique<console::frmMain>(&lib);
         ui().Text(ctl::Slaveaddr)->setText("1");
         ui().List(ctl::Combt)->setCurrentIndex(5);
         ui().Button(ctl::cmdOpenPort)->click();
@@ -51,7 +51,7 @@ protected:
 
     FakeSerialLibrary lib;
     MessageRecorder boxes;
-    std::unique_ptr<frmMain> w;
+    std::unique_ptr<console::frmMain> w;
 };
 
 TEST_F(ReplyFixture, TemperatureReplyFillsTheBoxAndTheMonitor) {

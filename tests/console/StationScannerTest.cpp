@@ -56,7 +56,7 @@ public:
         lib.replies[3] = Hex("03 03 02 00 09 01 82");  // ID 9
         lib.replies[9] = Hex("09 03 02 00 09 99 83");  // ID 9 as well
         lib.replies[20] = Hex("14 83 02 D1 35");       // refuses the read
-        w = std::make_unique<frmMain>(&lib);
+        w = std::make_unique<console::frmMain>(&lib);
         QObject::connect(&w->Scanner(), &console::StationScanner::ScanRunning,
                          [this](bool on) { running.push_back(on); });
     }
@@ -75,7 +75,7 @@ public:
 
     ModulesOnLine lib;
     MessageRecorder boxes;
-    std::unique_ptr<frmMain> w;
+    std::unique_ptr<console::frmMain> w;
     std::vector<bool> running;
 };
 

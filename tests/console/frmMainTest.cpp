@@ -28,7 +28,7 @@ QString Stored(const char* key) { return platform::SettingsStore::GetSetting(kAp
 
 class MainWindow : public ::testing::Test {
 protected:
-    std::unique_ptr<frmMain> Make() { return std::make_unique<frmMain>(&lib); }
+    std::unique_ptr<console::frmMain> Make() { return std::make_unique<console::frmMain>(&lib); }
     FakeSerialLibrary lib;
     MessageRecorder boxes;
 };
@@ -203,8 +203,8 @@ TEST_F(MainWindow, PortEntriesNameTheirDevice) {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM9", QString::fromStdString(pty.slavePath()));
-    QtSerialLibrary real(PortMap::Load(kApp));
-    frmMain w(&real);
+    serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
+    console::frmMain w(&real);
     QComboBox* ports = w.Ui().List(ctl::ComboPort);
     const int at = ports->findText("COM9");
     ASSERT_GE(at, 0);
@@ -216,8 +216,8 @@ TEST_F(MainWindow, ComTwelveOpensPortTwelveAndComThreePortThree) {
     ASSERT_TRUE(three.ok() && twelve.ok());
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM3", QString::fromStdString(three.slavePath()));
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM12", QString::fromStdString(twelve.slavePath()));
-    QtSerialLibrary real(PortMap::Load(kApp));
-    frmMain w(&real);
+    serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
+    console::frmMain w(&real);
     const auto& ui = w.Ui();
     for (auto [entry, pty] : {std::pair{"COM12", &twelve}, std::pair{"COM3", &three}}) {
         ui.List(ctl::ComboPort)->setCurrentIndex(ui.List(ctl::ComboPort)->findText(entry));
@@ -243,14 +243,14 @@ TEST_F(MainWindow, AFailedOpenSaysWhyInTheMonitor) {
     const QString heldPath = QString::fromStdString(held.slavePath());
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM5", link);
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM6", heldPath);
-    QtSerialLibrary real(PortMap::Load(kApp));
-    frmMain w(&real);
+    serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
+    console::frmMain w(&real);
     const auto& ui = w.Ui();
     ASSERT_GE(ui.List(ctl::ComboPort)->findText("COM5"), 0);
     ASSERT_GE(ui.List(ctl::ComboPort)->findText("COM6"), 0);
 
     QFile::remove(link);
-    QtSerialLibrary otherProgram(PortMap::Load(kApp));
+    serial::QtSerialLibrary otherProgram(serial::PortMap::Load(kApp));
     ASSERT_EQ(otherProgram.sio_open(6), 0);
 
     const std::pair<const char*, QString> cases[] = {
@@ -277,8 +277,8 @@ TEST_F(MainWindow, TheRememberedPortFollowsItsDeviceWhenTheListMoves) {
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM3", QString::fromStdString(a.slavePath()));
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM7", QString::fromStdString(b.slavePath()));
     {
-        QtSerialLibrary real(PortMap::Load(kApp));
-        frmMain w(&real);
+        serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
+        console::frmMain w(&real);
         const auto& ui = w.Ui();
         ui.List(ctl::ComboPort)->setCurrentIndex(ui.List(ctl::ComboPort)->findText("COM7"));
         ui.List(ctl::Combt)->setCurrentIndex(5);
@@ -291,8 +291,8 @@ TEST_F(MainWindow, TheRememberedPortFollowsItsDeviceWhenTheListMoves) {
     // A new device takes a number before it: COM7 now stands at another position.
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM1", QString::fromStdString(c.slavePath()));
     {
-        QtSerialLibrary real(PortMap::Load(kApp));
-        frmMain w(&real);
+        serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
+        console::frmMain w(&real);
         EXPECT_EQ(w.Ui().List(ctl::ComboPort)->currentText(), "COM7");
     }
     // Settings written before the port itself was stored keep the position.
@@ -300,8 +300,8 @@ TEST_F(MainWindow, TheRememberedPortFollowsItsDeviceWhenTheListMoves) {
     platform::SettingsStore::SaveSetting(kApp, "Config", "ComDevice", "");
     platform::SettingsStore::SaveSetting(kApp, "Config", "ComPort", "1");
     {
-        QtSerialLibrary real(PortMap::Load(kApp));
-        frmMain w(&real);
+        serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
+        console::frmMain w(&real);
         EXPECT_EQ(w.Ui().List(ctl::ComboPort)->currentIndex(), 1);
     }
 }

@@ -42,7 +42,7 @@ protected:
         lib.present = {1, 2, 3, 4};
         lib.modulePort = 3;
         lib.moduleBaud = 115200;
-        w = std::make_unique<frmMain>(&lib);
+        w = std::make_unique<console::frmMain>(&lib);
     }
     void TearDown() override {
         w.reset();
@@ -62,7 +62,7 @@ protected:
 
     ModuleLibrary lib;
     MessageRecorder boxes;
-    std::unique_ptr<frmMain> w;
+    std::unique_ptr<console::frmMain> w;
 };
 
 TEST_F(AutoFindWindow, TheFirstAnswerEndsDetectionAndSelectsItsPortAndRate) {
@@ -156,7 +156,7 @@ TEST_F(AutoFindWindow, AnEchoOfTheProbeIsNoModule) {
 TEST_F(AutoFindWindow, WithTimesShownEveryDetectionLineCarriesItsTime) {
     platform::SettingsStore::SaveSetting("kv27-console", "Config", "MonitorTimes", "1");
     w.reset();
-    w = std::make_unique<frmMain>(&lib);
+    w = std::make_unique<console::frmMain>(&lib);
     autoFind()->click();
     RunDetection();
     const QStringList lines = w->MonitorText().split('\n');
@@ -179,7 +179,7 @@ TEST_F(AutoFindWindow, StartingBlanksTheFieldsTheModuleWouldFill) {
     for (const char* box : {ctl::CH1, ctl::just1, ctl::fhGPRSaddr}) EXPECT_EQ(ui().Text(box)->text(), " ") << box;
     EXPECT_EQ(ui().List(ctl::bt)->currentIndex(), 0);
     ASSERT_NE(w->AutoComm(), nullptr);
-    EXPECT_EQ(w->AutoComm()->DetectState(), cAutoComm::NextTry);
+    EXPECT_EQ(w->AutoComm()->DetectState(), detect::cAutoComm::NextTry);
 }
 
 TEST_F(AutoFindWindow, WithoutAModuleEveryPortIsTriedAndTheSelectionsStay) {
@@ -197,7 +197,7 @@ TEST_F(AutoFindWindow, WithoutAModuleEveryPortIsTriedAndTheSelectionsStay) {
 
 TEST_F(AutoFindWindow, TheEngineIsDeletedOnlyAfterTheTickThatEndedIt) {
     autoFind()->click();
-    QPointer<cAutoComm> engine = w->AutoComm();
+    QPointer<detect::cAutoComm> engine = w->AutoComm();
     ASSERT_TRUE(engine);
     RunDetection();
     ASSERT_TRUE(autoFind()->isEnabled());
@@ -228,7 +228,7 @@ TEST_F(AutoFindWindow, AfterDetectionTheFoundPortAnswersTheWindowsOwnRequests) {
 TEST_F(AutoFindWindow, ClosingTheWindowDuringDetectionEndsIt) {
     autoFind()->click();
     ManualTime::advance(2000);
-    QPointer<cAutoComm> engine = w->AutoComm();
+    QPointer<detect::cAutoComm> engine = w->AutoComm();
     ASSERT_TRUE(engine);
     w->close();
     EXPECT_EQ(w->AutoComm(), nullptr);
@@ -277,7 +277,7 @@ TEST_F(AutoFindWindow, KeysDuringDetectionNeitherRestartItNorComplain) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     QTest::keyClick(w.get(), Qt::Key_F3);
-    cAutoComm* engine = w->AutoComm();
+    detect::cAutoComm* engine = w->AutoComm();
     ASSERT_NE(engine, nullptr);
     ManualTime::advance(1000);  // COM1 is open for a try now
     ASSERT_TRUE(w->Comm().PortOpen());

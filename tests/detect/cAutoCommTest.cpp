@@ -48,17 +48,17 @@ protected:
     void SetUp() override {
         ManualTime::enable(0);
         comm.InitObject(&pollTimer);
-        QObject::connect(&ac, &cAutoComm::StartDetect, [this](int p, int b) { events.push_back(Start(p, b)); });
-        QObject::connect(&ac, &cAutoComm::EndDetect, [this](int p, int b, bool ok) {
+        QObject::connect(&ac, &detect::cAutoComm::StartDetect, [this](int p, int b) { events.push_back(Start(p, b)); });
+        QObject::connect(&ac, &detect::cAutoComm::EndDetect, [this](int p, int b, bool ok) {
             events.push_back(End(p, b, ok));
             if (!ok) windows[{p, b}] = ManualTime::now() - lastSend;
         });
-        QObject::connect(&ac, &cAutoComm::RecvData, [this](Bytes& data, bool& isContinue) {
+        QObject::connect(&ac, &detect::cAutoComm::RecvData, [this](Bytes& data, bool& isContinue) {
             events.push_back("R " + HexOf(data));
             isContinue = continueAfterAnswer;
         });
-        QObject::connect(&ac, &cAutoComm::AllOK, [this] { events.push_back("AllOK"); });
-        QObject::connect(&comm, &cComm::OnSend, [this](const Bytes&) { lastSend = ManualTime::now(); });
+        QObject::connect(&ac, &detect::cAutoComm::AllOK, [this] { events.push_back("AllOK"); });
+        QObject::connect(&comm, &serial::cComm::OnSend, [this](const Bytes&) { lastSend = ManualTime::now(); });
     }
     void TearDown() override { ManualTime::disable(); }
 
@@ -71,8 +71,8 @@ protected:
     ModuleLibrary lib;
     platform::Timer pollTimer;
     platform::Timer replyTimer;
-    cComm comm{lib};
-    cAutoComm ac;
+    serial::cComm comm{lib};
+    detect::cAutoComm ac;
     std::vector<std::string> events;
     std::map<std::pair<int, int>, platform::Tick> windows;
     platform::Tick lastSend = 0;
@@ -96,7 +96,7 @@ TEST(EngineAnswer, OnlyAModbusFrameThatIsNotTheProbeAnswersIt) {
         {"00 83 02 91 32", false},                                     // a bad CRC
         {"00 03 00 00 00 05 84 18 55 55", false},                      // echo, then noise
     };
-    for (auto [burst, answers] : cases) EXPECT_EQ(cAutoComm::IsAnswer(kProbe, Hex(burst)), answers) << burst;
+    for (auto [burst, answers] : cases) EXPECT_EQ(detect::cAutoComm::IsAnswer(kProbe, Hex(burst)), answers) << burst;
 }
 
 TEST_F(Engine, InitCommClosesThePortAndLeavesTheTimerStoppedAtThreeHundred) {
@@ -106,7 +106,7 @@ TEST_F(Engine, InitCommClosesThePortAndLeavesTheTimerStoppedAtThreeHundred) {
     EXPECT_FALSE(comm.PortOpen());
     EXPECT_FALSE(replyTimer.enabled());
     EXPECT_EQ(replyTimer.interval(), 300);
-    EXPECT_EQ(ac.DetectState(), cAutoComm::Idle);
+    EXPECT_EQ(ac.DetectState(), detect::cAutoComm::Idle);
     ManualTime::advance(1000);
     EXPECT_TRUE(events.empty()) << "nothing happens before StartAutoDetect";
 }
@@ -121,7 +121,7 @@ TEST_F(Engine, WithoutAModuleEveryRateOfEveryPortIsTriedThenAllOK) {
     EXPECT_TRUE(lib.Written(17).empty());
     EXPECT_FALSE(comm.PortOpen());
     EXPECT_FALSE(replyTimer.enabled()) << "the timer stays stopped after AllOK";
-    EXPECT_EQ(ac.DetectState(), cAutoComm::Idle);
+    EXPECT_EQ(ac.DetectState(), detect::cAutoComm::Idle);
 }
 
 TEST_F(Engine, APortThatWillNotOpenCostsOnePairAndIsSkipped) {
@@ -162,7 +162,7 @@ TEST(AnswerWindow, RoundsTiesToEvenAndNeverGoesBelowOneHundred) {
         {8, 1000, 360},  {0, 300, 100},
     };
     for (const WindowCase& c : cases)
-        EXPECT_EQ(cAutoComm::AnswerWindowMs(c.count, c.baud), c.ms) << c.count << " bytes at " << c.baud;
+        EXPECT_EQ(detect::cAutoComm::AnswerWindowMs(c.count, c.baud), c.ms) << c.count << " bytes at " << c.baud;
 }
 
 // An answer is there within every window, but at 4800 bit/s and above its
@@ -194,7 +194,7 @@ TEST_F(Engine, AnAnswerReportedAfterItsWindowIsWaitedFor) {
     lib.modulePort = 3;
     lib.moduleBaud = 115200;
     platform::Tick reported = 0;
-    QObject::connect(&comm, &cComm::OnComm, [&] { reported = ManualTime::now(); });
+    QObject::connect(&comm, &serial::cComm::OnComm, [&] { reported = ManualTime::now(); });
     Run();
     EXPECT_GT(reported - lastSend, 100u) << "the burst ended after the 100 ms window";
     EXPECT_EQ(events.end()[-3], "R 00 83 02 91 31");
@@ -251,11 +251,11 @@ TEST_F(Engine, ALineThatNeverFallsQuietEndsItsTryAfterALimitedWait) {
     std::set<int> absent;
     for (int port = 2; port <= 16; ++port) absent.insert(port);
     EXPECT_EQ(events, SilentRun(absent)) << "noise that never ends a burst is no answer";
-    EXPECT_EQ(windows[std::pair(1, 300)], 1200u + cAutoComm::kLateAnswerLimitMs);
+    EXPECT_EQ(windows[std::pair(1, 300)], 1200u + detect::cAutoComm::kLateAnswerLimitMs);
 }
 
 TEST_F(Engine, ReleasingThePortObjectStopsTheEngine) {
-    auto owned = std::make_unique<cComm>(lib);
+    auto owned = std::make_unique<serial::cComm>(lib);
     platform::Timer poll;
     owned->InitObject(&poll);
     ac.InitComm(owned.get(), &replyTimer, kProbe);
@@ -266,7 +266,7 @@ TEST_F(Engine, ReleasingThePortObjectStopsTheEngine) {
     owned.reset();
     ManualTime::advance(5000);
     EXPECT_EQ(events.size(), seen);
-    EXPECT_EQ(ac.DetectState(), cAutoComm::Idle);
+    EXPECT_EQ(ac.DetectState(), detect::cAutoComm::Idle);
 }
 
 }  // namespace

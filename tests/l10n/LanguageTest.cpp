@@ -110,7 +110,7 @@ protected:
     // Builds the window and the splash and makes each text of kTexts appear.
     std::map<std::string, QString> Shown() {
         std::map<std::string, QString> t;
-        w = std::make_unique<frmMain>(&lib);
+        w = std::make_unique<console::frmMain>(&lib);
         t["window caption"] = w->windowTitle();
         t["title label"] = qobject_cast<QLabel*>(ui().Get(ctl::Label5))->text();
         t["button caption"] = ui().Button(ctl::Command12)->text();
@@ -169,7 +169,7 @@ protected:
 
     FakeSerialLibrary lib;
     MessageRecorder boxes;
-    std::unique_ptr<frmMain> w;
+    std::unique_ptr<console::frmMain> w;
     std::unique_ptr<startup::frmSplash> splash;
 };
 
@@ -190,10 +190,10 @@ TEST(LanguageSwitch, ChineseAgainAfterEnglish) {
     FakeSerialLibrary lib;
     MessageRecorder boxes;
     ASSERT_TRUE(startup::InstallTranslation(Language::English));
-    EXPECT_EQ(frmMain::Caption(), "KV27-N Console WWW.ORVANTA.EXAMPLE V1.1");
+    EXPECT_EQ(console::frmMain::Caption(), "KV27-N Console WWW.ORVANTA.EXAMPLE V1.1");
     ASSERT_TRUE(startup::InstallTranslation(Language::English)) << "installing twice is harmless";
     ASSERT_TRUE(startup::InstallTranslation(Language::Chinese));
-    frmMain w(&lib);
+    console::frmMain w(&lib);
     EXPECT_EQ(w.windowTitle(), "KV27-N 调试软件 WWW.ORVANTA.EXAMPLE V1.1");
     EXPECT_EQ(w.Ui().Button(ctl::Command8)->text(), "读取");
 }
@@ -208,7 +208,7 @@ TEST(SystemLanguage, DoesNotChooseTheConsolesLanguage) {
     const Language language = startup::ConsoleLanguage(startup::ConsoleOptions{}, kApp);
     EXPECT_EQ(language, Language::Chinese);
     ASSERT_TRUE(startup::InstallTranslation(language));
-    frmMain w(&lib);
+    console::frmMain w(&lib);
     EXPECT_EQ(w.windowTitle(), "KV27-N 调试软件 WWW.ORVANTA.EXAMPLE V1.1");
     EXPECT_EQ(w.MonitorText(), "本软件不支持43000波特率\n自动查找功能只能接一个设备\n");
 }

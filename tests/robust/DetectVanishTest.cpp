@@ -31,7 +31,7 @@ TEST_F(DetectVanish, TheModuleGoesDuringDetectionAndIsFoundWhenBack) {
     const std::string link = Link().toStdString();
     ASSERT_TRUE(sim.Start(KV27_SIM_PATH, {"--baud", "115200", "--link", link}));
     MakeWindow(Link());
-    frmMain& w = *this->w;
+    console::frmMain& w = *this->w;
     const auto& ui = w.Ui();
     QPushButton* autoFind = ui.Button(ctl::Command1);
 

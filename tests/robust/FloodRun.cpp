@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     }
     int result = 0;
     {
-        QtSerialLibrary lib(PortMap({{kCom, QString::fromStdString(link)}}, {}));
-        frmMain w(&lib);
+        serial::QtSerialLibrary lib(serial::PortMap({{kCom, QString::fromStdString(link)}}, {}));
+        console::frmMain w(&lib);
         w.Ui().Text(ctl::Slaveaddr)->setText("1");
         if (!OpenPort(w, kCom, kRate)) {
             std::fprintf(stderr, "kv27-flood: the port did not open\n");
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         QObject::connect(&report, &QTimer::timeout, [&] {
             at += kReportEveryMs / 1000;
             std::printf("  %4ld s: RSS %ld kB, buffer %d of %d bytes (at most %d), poll ticks %ld\n", at, RssKiB(),
-                        w.Comm().DataLen(), cComm::kRecvBufSize, fullest, ticks);
+                        w.Comm().DataLen(), serial::cComm::kRecvBufSize, fullest, ticks);
             std::fflush(stdout);
         });
         report.start();
@@ -105,12 +105,12 @@ int main(int argc, char** argv) {
         w.Ui().Button(ctl::cmdClosePort)->click();
 
         std::printf("RSS at start %ld kB, at end %ld kB, growth %+ld kB\n", rss0, rss1, rss1 - rss0);
-        std::printf("buffer at most %d of %d bytes; poll ticks %ld (%ld expected)\n", fullest, cComm::kRecvBufSize,
-                    ticks, seconds * 1000 / cComm::kPollMs);
+        std::printf("buffer at most %d of %d bytes; poll ticks %ld (%ld expected)\n", fullest,
+                    serial::cComm::kRecvBufSize, ticks, seconds * 1000 / serial::cComm::kPollMs);
         std::printf(
             "read of channel 1 after the flood: %s\n",
             read ? "25 (decoded)" : qPrintable(QStringLiteral("'%1' (FAIL)").arg(w.Ui().Text(ctl::CH1)->text())));
-        if (!reopened || !read || fullest > cComm::kRecvBufSize) result = 1;
+        if (!reopened || !read || fullest > serial::cComm::kRecvBufSize) result = 1;
     }
     platform::SetMessageBoxHook({});
     return result;

@@ -28,7 +28,7 @@ TEST_F(Flood, NoiseFillsTheBufferNoFurtherAndTheFirstReadAfterItDecodes) {
     SimProcess& flood = sim;
     ASSERT_TRUE(flood.Start(KV27_SIM_PATH, {"--flood", "--baud", "115200", "--link", link}));
     MakeWindow(Link());
-    frmMain& w = *this->w;
+    console::frmMain& w = *this->w;
     w.Ui().Text(ctl::Slaveaddr)->setText("1");
     ASSERT_TRUE(OpenPort(w, kCom, kRate));
 
@@ -43,9 +43,9 @@ TEST_F(Flood, NoiseFillsTheBufferNoFurtherAndTheFirstReadAfterItDecodes) {
     RunFor(kFloodMs - kFloodMs / 3);
 
     EXPECT_GT(fullest, 0) << "the noise reached the console";
-    EXPECT_LE(fullest, cComm::kRecvBufSize);
+    EXPECT_LE(fullest, serial::cComm::kRecvBufSize);
     // A quarter of the nominal ticks: the poll was not starved by the noise.
-    EXPECT_GE(ticks, kFloodMs / cComm::kPollMs / 4);
+    EXPECT_GE(ticks, kFloodMs / serial::cComm::kPollMs / 4);
     const QString ch1 = w.Ui().Text(ctl::CH1)->text();
     EXPECT_TRUE(ch1 == " " || ch1 == "25") << "shown during the noise: " << ch1.toStdString();
     EXPECT_FALSE(w.MonitorText().contains("接收")) << "noise never passes as a reply";

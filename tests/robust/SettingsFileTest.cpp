@@ -57,7 +57,7 @@ TEST_P(DamagedSettings, StartWithDefaultsAndOpenWritesValidValues) {
     FakeSerialLibrary lib;
     lib.present = {3, 6};
     MessageRecorder boxes;
-    frmMain w(&lib);
+    console::frmMain w(&lib);
     const auto& ui = w.Ui();
     EXPECT_EQ(ui.List(ctl::ComboPort)->currentText(), "COM3");
     EXPECT_EQ(ui.List(ctl::Combt)->currentText(), "300");
@@ -78,7 +78,7 @@ TEST_P(DamagedSettings, StartWithDefaultsAndOpenWritesValidValues) {
         EXPECT_TRUE(text.contains("[Config]")) << text.toStdString();
         EXPECT_TRUE(text.contains("\nComPort=1\n")) << text.toStdString();
         EXPECT_TRUE(text.contains("\nBaudrate=5\n")) << text.toStdString();
-        frmMain again(&lib);
+        console::frmMain again(&lib);
         EXPECT_EQ(again.Ui().List(ctl::ComboPort)->currentText(), "COM6");
         EXPECT_EQ(again.Ui().List(ctl::Combt)->currentText(), "9600");
     }

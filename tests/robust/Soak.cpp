@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
     long requests = 0, filled = 0, wrong = 0;
     int result = 0;
     {
-        QtSerialLibrary lib(PortMap({{kCom, QString::fromStdString(transport->SlavePath())}}, {}));
-        frmMain w(&lib);
+        serial::QtSerialLibrary lib(serial::PortMap({{kCom, QString::fromStdString(transport->SlavePath())}}, {}));
+        console::frmMain w(&lib);
         const auto& ui = w.Ui();
         ui.Text(ctl::Slaveaddr)->setText("1");
         w.AllowMonitor = monitor;

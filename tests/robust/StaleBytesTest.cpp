@@ -41,7 +41,7 @@ TEST_P(StaleBytes, TheReplyToTheNextRequestStillDecodes) {
     FakeSerialLibrary lib;
     lib.present = {kPort};
     MessageRecorder boxes;
-    frmMain w(&lib);
+    console::frmMain w(&lib);
     const auto& ui = w.Ui();
     ui.Text(ctl::Slaveaddr)->setText("1");
     ui.Button(ctl::cmdOpenPort)->click();
@@ -49,9 +49,9 @@ TEST_P(StaleBytes, TheReplyToTheNextRequestStillDecodes) {
 
     for (int i = 0; i < c.pieces; ++i) {
         lib.Push(kPort, Bytes(static_cast<std::size_t>(c.pieceSize), static_cast<std::uint8_t>(0xA5 + i)));
-        ManualTime::advance(cComm::kPollMs);
+        ManualTime::advance(serial::cComm::kPollMs);
     }
-    if (c.burstEnded) ManualTime::advance(3 * cComm::kPollMs);  // reported, not yet settled
+    if (c.burstEnded) ManualTime::advance(3 * serial::cComm::kPollMs);  // reported, not yet settled
     ASSERT_GT(w.Comm().DataLen(), 0);
 
     ui.Button(ctl::Command8)->click();

@@ -54,7 +54,7 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
         ASSERT_TRUE(QFile::link(QString::fromStdString(pty->slavePath()), link));
     }
     MakeWindow(link);
-    frmMain& w = *this->w;
+    console::frmMain& w = *this->w;
     const auto& ui = w.Ui();
     ui.Text(ctl::Slaveaddr)->setText("1");
     ASSERT_TRUE(OpenPort(w, kCom, kRate));
@@ -71,7 +71,7 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
             ui.Button(ctl::Command8)->click();
             ASSERT_EQ(pty->Read(8, 2000), Hex("01 03 00 28 00 01 04 02"));
             pty->Write(Hex("01 03 02"));
-            RunFor(cComm::kPollMs * 2);  // the console takes the first piece
+            RunFor(serial::cComm::kPollMs * 2);  // the console takes the first piece
             pty->CloseSlaveKeeper();
             pty->CloseMaster();
             break;
@@ -79,7 +79,7 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
 
     // Whatever the line did while going, the window now sits idle.
     const QString ch1 = GetParam().how == How::SimEnds ? QString() : QStringLiteral(" ");
-    RunFor(cComm::kPollMs * 4);
+    RunFor(serial::cComm::kPollMs * 4);
     EventCounter events;
     const double cpu0 = ThreadCpuSeconds();
     RunFor(kIdleMs);

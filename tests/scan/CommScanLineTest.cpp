@@ -23,8 +23,8 @@ protected:
 
     FakeSerialLibrary lib;
     platform::Timer poll;
-    std::unique_ptr<cComm> comm = std::make_unique<cComm>(lib);
-    CommScanLine line{*comm};
+    std::unique_ptr<serial::cComm> comm = std::make_unique<serial::cComm>(lib);
+    scan::CommScanLine line{*comm};
 };
 
 struct FormatCase {

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         ManualTime::enable(0);
         comm.InitObject(&pollTimer);
-        QObject::connect(&comm, &cComm::OnComm, [this] { ++onComm; });
+        QObject::connect(&comm, &serial::cComm::OnComm, [this] { ++onComm; });
         ASSERT_EQ(comm.OpenComm(3, 9600, 0, 0), 0);
         // The polls below run at the case's own moments, not on the timer's grid.
         pollTimer.stop();
@@ -36,7 +36,7 @@ protected:
 
     FakeSerialLibrary lib;
     platform::Timer pollTimer;
-    cComm comm{lib};
+    serial::cComm comm{lib};
     int onComm = 0;
 };
 

@@ -5,8 +5,8 @@
 namespace {
 
 TEST(PortMap, ConfiguredEntriesFirstThenSystemDevicesInNaturalOrder) {
-    const PortMap map({{1, "/tmp/sim-a"}, {3, "/dev/ttyUSB0"}},
-                      {"/dev/ttyUSB1", "/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyS2", "/dev/ttyACM0"});
+    const serial::PortMap map({{1, "/tmp/sim-a"}, {3, "/dev/ttyUSB0"}},
+                              {"/dev/ttyUSB1", "/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyS2", "/dev/ttyACM0"});
     EXPECT_EQ(map.DeviceFor(1), "/tmp/sim-a");
     EXPECT_EQ(map.DeviceFor(2), "/dev/ttyACM0");
     EXPECT_EQ(map.DeviceFor(3), "/dev/ttyUSB0") << "a configured device is not listed twice";
@@ -17,7 +17,7 @@ TEST(PortMap, ConfiguredEntriesFirstThenSystemDevicesInNaturalOrder) {
 }
 
 TEST(PortMap, ComNumbersOutsideOneToHundredAreIgnored) {
-    const PortMap map({{0, "/tmp/zero"}, {101, "/tmp/big"}, {100, "/tmp/last"}, {9, "  "}}, {});
+    const serial::PortMap map({{0, "/tmp/zero"}, {101, "/tmp/big"}, {100, "/tmp/last"}, {9, "  "}}, {});
     EXPECT_EQ(map.Devices().size(), 1);
     EXPECT_EQ(map.DeviceFor(100), "/tmp/last");
 }
@@ -25,7 +25,7 @@ TEST(PortMap, ComNumbersOutsideOneToHundredAreIgnored) {
 TEST(PortMap, ComNumberParsesOnlyComKeys) {
     const std::pair<const char*, int> cases[] = {{"COM1", 1},   {"COM100", 100}, {"com12", 12}, {"COM0", 0},
                                                  {"COM101", 0}, {"COMX", 0},     {"PORT1", 0},  {"COM1a", 0}};
-    for (auto [key, n] : cases) EXPECT_EQ(PortMap::ComNumber(key), n) << key;
+    for (auto [key, n] : cases) EXPECT_EQ(serial::PortMap::ComNumber(key), n) << key;
 }
 
 }  // namespace

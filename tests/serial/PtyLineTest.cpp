@@ -31,12 +31,12 @@ TEST(PtyLine, BytesFromTheFarSideEndInOneBurstAndFramesArriveIntact) {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     MapCom(7, pty.slavePath());
-    QtSerialLibrary lib(PortMap::Load(kApp));
+    serial::QtSerialLibrary lib(serial::PortMap::Load(kApp));
     platform::Timer poll;
-    cComm comm(lib);
+    serial::cComm comm(lib);
     comm.InitObject(&poll);
     int bursts = 0;
-    QObject::connect(&comm, &cComm::OnComm, [&] { ++bursts; });
+    QObject::connect(&comm, &serial::cComm::OnComm, [&] { ++bursts; });
 
     ASSERT_EQ(comm.OpenComm(7, 9600, 0, 0), 0) << "a pty opens although it has no modem lines";
     pty.Write(Hex("01 03 02 00 FA 38 07"));
@@ -53,11 +53,11 @@ TEST(PtyLine, APortHeldElsewhereNeitherOpensNorIsListed) {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     MapCom(2, pty.slavePath());
-    QtSerialLibrary holder(PortMap::Load(kApp));
+    serial::QtSerialLibrary holder(serial::PortMap::Load(kApp));
     ASSERT_EQ(holder.sio_open(2), 0);
 
-    QtSerialLibrary lib(PortMap::Load(kApp));
-    cComm comm(lib);
+    serial::QtSerialLibrary lib(serial::PortMap::Load(kApp));
+    serial::cComm comm(lib);
     std::vector<std::int32_t> list;
     comm.GetComPortList(list);
     EXPECT_EQ(std::count(list.begin(), list.end(), 2), 0);
@@ -69,7 +69,7 @@ TEST(PtyLine, APortHeldElsewhereNeitherOpensNorIsListed) {
 }
 
 TEST(PtyLine, UnmappedNumbersDoNotOpen) {
-    QtSerialLibrary lib(PortMap({}, {}));
+    serial::QtSerialLibrary lib(serial::PortMap({}, {}));
     EXPECT_NE(lib.sio_open(1), 0);
     EXPECT_NE(lib.sio_read(1, nullptr, 0), 0);
 }

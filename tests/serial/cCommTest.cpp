@@ -15,14 +15,14 @@ protected:
     void SetUp() override {
         ManualTime::enable(1000);
         comm.InitObject(&pollTimer);
-        QObject::connect(&comm, &cComm::OnComm, [this] { ++onComm; });
-        QObject::connect(&comm, &cComm::OnSend, [this](const Bytes& b) { sent.push_back(b); });
+        QObject::connect(&comm, &serial::cComm::OnComm, [this] { ++onComm; });
+        QObject::connect(&comm, &serial::cComm::OnSend, [this](const Bytes& b) { sent.push_back(b); });
     }
     void TearDown() override { ManualTime::disable(); }
 
     FakeSerialLibrary lib;
     platform::Timer pollTimer;
-    cComm comm{lib};
+    serial::cComm comm{lib};
     int onComm = 0;
     std::vector<Bytes> sent;
 };
@@ -197,9 +197,9 @@ TEST_F(CommFixture, OverflowKeepsTheFirstBytesAndEndsWithOneOnComm) {
     }
     ManualTime::advance(200);
     EXPECT_EQ(onComm, 1);
-    EXPECT_EQ(comm.DataLen(), cComm::kRecvBufSize);
+    EXPECT_EQ(comm.DataLen(), serial::cComm::kRecvBufSize);
     const Bytes data = comm.GetData();
-    ASSERT_EQ(data.size(), static_cast<size_t>(cComm::kRecvBufSize));
+    ASSERT_EQ(data.size(), static_cast<size_t>(serial::cComm::kRecvBufSize));
     EXPECT_EQ(data.front(), 0);
     EXPECT_EQ(data.back(), 19) << "the 20th piece is the last one that fits";
 }
@@ -218,7 +218,7 @@ TEST_F(CommFixture, BurstAcrossTheTickWrapEndsWithOneOnComm) {
 }
 
 TEST_F(CommFixture, ReleaseStopsThePollAndClosesThePort) {
-    auto owned = std::make_unique<cComm>(lib);
+    auto owned = std::make_unique<serial::cComm>(lib);
     platform::Timer t;
     owned->InitObject(&t);
     ASSERT_EQ(owned->OpenComm(7, 9600, 0, 0), 0);
@@ -283,7 +283,7 @@ TEST_F(CommFixture, PausedPollStaysStillAcrossAnOpenAndResumesOnlyOnAnOpenPort) 
 
 TEST_F(CommFixture, ReadNowOnAVanishedDeviceClosesThePortAndSaysSo) {
     int lost = 0;
-    QObject::connect(&comm, &cComm::OnLost, [&] { ++lost; });
+    QObject::connect(&comm, &serial::cComm::OnLost, [&] { ++lost; });
     EXPECT_TRUE(comm.ReadNow().empty()) << "a closed port reads nothing";
     ASSERT_EQ(comm.OpenComm(3, 9600, 0, 0), 0);
     lib.gone.insert(3);

@@ -14,7 +14,7 @@
 
 // A scripted line library: ports open unless told otherwise, bytes arrive
 // when the test pushes them, and every call is recorded.
-class FakeSerialLibrary : public SerialLibrary {
+class FakeSerialLibrary : public serial::SerialLibrary {
 public:
     struct PortState {
         bool open = false;

@@ -42,8 +42,8 @@ protected:
     QString Link() const { return linkDir.filePath(QStringLiteral("ttyKV27")); }
     // A window whose COM3 opens the given device.
     void MakeWindow(const QString& device) {
-        lib = std::make_unique<QtSerialLibrary>(PortMap({{kCom, device}}, {}));
-        w = std::make_unique<frmMain>(lib.get());
+        lib = std::make_unique<serial::QtSerialLibrary>(serial::PortMap({{kCom, device}}, {}));
+        w = std::make_unique<console::frmMain>(lib.get());
     }
     // Opens COM3 at the rate as a user picks it.
     void Open(const QString& rate) { ASSERT_TRUE(OpenPort(*w, kCom, rate)) << w->MonitorText().toStdString(); }
@@ -65,6 +65,6 @@ protected:
     QTemporaryDir linkDir;
     SimProcess sim;
     MessageRecorder boxes;
-    std::unique_ptr<QtSerialLibrary> lib;
-    std::unique_ptr<frmMain> w;
+    std::unique_ptr<serial::QtSerialLibrary> lib;
+    std::unique_ptr<console::frmMain> w;
 };

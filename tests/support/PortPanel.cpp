@@ -9,7 +9,7 @@
 
 namespace ctl = console::ctl;
 
-bool OpenPort(frmMain& w, int com, const QString& baud) {
+bool OpenPort(console::frmMain& w, int com, const QString& baud) {
     QComboBox* ports = w.Ui().List(ctl::ComboPort);
     QComboBox* rates = w.Ui().List(ctl::Combt);
     ports->setCurrentIndex(ports->findText(QStringLiteral("COM%1").arg(com)));

@@ -43,12 +43,12 @@ TEST(TrendSim, WatchingGivesTheSamplesTheModuleSent) {
     SimProcess sim;
     ASSERT_TRUE(sim.Start(KV27_SIM_PATH, {"--baud", std::to_string(kBaud), "--temps", "25.0,-20.0,12.3,0", "--drift",
                                           std::to_string(kSeed), "--drift-errors", std::to_string(kErrorOneIn)}));
-    QtSerialLibrary lib(PortMap({{kCom, QString::fromStdString(sim.Device())}}, {}));
+    serial::QtSerialLibrary lib(serial::PortMap({{kCom, QString::fromStdString(sim.Device())}}, {}));
     platform::Timer pollTimer;
     platform::Timer settleTimer;
-    cComm comm(lib);
+    serial::cComm comm(lib);
     comm.InitObject(&pollTimer);
-    ASSERT_EQ(comm.OpenComm(kCom, kBaud, 0, 0), cComm::Opened);
+    ASSERT_EQ(comm.OpenComm(kCom, kBaud, 0, 0), serial::cComm::Opened);
     console::Exchange line(comm, settleTimer);
     console::TrendWatch watch(line, comm);
     std::vector<std::int64_t> sent;

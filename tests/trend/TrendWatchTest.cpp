@@ -37,7 +37,7 @@ class VanishingLibrary : public FakeSerialLibrary {
 public:
     bool gone = false;
     int sio_read(int port, char* buf, int len) override {
-        return gone ? SerialLibrary::kErrGone : FakeSerialLibrary::sio_read(port, buf, len);
+        return gone ? serial::SerialLibrary::kErrGone : FakeSerialLibrary::sio_read(port, buf, len);
     }
 };
 
@@ -123,7 +123,7 @@ protected:
     VanishingLibrary lib;
     platform::Timer pollTimer;
     platform::Timer settleTimer;
-    cComm comm{lib};
+    serial::cComm comm{lib};
     console::Exchange line{comm, settleTimer};
     QTemporaryDir dir;
     TrendWatch watch{line, comm, [] { return trend::LocalStamp{kWallStart, kOffset}; }};

@@ -44,7 +44,7 @@ protected:
     }
     FakeSerialLibrary lib;
     MessageRecorder boxes;
-    frmMain w;
+    console::frmMain w;
 };
 
 TEST_F(TrendInWindow, TheButtonAndCtrlTOpenOneNonModalWindow) {
@@ -87,7 +87,7 @@ TEST_F(TrendInWindow, TheEchoChoiceIsRemembered) {
     EXPECT_FALSE(echo->isChecked());
     echo->setChecked(true);
     FakeSerialLibrary lib2;
-    frmMain again(&lib2);
+    console::frmMain again(&lib2);
     again.Ui().Button(ctl::cmdTrend)->click();
     EXPECT_TRUE(again.findChild<console::TrendWindow*>("trendWindow")->findChild<QCheckBox*>()->isChecked());
 }
