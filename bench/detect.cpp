@@ -144,10 +144,7 @@ Sweep RunOnce(bool withModule) {
 
 int main(int argc, char** argv) {
     const int reps = static_cast<int>(bench::Option(argc, argv, "reps", 3));
-    bench::UseOffscreenPlatform();
-    QApplication app(argc, argv);
-    bench::PrivateSettings settings;
-    bench::ReportMessageBoxes("detect");
+    bench::WindowProgram program(argc, argv, "detect");
 
     std::string measured;
     bool met = true;

@@ -14,7 +14,6 @@
 #include "serial/QtSerialLibrary.h"
 #include "serial/cComm.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,10 +39,7 @@ constexpr int kGiveUpMs = 3000;
 
 int main(int argc, char** argv) {
     const int reads = static_cast<int>(bench::Option(argc, argv, "reads", 200));
-    bench::UseOffscreenPlatform();
-    QApplication app(argc, argv);
-    bench::PrivateSettings settings;
-    bench::ReportMessageBoxes("latency");
+    bench::WindowProgram program(argc, argv, "latency");
 
     std::atomic<std::int64_t> lastByteNs{0};
     kv27::sim::VirtualModule module(kv27::sim::ModuleConfig{}, kv27::sim::SteadyMs);

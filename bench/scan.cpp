@@ -119,10 +119,7 @@ Run RunOnce(long baud) {
 
 int main(int argc, char** argv) {
     const int reps = static_cast<int>(bench::Option(argc, argv, "reps", 3));
-    bench::UseOffscreenPlatform();
-    QApplication app(argc, argv);
-    bench::PrivateSettings settings;
-    bench::ReportMessageBoxes("scan");
+    bench::WindowProgram program(argc, argv, "scan");
 
     bool allFoundEveryRun = true;
     std::vector<double> ratios, fastRatios;  // 9600, the anchor's rate; 115200 for comparison

@@ -69,6 +69,15 @@ void PrivateSettings::Write(const QString& app, const std::vector<std::pair<int,
     out << "[Config]\nComPort=" << comPortPosition << "\nBaudrate=" << baudPosition << '\n';
 }
 
+int& WindowProgram::BeforeApplication(int& argc) {
+    UseOffscreenPlatform();
+    return argc;
+}
+
+WindowProgram::WindowProgram(int& argc, char** argv, const char* program) : app_(BeforeApplication(argc), argv) {
+    ReportMessageBoxes(program);
+}
+
 std::vector<std::string> RunSelf(const std::vector<std::string>& args, int* exitCode, Clock::time_point* startedAt) {
     std::vector<std::string> lines;
     int fds[2];

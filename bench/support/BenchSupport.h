@@ -10,6 +10,7 @@
 #include "ProcessCost.h"
 #include "PtyPair.h"
 
+#include <QApplication>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -67,6 +68,20 @@ std::vector<std::string> RunSelf(const std::vector<std::string>& args, int* exit
 // Reports every message box on stderr instead of showing it: a benchmark
 // expects none, and a box must not wait for a click nobody gives.
 void ReportMessageBoxes(const char* program);
+
+// The opening of a program that drives the console's window: the offscreen
+// platform unless one was chosen, the application, a settings folder of its
+// own, and message boxes reported on stderr under the program's name.
+class WindowProgram {
+public:
+    WindowProgram(int& argc, char** argv, const char* program);
+
+private:
+    static int& BeforeApplication(int& argc);
+
+    QApplication app_;
+    PrivateSettings settings_;
+};
 
 // Reads an integer option "--name=value" from argv, else the default.
 long Option(int argc, char** argv, const char* name, long defaultValue);
