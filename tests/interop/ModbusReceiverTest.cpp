@@ -3,6 +3,7 @@
 
 #include "Module1.h"
 #include "RegisterMap.h"
+#include "RtuContext.h"
 #include "Station01Requests.h"
 
 #include <gtest/gtest.h>
@@ -19,22 +20,18 @@ namespace {
 struct ModbusReceiver : ::testing::Test {
     int master = -1;
     int slave = -1;
-    modbus_t* ctx = nullptr;
+    RtuContext ctx;
 
     void SetUp() override {
         char name[256] = {};
         ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-        ctx = modbus_new_rtu(name, 9600, 'N', 8, 1);
-        ASSERT_NE(ctx, nullptr);
-        ASSERT_EQ(modbus_set_slave(ctx, 1), 0);
-        ASSERT_EQ(modbus_connect(ctx), 0) << modbus_strerror(errno);
+        std::string error;
+        ctx = ConnectRtu(name, error);
+        ASSERT_TRUE(ctx) << error;
     }
 
     void TearDown() override {
-        if (ctx) {
-            modbus_close(ctx);
-            modbus_free(ctx);
-        }
+        ctx.reset();
         if (master >= 0) close(master);
         if (slave >= 0) close(slave);
     }
@@ -43,10 +40,10 @@ struct ModbusReceiver : ::testing::Test {
     std::string Receive(const Bytes& frame) {
         if (write(master, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) return "write failed";
         std::uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
-        const int rc = modbus_receive(ctx, request);
+        const int rc = modbus_receive(ctx.get(), request);
         if (rc < 0) {
             const std::string error = modbus_strerror(errno);
-            modbus_flush(ctx);
+            modbus_flush(ctx.get());
             return "error: " + error;
         }
         return GetHEXString(std::span<const std::uint8_t>(request, static_cast<std::size_t>(rc)));
