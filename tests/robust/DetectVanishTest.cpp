@@ -61,9 +61,7 @@ TEST_F(DetectVanish, TheModuleGoesDuringDetectionAndIsFoundWhenBack) {
     ui.Button(ctl::cmdOpenPort)->click();
     ASSERT_TRUE(w.Comm().PortOpen());
     ui.Text(ctl::Slaveaddr)->setText("1");
-    ui.Button(ctl::Command8)->click();
-    EXPECT_TRUE(WaitUntil([&] { return ui.Text(ctl::CH1)->text() == "25"; }, kWaitMs))
-        << "CH1 shows '" << ui.Text(ctl::CH1)->text().toStdString() << "'";
+    EXPECT_TRUE(ReadsChannel1("25"));
     EXPECT_TRUE(boxes.boxes.empty());
     ui.Button(ctl::cmdClosePort)->click();
     EXPECT_EQ(back.Stop(), 0);

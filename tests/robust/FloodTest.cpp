@@ -57,9 +57,7 @@ TEST_F(Flood, NoiseFillsTheBufferNoFurtherAndTheFirstReadAfterItDecodes) {
     ASSERT_TRUE(quiet.Start(KV27_SIM_PATH, {"--baud", "115200", "--link", link}));
     w.Ui().Button(ctl::cmdClosePort)->click();
     ASSERT_TRUE(OpenPort(w, kCom, kRate));
-    w.Ui().Button(ctl::Command8)->click();
-    EXPECT_TRUE(WaitUntil([&] { return w.Ui().Text(ctl::CH1)->text() == "25"; }, kWaitMs))
-        << "CH1 shows '" << w.Ui().Text(ctl::CH1)->text().toStdString() << "'";
+    EXPECT_TRUE(ReadsChannel1("25"));
     EXPECT_TRUE(w.MonitorText().contains("接收: \n01 03 02 00 FA 38 07"));
     EXPECT_TRUE(boxes.boxes.empty());
     w.Ui().Button(ctl::cmdClosePort)->click();

@@ -103,9 +103,7 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
     SimProcess back;
     ASSERT_TRUE(back.Start(KV27_SIM_PATH, {"--link", link.toStdString()}));
     ASSERT_TRUE(OpenPort(w, kCom, kRate));
-    ui.Button(ctl::Command8)->click();
-    EXPECT_TRUE(WaitUntil([&] { return ui.Text(ctl::CH1)->text() == "25"; }, kWaitMs))
-        << "CH1 shows '" << ui.Text(ctl::CH1)->text().toStdString() << "'";
+    EXPECT_TRUE(this->ReadsChannel1("25"));
     EXPECT_TRUE(boxes.boxes.empty());
     ui.Button(ctl::cmdClosePort)->click();
     EXPECT_EQ(back.Stop(), 0);

@@ -7,10 +7,12 @@
 #include "MessageRecorder.h"
 #include "PortPanel.h"
 #include "SimProcess.h"
+#include "console/ControlNames.h"
 #include "console/frmMain.h"
 #include "serial/QtSerialLibrary.h"
 #include "serial/cComm.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QString>
 #include <QTemporaryDir>
@@ -60,6 +62,16 @@ protected:
         const auto before = w->MonitorText().count(QStringLiteral("接收"));
         ui().Button(button)->click();
         return WaitFor([&] { return w->MonitorText().count(QStringLiteral("接收")) > before; }, ms);
+    }
+
+    // Reads channel 1 as a user does (the port open, station in the field)
+    // and waits until CH1 shows the text.
+    ::testing::AssertionResult ReadsChannel1(const QString& shown) {
+        ui().Button(console::ctl::Command8)->click();
+        if (WaitFor([&] { return ui().Text(console::ctl::CH1)->text() == shown; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "CH1 shows '" << ui().Text(console::ctl::CH1)->text().toStdString() << "'";
     }
 
     QTemporaryDir linkDir;
