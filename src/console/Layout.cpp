@@ -133,10 +133,10 @@ constexpr AccessibleSpec kAccessible[] = {
 };
 
 constexpr ListSpec kLists[] = {
-    {ctl::Combt, kv27::kBaudRateNames, kv27::kBaudRates},
+    {ctl::Combt, {}, kv27::kBaudRates},
     {ctl::StopBit, kPcStop},
     {ctl::Parity, kPcParity},
-    {ctl::bt, kv27::kBaudRateNames, kv27::kBaudRates},
+    {ctl::bt, {}, kv27::kBaudRates},
     {ctl::usart_stop, kv27::kStopBitsNames},
     {ctl::usart_PS, kv27::kParityNames},
 };
@@ -190,13 +190,9 @@ void Controls::Build(QWidget* window) {
         title->setStyleSheet(QStringLiteral("color: #0000FF;"));
     for (const ListSpec& l : kLists) {
         QComboBox* box = List(QString::fromLatin1(l.name));
-        for (std::size_t i = 0; i < l.items.size(); ++i) {
-            const QString text = QString::fromUtf8(l.items[i].data(), static_cast<qsizetype>(l.items[i].size()));
-            if (i < l.data.size())
-                box->addItem(text, QVariant::fromValue(static_cast<int>(l.data[i])));
-            else
-                box->addItem(text);
-        }
+        for (const std::string_view item : l.items)
+            box->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
+        for (const std::uint32_t rate : l.rates) box->addItem(QString::number(rate), static_cast<int>(rate));
         box->setCurrentIndex(-1);
     }
     Get(QString::fromLatin1(ctl::Command1))->setVisible(false);

@@ -35,10 +35,12 @@ struct ControlSpec {
 
 // A drop-down list's items; where `data` is given, each item carries its
 // value (a rate list carries the rate in bit/s).
+// A list of texts, or of baud rates: a rate's entry shows the number and
+// carries it as item data.
 struct ListSpec {
     const char* name;
     std::span<const std::string_view> items;
-    std::span<const std::uint32_t> data = {};
+    std::span<const std::uint32_t> rates = {};
 };
 
 std::span<const ControlSpec> MainWindowControls();

@@ -58,8 +58,6 @@ inline constexpr std::int16_t kTemperatureErrorMark = -2048;
 // The module's baud-rate list; a list position is the register value.
 inline constexpr std::array<std::uint32_t, 12> kBaudRates = {300,   600,   1200,  2400,  4800,  9600,
                                                              19200, 38400, 43000, 56000, 57600, 115200};
-inline constexpr std::array<std::string_view, 12> kBaudRateNames = {
-    "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000", "56000", "57600", "115200"};
 inline constexpr std::array<std::string_view, 3> kStopBitsNames = {"1.0", "1.5", "2.0"};
 inline constexpr std::array<std::string_view, 3> kParityNames = {"NONE", "ODD", "EVEN"};
 

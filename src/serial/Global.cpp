@@ -1,5 +1,7 @@
 #include "Global.h"
 
+#include <string>
+
 namespace Global {
 
 std::array<const char*, kBaudRows> BaudNames{};
@@ -8,11 +10,10 @@ bool TablesReady = false;
 
 void FillBaudTables() {
     if (TablesReady) return;
-    static constexpr std::array<const char*, kBaudRows> names{
-        "50",   "75",   "110",   "134",   "150",   "300",    "600",    "1200",   "1800",   "2400", "4800",
-        "7200", "9600", "19200", "38400", "57600", "115200", "230400", "460800", "921600", "56000"};
+    static std::array<std::string, kBaudRows> names;
     for (int i = 0; i < kBaudRows; ++i) {
-        BaudNames[i] = names[i];
+        names[i] = std::to_string(kBaudTable[i].rate);
+        BaudNames[i] = names[i].c_str();
         BaudCodes[i] = kBaudTable[i].code;
     }
     TablesReady = true;

@@ -60,6 +60,10 @@ TEST_F(MainWindow, ListsStartAsTheWindowLoadsThem) {
     const auto& ui = w->Ui();
     EXPECT_EQ(ui.List(ctl::Combt)->count(), 12);
     EXPECT_EQ(ui.List(ctl::Combt)->itemText(8), "43000");
+    for (const char* l : {ctl::Combt, ctl::bt}) {
+        EXPECT_EQ(ui.List(l)->itemText(11), "115200") << l;
+        EXPECT_EQ(ui.List(l)->itemData(5).toInt(), 9600) << l << ": the rate travels as item data";
+    }
     EXPECT_EQ(ui.List(ctl::StopBit)->currentText(), "1");
     EXPECT_EQ(ui.List(ctl::Parity)->currentText(), "None");
     for (const char* l : {ctl::bt, ctl::usart_stop, ctl::usart_PS}) EXPECT_EQ(ui.List(l)->currentIndex(), -1) << l;

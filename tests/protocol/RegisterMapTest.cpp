@@ -77,7 +77,6 @@ TEST(Encodings, RoundingAndUnsigned) {
 }
 
 TEST(Encodings, Positions) {
-    EXPECT_EQ(kBaudRateNames[kBaud9600Position], "9600");
     EXPECT_EQ(kBaudRates[kBaud9600Position], 9600u);
     EXPECT_EQ(BaudRatePosition(9600), kBaud9600Position);
     EXPECT_EQ(BaudRatePosition(115200), 11);
@@ -88,7 +87,7 @@ TEST(Encodings, Positions) {
     // A baud-rate reply of position 5 is read from its low byte.
     const Bytes reply = Hex("01 03 02 00 05 78 47");
     ASSERT_TRUE(CheckCRC(reply, reply.size()));
-    EXPECT_EQ(kBaudRateNames[reply[kSingleValueLow]], "9600");
+    EXPECT_EQ(kBaudRates[reply[kSingleValueLow]], 9600u);
 }
 
 TEST(Encodings, ReplyPositions) {
