@@ -3,7 +3,6 @@
 #include "platform/Timer.h"
 #include "protocol/Module1.h"
 #include "protocol/RegisterMap.h"
-#include "serial/Global.h"
 #include "serial/cComm.h"
 
 #include <utility>
@@ -90,7 +89,7 @@ void Exchange::Send(Request request) {
         emit Lost();
         return;
     }
-    deadline_->restart(AnswerDeadlineMs(inFlight_->frame.size(), Global::CodeToBaud(comm_.Settings().BaudCode)));
+    deadline_->restart(AnswerDeadlineMs(inFlight_->frame.size(), comm_.Baudrate()));
 }
 
 void Exchange::SendNext() {

@@ -4,7 +4,6 @@
 #include "ReplyDecoder.h"
 #include "platform/Timer.h"
 #include "protocol/Module1.h"
-#include "serial/Global.h"
 #include "serial/cComm.h"
 
 #include <QDateTime>
@@ -39,9 +38,7 @@ TrendWatch::~TrendWatch() {
 
 bool TrendWatch::PortOpen() const { return comm_ && comm_->PortOpen(); }
 
-int TrendWatch::CycleMs() const {
-    return Exchange::CycleMs(kRequestBytes, kReplyBytes, comm_ ? Global::CodeToBaud(comm_->Settings().BaudCode) : 0);
-}
+int TrendWatch::CycleMs() const { return Exchange::CycleMs(kRequestBytes, kReplyBytes, comm_ ? comm_->Baudrate() : 0); }
 
 bool TrendWatch::Start(const Settings& settings, QString& error) {
     if (watching_) End(StoppedByUser());

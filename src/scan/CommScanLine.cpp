@@ -1,6 +1,5 @@
 #include "CommScanLine.h"
 
-#include "serial/Global.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
 
@@ -31,7 +30,7 @@ LineFormat CommScanLine::Format() const {
     if (!comm_) return {};
     const serial::CommSettings& s = comm_->Settings();
     LineFormat f;
-    f.baud = Global::CodeToBaud(s.BaudCode);
+    f.baud = comm_->Baudrate();
     f.bitsPerChar = kStartAndDataBits + (s.ParityCode != serial::SerialLibrary::kParityNone ? 1 : 0) +
                     (s.StopBitsCode == serial::SerialLibrary::kStop2 ? 2 : 1);
     return f;

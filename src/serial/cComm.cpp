@@ -105,6 +105,8 @@ void cComm::CloseComm() {
     settings_.PortOpen = false;
 }
 
+long cComm::Baudrate() const { return Global::CodeToBaud(settings_.BaudCode); }
+
 std::string cComm::DeviceName(std::int32_t port) const { return lib_.DeviceName(port); }
 
 bool cComm::SendData(const Bytes& arrData) {

@@ -76,6 +76,9 @@ public:
     // Bytes have come in whose burst has not been reported with OnComm yet.
     bool RecvPending() const { return !RecvIdle; }
     const CommSettings& Settings() const { return settings_; }
+    // The line rate in bit/s as the last OpenComm set it (9600 before any;
+    // 0 after a rate the line library has no code for).
+    long Baudrate() const;
     // Why the last OpenComm failed, and which device the port number names.
     SerialLibrary::OpenError LastOpenError() const { return openError_; }
     std::string DeviceName(std::int32_t port) const;

@@ -49,6 +49,7 @@ TEST_P(OpenCodes, ResultAndLineSettings) {
     EXPECT_EQ(comm.OpenComm(3, c.baud, c.stop, c.parity), c.expected);
     EXPECT_EQ(comm.PortOpen(), c.expected == 0);
     EXPECT_EQ(pollTimer.enabled(), c.expected == 0);
+    EXPECT_EQ(comm.Baudrate(), c.expected == 0 ? c.baud : 0) << "what the window, the scan and the trend time by";
     if (c.expected == 0) {
         EXPECT_EQ(lib.ports[3].mode, c.expectedMode);
         EXPECT_EQ(lib.ports[3].flow, 0);
