@@ -1,11 +1,10 @@
+#include "EventLoop.h"
 #include "QtPrinters.h"
 #include "platform/ManualTime.h"
 #include "platform/SettingsStore.h"
 #include "platform/TickCount.h"
 #include "platform/Timer.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -85,10 +84,7 @@ TEST(RealTimer, ZeroIntervalNeverTicksOnTheEventLoop) {
     QObject::connect(&probe, &Timer::timeout, [&] { ++probeTicks; });
     zero.restart(0);
     probe.restart(20);
-    QElapsedTimer t;
-    t.start();
-    while (probeTicks < 3 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_GE(probeTicks, 3);
+    EXPECT_TRUE(WaitUntil([&] { return probeTicks >= 3; }, 5000));
     EXPECT_EQ(zeroTicks, 0);
 }
 

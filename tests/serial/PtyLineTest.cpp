@@ -1,4 +1,5 @@
 // The real line library on a pseudo-terminal pair, reached through [Ports].
+#include "EventLoop.h"
 #include "FakeSerialLibrary.h"
 #include "PtyPair.h"
 #include "platform/SettingsStore.h"
@@ -6,8 +7,6 @@
 #include "serial/QtSerialLibrary.h"
 #include "serial/cComm.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,14 +16,6 @@ const QString kApp = QStringLiteral("kv27-console");
 
 void MapCom(int n, const std::string& device) {
     platform::SettingsStore::SaveSetting(kApp, "Ports", QStringLiteral("COM%1").arg(n), QString::fromStdString(device));
-}
-
-template <class Pred>
-bool WaitFor(Pred done, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
 }
 
 TEST(PtyLine, BytesFromTheFarSideEndInOneBurstAndFramesArriveIntact) {
@@ -40,7 +31,7 @@ TEST(PtyLine, BytesFromTheFarSideEndInOneBurstAndFramesArriveIntact) {
 
     ASSERT_EQ(comm.OpenComm(7, 9600, 0, 0), 0) << "a pty opens although it has no modem lines";
     pty.Write(Hex("01 03 02 00 FA 38 07"));
-    ASSERT_TRUE(WaitFor([&] { return bursts == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return bursts == 1; }, 3000));
     EXPECT_EQ(comm.GetData(), Hex("01 03 02 00 FA 38 07"));
 
     const Bytes frame = Hex("01 10 01 F4 00 04 08 00 0A FF F6 00 00 00 7F 31 CF");

@@ -1,6 +1,7 @@
 // A watch against the real kv27-sim with moving temperatures, in real time:
 // every sample is a reading the module sent at the moment it was polled.
 #include "Drift.h"
+#include "EventLoop.h"
 #include "SimProcess.h"
 #include "console/Exchange.h"
 #include "console/TrendWatch.h"
@@ -8,8 +9,6 @@
 #include "serial/QtSerialLibrary.h"
 #include "serial/cComm.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -60,9 +59,7 @@ TEST(TrendSim, WatchingGivesTheSamplesTheModuleSent) {
     const std::int64_t start = SteadyMs();
     ASSERT_TRUE(watch.Start({1, kIntervalMs, dir.path(), false}, error)) << error.toStdString();
     ASSERT_EQ(watch.IntervalMs(), kIntervalMs);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kWatchMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    RunFor(kWatchMs);
     watch.Stop();
 
     const trend::SampleStore& s = watch.Samples();
