@@ -97,6 +97,16 @@ protected:
             ManualTime::advance(kStepMs);
         }
     }
+    // Watching, with an ID read pressed at 500 that the module leaves
+    // unanswered: it holds the line until its deadline.
+    void StartWithAButtonNobodyAnswersAt500() {
+        idReply.reset();
+        Start();
+        Run(500);
+        console::Request button;
+        button.frame = kIdFrame;
+        line.Submit(std::move(button));
+    }
     std::vector<platform::Tick> PollTicks() const {
         std::vector<platform::Tick> ticks;
         for (const auto& s : sent)
@@ -198,12 +208,7 @@ TEST_F(Watch, AButtonPressedWhileWatchingRunsBetweenTwoPolls) {
 
 TEST_F(Watch, APollHeldUpByAButtonKeepsItsSlotTime) {
     // A button nobody answers holds the line past the poll's slot at 2000.
-    idReply.reset();
-    Start();
-    Run(500);
-    console::Request button;
-    button.frame = kIdFrame;
-    line.Submit(std::move(button));
+    StartWithAButtonNobodyAnswersAt500();
     Run(2000);
     // The poll of slot 1 waited for the button and was sent late; slot 2's
     // poll went out at its time.
@@ -263,12 +268,7 @@ TEST_F(Watch, StopsWhenThePortIsLostAndSaysSo) {
 }
 
 TEST_F(Watch, StoppingDropsAPollStillWaitingForTheLine) {
-    idReply.reset();
-    Start();
-    Run(500);
-    console::Request button;
-    button.frame = kIdFrame;
-    line.Submit(std::move(button));
+    StartWithAButtonNobodyAnswersAt500();
     Run(510);  // 2010: the poll of slot 1 waits behind the button
     ASSERT_EQ(line.Waiting(), 1u);
     watch.Stop();
