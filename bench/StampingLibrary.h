@@ -3,6 +3,8 @@
 #include "BenchSupport.h"
 #include "serial/SerialLibrary.h"
 
+namespace bench {
+
 // The real line library with one addition: the moment of the last read that
 // brought bytes. The poll that read a reply's last byte is where the
 // console's own timers start counting, so latency splits into "waiting for
@@ -11,7 +13,7 @@ class StampingLibrary : public serial::SerialLibrary {
 public:
     explicit StampingLibrary(serial::SerialLibrary& inner) : inner_(inner) {}
 
-    bench::Clock::time_point LastRead() const { return lastRead_; }
+    Clock::time_point LastRead() const { return lastRead_; }
 
     int sio_open(int port) override { return inner_.sio_open(port); }
     int sio_close(int port) override { return inner_.sio_close(port); }
@@ -22,7 +24,7 @@ public:
     long sio_getbaud(int port) override { return inner_.sio_getbaud(port); }
     int sio_read(int port, char* buf, int len) override {
         const int n = inner_.sio_read(port, buf, len);
-        if (n > 0) lastRead_ = bench::Clock::now();
+        if (n > 0) lastRead_ = Clock::now();
         return n;
     }
     int sio_write(int port, const char* buf, int len) override { return inner_.sio_write(port, buf, len); }
@@ -36,5 +38,7 @@ public:
 
 private:
     serial::SerialLibrary& inner_;
-    bench::Clock::time_point lastRead_{};
+    Clock::time_point lastRead_{};
 };
+
+}  // namespace bench

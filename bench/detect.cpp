@@ -71,7 +71,7 @@ Sweep RunOnce(bool withModule) {
         }
     }
     serial::QtSerialLibrary line{serial::PortMap(map, {})};
-    StampingLibrary lib(line);
+    bench::StampingLibrary lib(line);
     console::frmMain w(&lib);
     w.show();
     QCoreApplication::processEvents();

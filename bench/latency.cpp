@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     transport->Start();
 
     serial::QtSerialLibrary line(serial::PortMap({{kCom, QString::fromStdString(transport->SlavePath())}}, {}));
-    StampingLibrary lib(line);
+    bench::StampingLibrary lib(line);
     console::frmMain w(&lib);
     w.show();
     const auto& ui = w.Ui();
