@@ -165,7 +165,9 @@ TEST_F(AutoFindWindow, WithTimesShownEveryDetectionLineCarriesItsTime) {
     int records = 0;
     for (const QString& line : lines) {
         const bool record = line.contains("检测") || line.contains("收到");
-        if (record) EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
+        if (record) {
+            EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
+        }
         records += record;
     }
     EXPECT_GT(records, 3);

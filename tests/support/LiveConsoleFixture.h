@@ -52,7 +52,9 @@ protected:
     void TearDown() override {
         w.reset();
         lib.reset();
-        if (sim.Running()) EXPECT_EQ(sim.Stop(), 0);
+        if (sim.Running()) {
+            EXPECT_EQ(sim.Stop(), 0);
+        }
     }
 
     const console::Controls& ui() { return w->Ui(); }
