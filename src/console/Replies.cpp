@@ -12,8 +12,6 @@
 namespace console {
 namespace {
 
-QString Hex(const Bytes& bytes) { return QString::fromStdString(kv27::GetHEXString(bytes)); }
-
 // The decoder stays free of Qt and writes its words in Chinese; they are put
 // into the installed language here, where they reach the window. Listed for
 // lupdate, which cannot see into the decoder.
@@ -26,10 +24,13 @@ QString Hex(const Bytes& bytes) { return QString::fromStdString(kv27::GetHEXStri
 
 Replies::Replies(frmMain& window) : w_(window) {}
 
+QString Replies::FrameText(const QString& prefix, const Bytes& frame) {
+    return prefix + QLatin1Char('\n') + QString::fromStdString(kv27::GetHEXString(frame));
+}
+
 void Replies::OnSent(const Request& request, bool written) {
     if (!w_.AllowMonitor || !request.echo) return;
-    w_.AppendMonitor((written ? tr("发送: ") : tr("发送失败: ")) + QLatin1Char('\n') + Hex(request.frame),
-                     MonitorLine::Record);
+    w_.AppendMonitor(FrameText(written ? tr("发送: ") : tr("发送失败: "), request.frame), MonitorLine::Record);
 }
 
 void Replies::OnReceived(const Request* against, const Bytes& reply, kv27::ReplyMatch match) {
@@ -40,7 +41,7 @@ void Replies::OnReceived(const Request* against, const Bytes& reply, kv27::Reply
     if (match == kv27::ReplyMatch::Answer && against && against->origin == Origin::Button)
         HandleReply(reply, against->kind, against->guard);
     if (w_.AllowMonitor && (!against || against->echo))
-        w_.AppendMonitor(tr("接收: ") + QLatin1Char('\n') + Hex(reply), MonitorLine::Record);
+        w_.AppendMonitor(FrameText(tr("接收: "), reply), MonitorLine::Record);
 }
 
 void Replies::HandleReply(const Bytes& reply, int cmdType, std::uint16_t guard) {

@@ -4,6 +4,7 @@
 #include "protocol/ReplyMatch.h"
 
 #include <QCoreApplication>
+#include <QString>
 
 #include <cstdint>
 
@@ -26,6 +27,10 @@ public:
     void OnReceived(const Request* against, const Bytes& reply, kv27::ReplyMatch match);
     // Decodes a reply by the kind of reply expected and puts it into the fields.
     void HandleReply(const Bytes& reply, int cmdType, std::uint16_t guard);
+
+    // A frame as the monitor shows it: the prefix ("发送: ", "接收: "), then
+    // the frame's hex on a line of its own.
+    static QString FrameText(const QString& prefix, const Bytes& frame);
 
 private:
     frmMain& w_;

@@ -8,7 +8,6 @@
 #include "ScanWindow.h"
 #include "frmMain.h"
 #include "platform/MessageBox.h"
-#include "protocol/Module1.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
 
@@ -140,8 +139,7 @@ void StationScanner::Progress() {
 }
 
 void StationScanner::Echo(const QString& prefix, const Bytes& bytes) {
-    if (w_.AllowMonitor)
-        w_.AppendMonitor(prefix + QLatin1Char('\n') + QString::fromStdString(kv27::GetHEXString(bytes)));
+    if (w_.AllowMonitor) w_.AppendMonitor(Replies::FrameText(prefix, bytes));
 }
 
 QString StationScanner::LineText() const {
