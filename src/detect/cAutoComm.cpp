@@ -61,8 +61,9 @@ std::string cAutoComm::GetHEXString(std::span<const std::uint8_t> bData) { retur
 
 int cAutoComm::AnswerWindowMs(std::size_t count, std::int32_t baudrate) {
     if (baudrate <= 0) return kMinAnswerWindowMs;
-    // count × 10 × 4.5 × 1000 ÷ rate in whole numbers, so that a tie is a tie.
-    const std::uint64_t num = static_cast<std::uint64_t>(count) * kBitsPerByte * kWindowTimesTenths * 100;
+    // bits × 4.5 × 1000 ÷ rate in whole numbers, so that a tie is a tie.
+    const serial::LineFormat format{baudrate, serial::CharBits(false, false)};
+    const auto num = static_cast<std::uint64_t>(serial::FrameBits(count, format)) * kWindowTimesTenths * 100;
     const auto den = static_cast<std::uint64_t>(baudrate);
     std::uint64_t q = num / den;
     const std::uint64_t twice = 2 * (num % den);
@@ -140,7 +141,7 @@ void cAutoComm::TryNext() {
         // An OnComm that came in the events above is overwritten here; its
         // bytes still reach the next GetData.
         DetectState_ = AwaitAnswer;
-        lateWaitedMs_ = 0;
+        late_.Reset();
         oTimer->restart(AnswerWindowMs(SendFrame.size(), baud));
         return;
     }
@@ -156,9 +157,8 @@ void cAutoComm::WindowEnded() {
     // An answer whose first bytes came within the window belongs to this try,
     // even when its burst is reported only after the window: wait for the
     // OnComm, which restarts the timer and moves on to state 3.
-    if (oComm->RecvPending() && lateWaitedMs_ < kLateAnswerLimitMs) {
-        lateWaitedMs_ += kLateAnswerRecheckMs;
-        oTimer->restart(kLateAnswerRecheckMs);
+    if (late_.WaitAgain(oComm->RecvPending())) {
+        oTimer->restart(serial::LateBurst::kRecheckMs);
         return;
     }
     EndTryAsTimeout();

@@ -2,6 +2,7 @@
 
 #include "platform/Timer.h"
 #include "protocol/Bytes.h"
+#include "serial/LateBurst.h"
 #include "serial/cComm.h"
 
 #include <QObject>
@@ -38,14 +39,12 @@ public:
     static constexpr int kSettleMs = 300;
     static constexpr int kNextTryMs = 10;
     static constexpr int kMinAnswerWindowMs = 100;
-    // A try waits 4.5 times the probe's transmission time (ten bits a byte).
-    static constexpr int kBitsPerByte = 10;
+    // A try waits 4.5 times the probe's time on the wire at 8N1, the format
+    // every try opens with.
     static constexpr int kWindowTimesTenths = 45;
-    // While an answer's burst is still open at the end of its window, look
-    // again after this long, for at most kLateAnswerLimitMs in all: a line
-    // that never falls quiet must not hold detection up for ever.
-    static constexpr int kLateAnswerRecheckMs = 50;
-    static constexpr int kLateAnswerLimitMs = 1000;
+    // An answer still arriving at the end of its window is waited for by the
+    // line's late-burst rule.
+    static constexpr int kLateAnswerLimitMs = serial::LateBurst::kLimitMs;
 
     explicit cAutoComm(QObject* parent = nullptr);
     ~cAutoComm() override;
@@ -59,7 +58,8 @@ public:
     // any local echo of the probe, that is not the probe itself.
     static bool IsAnswer(std::span<const std::uint8_t> probe, std::span<const std::uint8_t> burst);
 
-    // round(count × 10 ÷ rate × 4.5 × 1000) ms, ties to even, at least 100 ms.
+    // round(count × 10 ÷ rate × 4.5 × 1000) ms, ties to even, at least 100 ms:
+    // ten bits a character, since every try is 8N1.
     static int AnswerWindowMs(std::size_t count, std::int32_t baudrate);
 
     std::int32_t ComPort() const { return ComPort_; }
@@ -99,7 +99,7 @@ private:
     Bytes SendFrame;
     Bytes RecvBytes;
     bool ContinueDetect = false;
-    int lateWaitedMs_ = 0;
+    serial::LateBurst late_;
 };
 
 }  // namespace detect

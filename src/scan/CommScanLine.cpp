@@ -5,12 +5,6 @@
 
 namespace scan {
 
-namespace {
-
-constexpr int kStartAndDataBits = 9;
-
-}  // namespace
-
 CommScanLine::CommScanLine(serial::cComm& comm) : comm_(&comm) {}
 
 void CommScanLine::Begin() {
@@ -26,15 +20,7 @@ void CommScanLine::End() {
 
 bool CommScanLine::Open() const { return comm_ && comm_->PortOpen(); }
 
-LineFormat CommScanLine::Format() const {
-    if (!comm_) return {};
-    const serial::CommSettings& s = comm_->Settings();
-    LineFormat f;
-    f.baud = comm_->Baudrate();
-    f.bitsPerChar = kStartAndDataBits + (s.ParityCode != serial::SerialLibrary::kParityNone ? 1 : 0) +
-                    (s.StopBitsCode == serial::SerialLibrary::kStop2 ? 2 : 1);
-    return f;
-}
+LineFormat CommScanLine::Format() const { return comm_ ? comm_->Format() : LineFormat{}; }
 
 bool CommScanLine::Write(const Bytes& frame) { return Open() && comm_->SendData(frame); }
 

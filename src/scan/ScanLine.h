@@ -2,15 +2,11 @@
 
 #include "platform/TickCount.h"
 #include "protocol/Bytes.h"
+#include "serial/WireTime.h"
 
 namespace scan {
 
-// How characters go on the wire: the rate, and the bits of one character
-// (start, eight data, parity when there is one, one or two stop bits).
-struct LineFormat {
-    long baud = 0;
-    int bitsPerChar = 10;
-};
+using serial::LineFormat;
 
 // What one read found on the line, and when it was taken.
 struct LineRead {

@@ -47,9 +47,9 @@ bool StationScan::Start(const ScanSettings& settings) {
     settings_.turnaroundMs = std::clamp(settings.turnaroundMs, timing::kMinTurnaroundMs, timing::kMaxTurnaroundMs);
     format_ = format;
     windowMs_ = timing::WindowMs(RequestFor(settings_.first).size(), format_, settings_.turnaroundMs);
-    silenceMs_ = timing::SilenceMs(format_);
+    silenceMs_ = serial::SilenceMs(format_);
     quietMs_ = std::max(kQuietFloorMs, silenceMs_);
-    capMs_ = windowMs_ + timing::WireMs(kLongestFrame, format_);
+    capMs_ = windowMs_ + serial::WireMs(kLongestFrame, format_);
     stations_.clear();
     scheduleMs_ = 0;
     previousFrame_.clear();
@@ -185,10 +185,7 @@ bool StationScan::Take() {
 
 std::span<const std::uint8_t> StationScan::ReplyPart() const {
     // An echoing adapter hands back the request before the reply.
-    const std::span<const std::uint8_t> all = burst_;
-    if (burst_.size() >= frame_.size() && std::equal(frame_.begin(), frame_.end(), burst_.begin()))
-        return all.subspan(frame_.size());
-    return all;
+    return kv27::DropLocalEcho(frame_, burst_);
 }
 
 platform::Tick StationScan::ReplyStartedAt() const {

@@ -107,6 +107,11 @@ void cComm::CloseComm() {
 
 long cComm::Baudrate() const { return Global::CodeToBaud(settings_.BaudCode); }
 
+LineFormat cComm::Format() const {
+    return {Baudrate(), CharBits(settings_.ParityCode != SerialLibrary::kParityNone,
+                                 settings_.StopBitsCode == SerialLibrary::kStop2)};
+}
+
 std::string cComm::DeviceName(std::int32_t port) const { return lib_.DeviceName(port); }
 
 bool cComm::SendData(const Bytes& arrData) {
@@ -168,6 +173,7 @@ void cComm::Poll() {
         const int kept = std::min(std::min(n, kReadBufSize), room);
         if (kept > 0) std::copy_n(ReadBuf.begin(), kept, RecvBuf->begin() + DataLen_);
         DataLen_ += kept;
+        if (RecvIdle) burstStartTick_ = platform::GetTickCount();
         RecvIdle = false;
         LastRecvTick = platform::GetTickCount();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SerialLibrary.h"
+#include "WireTime.h"
 #include "platform/TickCount.h"
 #include "protocol/Bytes.h"
 
@@ -79,6 +80,11 @@ public:
     // The line rate in bit/s as the last OpenComm set it (9600 before any;
     // 0 after a rate the line library has no code for).
     long Baudrate() const;
+    // The rate and the bits of one character as the last OpenComm set them.
+    LineFormat Format() const;
+    // When the poll first found bytes of the burst now collecting (or the
+    // last one reported): the reply's first byte, to the poll's resolution.
+    platform::Tick BurstStartedAt() const { return burstStartTick_; }
     // Why the last OpenComm failed, and which device the port number names.
     SerialLibrary::OpenError LastOpenError() const { return openError_; }
     std::string DeviceName(std::int32_t port) const;
@@ -104,6 +110,7 @@ private:
     platform::Timer* oTimer = nullptr;
     SerialLibrary::OpenError openError_ = SerialLibrary::OpenError::None;
     bool pollPaused_ = false;
+    platform::Tick burstStartTick_ = 0;
 };
 
 }  // namespace serial

@@ -104,7 +104,7 @@ TEST_F(Scan, FindsEveryStationWithItsIdAndFlagsTheRepeatedOne) {
     ASSERT_EQ(line.written.size(), 247u);
     for (int a = 1; a <= 247; ++a) EXPECT_EQ(line.written[a - 1].second, StationScan::RequestFor(a)) << a;
     EXPECT_EQ(line.written[6].second, Hex("07 03 00 21 00 01 D4 66"));
-    const int silence = scan::timing::SilenceMs({9600, 10});
+    const int silence = serial::SilenceMs({9600, 10});
     EXPECT_EQ(engine.ScheduleMs(), 243 * kWindow9600 + (5 + 12 + 9 + 6) + 4 * silence);
     EXPECT_EQ(Elapsed(), engine.ScheduleMs());
     EXPECT_EQ(line.begins, 1);
@@ -196,7 +196,7 @@ TEST_F(Scan, NoiseThatNeverFallsQuietEndsAtTheLongestFrame) {
     EXPECT_EQ(At(2)->verdict, Verdict::Collision);
     // 256 characters at 9600 take 267 ms.
     EXPECT_EQ(line.written[2].first - line.written[1].first,
-              static_cast<platform::Tick>(kWindow9600 + 267 + scan::timing::SilenceMs({9600, 10})));
+              static_cast<platform::Tick>(kWindow9600 + 267 + serial::SilenceMs({9600, 10})));
 }
 
 TEST_F(Scan, AnEchoingAdapterIsNotAStation) {
