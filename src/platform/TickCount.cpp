@@ -70,11 +70,13 @@ void ManualTime::advance(std::uint32_t ms) {
             if (!next || t->due_ < next->due_ || (t->due_ == next->due_ && t->armSeq_ < next->armSeq_)) next = t;
         }
         if (!next) break;
-        s.now = next->due_;
+        // A handler that runs an event loop of its own (a message box) moves
+        // the clock further inside fire(); time never runs back after it.
+        s.now = std::max(s.now, next->due_);
         next->armSeq_ = ++s.seq;
         next->fire();
     }
-    s.now = target;
+    s.now = std::max(s.now, target);
 }
 
 }  // namespace platform
