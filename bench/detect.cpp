@@ -8,6 +8,7 @@
 //   for the answered try: from the probe to the poll that read the answer,
 //   three polls until the burst ends, and the settle time.
 // Whatever is left is the cost of our own code, the line library and the system.
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "BenchSupport.h"
 #include "StampingLibrary.h"
@@ -72,7 +73,7 @@ Sweep RunOnce(bool withModule) {
     }
     serial::QtSerialLibrary line{serial::PortMap(map, {})};
     bench::StampingLibrary lib(line);
-    console::frmMain w(&lib);
+    TestConsole w(&lib);
     w.show();
     QCoreApplication::processEvents();
 

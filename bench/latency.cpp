@@ -3,6 +3,7 @@
 // last reply byte is written, and the moment CH1 shows the value. The
 // protocol's own timing puts that between 150 + 300 and 200 + 300 ms after
 // the last byte; the goal allows 5 ms of our own on top.
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "BenchSupport.h"
 #include "StampingLibrary.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
 
     serial::QtSerialLibrary line(serial::PortMap({{kCom, QString::fromStdString(transport->SlavePath())}}, {}));
     bench::StampingLibrary lib(line);
-    console::frmMain w(&lib);
+    TestConsole w(&lib);
     w.show();
     const auto& ui = w.Ui();
     ui.Text(ctl::Slaveaddr)->setText("1");

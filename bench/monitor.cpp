@@ -2,6 +2,7 @@
 // included, when the monitor holds 1,000 lines and when it holds 100,000.
 // Two windows side by side, measured in alternating blocks, so that a busy
 // moment of the machine falls on both alike.
+#include "TestConsole.h"
 #include "BenchSupport.h"
 #include "MonitorTraffic.h"
 
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     // No port is mapped; the window's "no serial port" notice is not the subject.
     platform::SetMessageBoxHook([](const QString&, platform::MsgIcon, const QString&) {});
     serial::QtSerialLibrary noPorts{serial::PortMap()};
-    console::frmMain a(&noPorts), b(&noPorts);
+    TestConsole a(&noPorts), b(&noPorts);
     a.show();
     b.show();
 

@@ -8,13 +8,14 @@
 //   the full scan of 1 to 247: every module found, every run, and the wall
 //   time against the schedule the scan's own timings add up to (the window of
 //   each silent station, each reply's time plus the silence after it).
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "BenchSupport.h"
 
 #include "PtyTransport.h"
 #include "SimOptions.h"
 #include "VirtualModule.h"
-#include "console/StationScanner.h"
+#include "scan/view/StationScanner.h"
 #include "console/frmMain.h"
 #include "platform/MessageBox.h"
 #include "scan/StationScan.h"
@@ -65,7 +66,7 @@ Run RunOnce(long baud) {
     transport->Start();
 
     serial::QtSerialLibrary lib{serial::PortMap({{1, QString::fromStdString(transport->SlavePath())}}, {})};
-    console::frmMain w(&lib);
+    TestConsole w(&lib);
     w.show();
     QCoreApplication::processEvents();
     QComboBox* rates = w.Ui().List(ctl::Combt);

@@ -5,7 +5,7 @@
 // Charts is measured on the same data for the choice.
 #include "BenchSupport.h"
 #include "ConsoleSession.h"
-#include "console/TrendChart.h"
+#include "trend/view/TrendChart.h"
 #include "trend/SampleStore.h"
 
 #include <qcustomplot.h>
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     const long rss0 = RssKiB();
     trend::SampleStore store;
     store.Reserve(kDay);
-    console::TrendChart chart;
+    trend::TrendChart chart;
     chart.resize(kWidth, kHeight);
     chart.show();
     for (std::size_t i = 0; i < kDay; ++i) store.Append(static_cast<double>(i), Reading(i));
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
                  whole.max, whole.n);
 
     // One more sample as a watch delivers it, the view following the last ten minutes.
-    chart.SetSpan(console::TrendChart::kDefaultSpanSeconds);
+    chart.SetSpan(trend::TrendChart::kDefaultSpanSeconds);
     std::vector<double> appendMs;
     for (int i = 0; i < reps; ++i) {
         const std::size_t n = kDay + static_cast<std::size_t>(i);

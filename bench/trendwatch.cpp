@@ -5,9 +5,9 @@
 #include "ConsoleSession.h"
 #include "PtyTransport.h"
 #include "VirtualModule.h"
-#include "console/Exchange.h"
-#include "console/TrendWatch.h"
-#include "console/TrendWindow.h"
+#include "line/Exchange.h"
+#include "trend/TrendWatch.h"
+#include "trend/view/TrendWindow.h"
 #include "platform/Timer.h"
 #include "serial/QtSerialLibrary.h"
 #include "serial/cComm.h"
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     console::Exchange line(comm, settleTimer);
-    console::TrendWatch watch(line, comm);
-    console::TrendWindow window(watch, [] { return std::optional<std::uint8_t>(1); });
+    trend::TrendWatch watch(line, comm);
+    trend::TrendWindow window(watch, [] { return std::optional<std::uint8_t>(1); });
     window.show();
     std::vector<platform::Tick> sent;
     QObject::connect(&line, &console::Exchange::Sent,

@@ -304,7 +304,7 @@
     </message>
 </context>
 <context>
-    <name>console::ScanWindow</name>
+    <name>scan::ScanWindow</name>
     <message>
         <source>ID重复</source>
         <translation>Duplicate ID</translation>
@@ -387,14 +387,14 @@
     </message>
 </context>
 <context>
-    <name>console::StationScanner</name>
+    <name>scan::StationScanner</name>
     <message>
         <source>%1, %2, 8-%3-%4    站 %5 到 %6</source>
         <translation>%1, %2, 8-%3-%4    stations %5 to %6</translation>
     </message>
 </context>
 <context>
-    <name>console::TrendChart</name>
+    <name>trend::TrendChart</name>
     <message>
         <source>时间 (自开始)</source>
         <translation>Time (since start)</translation>
@@ -413,7 +413,7 @@
     </message>
 </context>
 <context>
-    <name>console::TrendWatch</name>
+    <name>trend::TrendWatch</name>
     <message>
         <source>已停止</source>
         <translation>Stopped</translation>
@@ -432,7 +432,7 @@
     </message>
 </context>
 <context>
-    <name>console::TrendWindow</name>
+    <name>trend::TrendWindow</name>
     <message>
         <source>最近 1 分钟</source>
         <translation>Last 1 min</translation>

@@ -1,3 +1,4 @@
+#include "TestConsole.h"
 #include "ConsoleSession.h"
 
 #include "PortPanel.h"
@@ -29,7 +30,7 @@ void ConsoleSession::Start(std::function<void(console::frmMain&)> beforeShow, st
     startup::Main([this, beforeShow, due] {
         if (due) due();
         library_ = std::make_unique<serial::QtSerialLibrary>(serial::PortMap::Load(QString::fromLatin1(kApp)));
-        window_ = new console::frmMain(library_.get());
+        window_ = new TestConsole(library_.get());
         if (beforeShow) beforeShow(*window_);
         window_->show();
     });

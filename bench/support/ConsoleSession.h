@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestConsole.h"
 #include "BenchSupport.h"
 
 #include <QString>
@@ -36,14 +37,14 @@ public:
     void Start(std::function<void(console::frmMain&)> beforeShow = {}, std::function<void()> due = {});
     // Waits in the event loop until the main window exists (false after ms).
     bool WaitForWindow(int ms);
-    console::frmMain* Window() const { return window_; }
+    TestConsole* Window() const { return window_; }
     // Clicks the window's open button; true when the port is open.
     bool OpenPort();
 
 private:
     PrivateSettings settings_;
     std::unique_ptr<serial::QtSerialLibrary> library_;
-    console::frmMain* window_ = nullptr;
+    TestConsole* window_ = nullptr;
 };
 
 }  // namespace bench

@@ -1,9 +1,11 @@
 #include "AutoFind.h"
 #include "ControlNames.h"
 
-#include "Exchange.h"
 #include "detect/cAutoComm.h"
 #include "frmMain.h"
+#include "line/Lease.h"
+#include "line/Line.h"
+#include "platform/Timer.h"
 #include "protocol/Module1.h"
 #include "protocol/RegisterMap.h"
 #include "serial/cComm.h"
@@ -22,13 +24,23 @@ const QString kButton = QString::fromLatin1(ctl::Command1);
 
 }  // namespace
 
-AutoFind::AutoFind(frmMain& window) : w_(window) {}
+AutoFind::AutoFind(frmMain& window, line::Line& line)
+    : QObject(&window), w_(window), line_(line), settle_(new platform::Timer(this)) {
+    setObjectName(QStringLiteral("autoFind"));
+}
+
+AutoFind::~AutoFind() { Stop(); }
+
+void AutoFind::Stop() {
+    ReleaseEngine();
+    lease_.reset();
+}
 
 void AutoFind::Connect() {
-    QObject::connect(w_.Ui().Button(kButton), &QPushButton::clicked, &w_, [this] { Click(); });
+    QObject::connect(w_.Ui().Button(kButton), &QPushButton::clicked, this, [this] { Click(); });
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::Key_F3)}) {
         auto* shortcut = new QShortcut(keys, &w_);
-        QObject::connect(shortcut, &QShortcut::activated, &w_, [this] { Shortcut(); });
+        QObject::connect(shortcut, &QShortcut::activated, this, [this] { Shortcut(); });
     }
 }
 
@@ -40,10 +52,16 @@ void AutoFind::Click() {
 
     // Detection holds the line alone until its end, however it ends: no
     // button may send on the port and rate the engine happens to hold.
-    w_.HoldLine(true);
-    w_.Line().Lend();
+    if (lease_) return;
+    lease_ = line_.Borrow();
+    if (!lease_) return;
+    lease_->WhenReady([this, probe] { Begin(probe); });
+}
 
-    detect::cAutoComm& engine = w_.ReplaceAutoComm();
+void AutoFind::Begin(const Bytes& probe) {
+    ReleaseEngine();
+    engine_ = new detect::cAutoComm(this);
+    detect::cAutoComm& engine = *engine_;
     // Direct connections: RecvData hands out references that the engine reads
     // back as soon as the handler returns.
     QObject::connect(
@@ -57,7 +75,7 @@ void AutoFind::Click() {
         [this](int port, int baud, bool isOK) { OnEndDetect(port, baud, isOK); }, Qt::DirectConnection);
     QObject::connect(
         &engine, &detect::cAutoComm::AllOK, &engine, [this] { OnAllOK(); }, Qt::DirectConnection);
-    engine.InitComm(&w_.Comm(), &w_.ReplyTimer(), probe);
+    engine.InitComm(lease_->Port(), settle_, probe);
     engine.StartAutoDetect();
 }
 
@@ -68,13 +86,10 @@ void AutoFind::Shortcut() {
         return;
     }
     // While detection runs the port is the engine's, not the user's.
-    if (w_.Comm().PortOpen() && !Detecting()) w_.AppendMonitor(button->toolTip());
+    if (line_.PortOpen() && !Detecting()) w_.AppendMonitor(button->toolTip());
 }
 
-bool AutoFind::Detecting() const {
-    const detect::cAutoComm* engine = w_.AutoComm();
-    return engine && engine->DetectState() != detect::cAutoComm::Idle;
-}
+bool AutoFind::Detecting() const { return engine_ && engine_->DetectState() != detect::cAutoComm::Idle; }
 
 void AutoFind::OnStartDetect(int port, int baudrate) {
     w_.AppendMonitor(tr("开始检测: COM-%1, 波特率 = %2").arg(port).arg(baudrate), MonitorLine::Record);
@@ -91,7 +106,7 @@ void AutoFind::OnRecvData(Bytes& outData, bool& isContinue) {
         tr("收到: ") + QStringLiteral("\n    ") + QString::fromStdString(detect::cAutoComm::GetHEXString(outData)),
         MonitorLine::Record);
     isContinue = false;
-    const detect::cAutoComm* engine = w_.AutoComm();
+    const detect::cAutoComm* engine = engine_;
     if (!engine) return;
 
     const Controls& ui = w_.Ui();
@@ -106,9 +121,16 @@ void AutoFind::OnRecvData(Bytes& outData, bool& isContinue) {
 
 void AutoFind::OnAllOK() {
     w_.AppendMonitor(tr("检测完成!"), MonitorLine::Record);
-    w_.ReleaseAutoComm();
-    w_.Line().TakeBack();
-    w_.HoldLine(false);
+    Stop();
+}
+
+void AutoFind::ReleaseEngine() {
+    if (!engine_) return;
+    // The engine lets go of the port object and the timer at once; the
+    // deletion waits until the tick that may be on the stack has returned.
+    engine_->Detach();
+    engine_->deleteLater();
+    engine_ = nullptr;
 }
 
 }  // namespace console

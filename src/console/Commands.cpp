@@ -1,7 +1,7 @@
 #include "Commands.h"
 #include "ControlNames.h"
 
-#include "Exchange.h"
+#include "line/Exchange.h"
 #include "ReplyDecoder.h"
 #include "frmMain.h"
 #include "platform/MessageBox.h"
@@ -89,7 +89,7 @@ std::optional<double> ParseDecimal(const QString& text) {
 std::uint16_t RestartGuard() { return Guard("RestartGuard", kv27::kDefaultRestartGuard); }
 std::uint16_t ResetGuard() { return Guard("ResetGuard", kv27::kDefaultResetGuard); }
 
-Commands::Commands(frmMain& window) : w_(window) {}
+Commands::Commands(frmMain& window, line::Exchange& exchange) : w_(window), exchange_(exchange) {}
 
 void Commands::Connect() {
     const Controls& ui = w_.Ui();
@@ -112,7 +112,7 @@ void Commands::Click(const ButtonSpec& entry) {
     }
     // While detection or a scan holds the line, a click that still reaches
     // us (the buttons are disabled) changes nothing.
-    if (w_.Line().Lent()) return;
+    if (exchange_.Held()) return;
     // Bad input is refused before anything changes: no field is blanked and
     // nothing goes on the line.
     const std::optional<Bytes> request = BuildRequest(entry);
@@ -128,18 +128,18 @@ void Commands::SendCommand(const Bytes& request, int cmdType, std::uint16_t guar
     if (frame.empty()) return;
     // A request made while another is in flight waits for it: its reply is
     // decoded by its own kind either way.
-    Request line{cmdType, std::move(frame), guard, Origin::Button, true, nullptr};
-    if (w_.Line().Submit(std::move(line)) == Exchange::Submitted::PortClosed)
+    line::Request submitted{cmdType, std::move(frame), guard, line::Origin::Button, true, nullptr};
+    if (exchange_.Submit(std::move(submitted)) == line::Exchange::Submitted::PortClosed)
         platform::MessageBox(tr("串口未打开!"), platform::MsgIcon::Information);
 }
 
-std::optional<std::uint8_t> Commands::TargetAddress() {
+std::optional<std::uint8_t> TargetAddress(const Controls& ui) {
     // The whole address must fit one byte: keeping only its last two hex
     // digits would send a write meant for one module to another.
-    const auto v = ParseDecimal(w_.Ui().Text(ctl::Slaveaddr)->text());
+    const auto v = ParseDecimal(ui.Text(ctl::Slaveaddr)->text());
     const double n = v ? kv27::RoundHalfEven(*v) : -1;
     if (!v || n < 0 || n > kMaxStation) {
-        Refuse(tr("地址: 请输入0到255之间的站地址(0为广播)"));
+        Refuse(Commands::tr("地址: 请输入0到255之间的站地址(0为广播)"));
         return std::nullopt;
     }
     return static_cast<std::uint8_t>(n);
@@ -155,7 +155,7 @@ std::optional<std::int16_t> Commands::Offset(int channel) {
 int Commands::Position(const char* list) const { return w_.Ui().List(list)->currentIndex(); }
 
 std::optional<Bytes> Commands::BuildRequest(const ButtonSpec& entry) {
-    const auto aa = TargetAddress();
+    const auto aa = TargetAddress(w_.Ui());
     if (!aa) return std::nullopt;
     const auto pos = [this](const char* list) { return static_cast<std::uint8_t>(Position(list)); };
     switch (entry.request) {

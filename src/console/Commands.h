@@ -11,8 +11,13 @@
 #include <span>
 #include <string>
 
+namespace line {
+class Exchange;
+}
+
 namespace console {
 
+class Controls;
 class frmMain;
 
 // What a button asks of the module; the request text is built from it.
@@ -62,6 +67,12 @@ std::span<const ButtonSpec> CommandButtons();
 // whatever the system's locale; nullopt for anything else.
 std::optional<double> ParseDecimal(const QString& text);
 
+// The station in "地址" that a request goes to: a plain decimal number,
+// rounded to a whole one (ties to even), from 0 (broadcast) to 255. Anything
+// else is refused with a message, and nullopt. Every user of the box reads it
+// through this.
+std::optional<std::uint8_t> TargetAddress(const Controls& ui);
+
 // The module's guard values: the settings' [Module] entries, else the defaults.
 std::uint16_t RestartGuard();
 std::uint16_t ResetGuard();
@@ -71,7 +82,7 @@ class Commands {
     Q_DECLARE_TR_FUNCTIONS(console::Commands)
 
 public:
-    explicit Commands(frmMain& window);
+    Commands(frmMain& window, line::Exchange& exchange);
 
     void Connect();
     void Click(const ButtonSpec& entry);
@@ -81,12 +92,12 @@ public:
 
 private:
     std::optional<Bytes> BuildRequest(const ButtonSpec& entry);
-    std::optional<std::uint8_t> TargetAddress();
     std::optional<std::int16_t> Offset(int channel);
     int Position(const char* list) const;
     void ResetOffsets();
 
     frmMain& w_;
+    line::Exchange& exchange_;
 };
 
 }  // namespace console

@@ -1,6 +1,5 @@
 #include "Replies.h"
 
-#include "Exchange.h"
 #include "ReplyDecoder.h"
 #include "frmMain.h"
 #include "platform/MessageBox.h"
@@ -28,20 +27,25 @@ QString Replies::FrameText(const QString& prefix, const Bytes& frame) {
     return prefix + QLatin1Char('\n') + QString::fromStdString(kv27::GetHEXString(frame));
 }
 
-void Replies::OnSent(const Request& request, bool written) {
-    if (!w_.AllowMonitor || !request.echo) return;
+void Replies::OnSent(const line::Request& request, bool written) {
+    if (!allowMonitor_ || !request.echo) return;
     w_.AppendMonitor(FrameText(written ? tr("发送: ") : tr("发送失败: "), request.frame), MonitorLine::Record);
 }
 
-void Replies::OnReceived(const Request* against, const Bytes& reply, kv27::ReplyMatch match) {
+void Replies::OnReceived(const line::Heard& heard) {
     // Too short, or a bad CRC: dropped without a trace.
-    if (match == kv27::ReplyMatch::Garbled) return;
+    if (heard.match == kv27::ReplyMatch::Garbled) return;
+    const std::optional<line::Request>& against = heard.against;
     // Only an answer to the button's own request changes a field; anything
     // else on the line is shown and left at that.
-    if (match == kv27::ReplyMatch::Answer && against && against->origin == Origin::Button)
-        HandleReply(reply, against->kind, against->guard);
-    if (w_.AllowMonitor && (!against || against->echo))
-        w_.AppendMonitor(FrameText(tr("接收: "), reply), MonitorLine::Record);
+    if (heard.match == kv27::ReplyMatch::Answer && against && against->origin == line::Origin::Button)
+        HandleReply(heard.reply, against->kind, against->guard);
+    if (!against || against->echo) EchoFrame(Direction::Received, heard.reply);
+}
+
+void Replies::EchoFrame(Direction direction, const Bytes& frame) {
+    if (!allowMonitor_) return;
+    w_.AppendMonitor(FrameText(direction == Direction::Sent ? tr("发送: ") : tr("接收: "), frame), MonitorLine::Record);
 }
 
 void Replies::HandleReply(const Bytes& reply, int cmdType, std::uint16_t guard) {

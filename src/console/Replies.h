@@ -1,7 +1,8 @@
 #pragma once
 
+#include "line/MonitorSink.h"
+#include "line/Request.h"
 #include "protocol/Bytes.h"
-#include "protocol/ReplyMatch.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -12,19 +13,21 @@ namespace console {
 
 class frmMain;
 
-struct Request;
-
 // What the window shows of the exchange: each frame sent ("发送: ", or
 // "发送失败: " when it did not go out) and each reply, decoded into the fields
-// only when it answers the button's request.
-class Replies {
+// only when it answers the button's request. Other users of the line (the
+// scan) echo their frames here too.
+class Replies : public line::MonitorSink {
     Q_DECLARE_TR_FUNCTIONS(console::Replies)
 
 public:
     explicit Replies(frmMain& window);
 
-    void OnSent(const Request& request, bool written);
-    void OnReceived(const Request* against, const Bytes& reply, kv27::ReplyMatch match);
+    void OnSent(const line::Request& request, bool written);
+    void OnReceived(const line::Heard& heard);
+    void EchoFrame(Direction direction, const Bytes& frame) override;
+    // Whether frames reach the monitor at all.
+    void SetAllowMonitor(bool allow) { allowMonitor_ = allow; }
     // Decodes a reply by the kind of reply expected and puts it into the fields.
     void HandleReply(const Bytes& reply, int cmdType, std::uint16_t guard);
 
@@ -34,6 +37,7 @@ public:
 
 private:
     frmMain& w_;
+    bool allowMonitor_ = true;
 };
 
 }  // namespace console

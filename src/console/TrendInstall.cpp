@@ -2,49 +2,31 @@
 #include "ControlNames.h"
 
 #include "Commands.h"
-#include "TrendWatch.h"
-#include "TrendWindow.h"
 #include "frmMain.h"
-#include "platform/MessageBox.h"
-#include "protocol/RegisterMap.h"
+#include "trend/TrendWatch.h"
+#include "trend/view/TrendWindow.h"
 
+#include <QCoreApplication>
 #include <QKeySequence>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QShortcut>
 
 #include <memory>
 
 namespace console {
-namespace {
 
-constexpr int kMaxStation = 255;
-
-// The station to watch: a whole number from 0 to 255, 0 being broadcast, as
-// the command buttons take it.
-std::optional<std::uint8_t> TargetAddress(const frmMain& window) {
-    static const QRegularExpression whole(QStringLiteral("^\\s*\\d{1,3}\\s*$"));
-    const QString text = window.Ui().Text(QString::fromLatin1(ctl::Slaveaddr))->text();
-    const int n = whole.match(text).hasMatch() ? text.trimmed().toInt() : -1;
-    if (n < 0 || n > kMaxStation) {
-        platform::MessageBox(Commands::tr("地址: 请输入0到255之间的站地址(0为广播)"), platform::MsgIcon::Information);
-        return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(n);
-}
-
-}  // namespace
-
-void InstallTrend(frmMain& window, Exchange& line) {
-    auto* watch = new TrendWatch(line, window.Comm(), TrendWatch::LocalNow, &window);
+void InstallTrend(frmMain& window, line::Line& line) {
+    auto* watch = new trend::TrendWatch(line, trend::TrendWatch::LocalNow, &window);
+    QObject::connect(watch, &trend::TrendWatch::Stopped, &window, [&window](const QString& why) {
+        window.AppendMonitor(QCoreApplication::translate("console::TrendInstall", "实时曲线: %1").arg(why));
+    });
     // Made on first use: a console that never shows a trend pays nothing for it.
-    auto trendWindow = std::make_shared<QPointer<TrendWindow>>();
+    auto trendWindow = std::make_shared<QPointer<trend::TrendWindow>>();
     const auto open = [&window, watch, trendWindow] {
         if (!*trendWindow) {
-            *trendWindow = new TrendWindow(
-                *watch, [&window] { return TargetAddress(window); }, &window);
+            *trendWindow = new trend::TrendWindow(
+                *watch, [&window] { return TargetAddress(window.Ui()); }, &window);
             (*trendWindow)->setObjectName(QStringLiteral("trendWindow"));
         }
         (*trendWindow)->show();

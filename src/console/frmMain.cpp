@@ -4,22 +4,23 @@
 #include "AppIcon.h"
 #include "AutoFind.h"
 #include "Commands.h"
-#include "Exchange.h"
+#include "line/Exchange.h"
+#include "line/Line.h"
 #include "MonitorRecord.h"
 #include "MonitorView.h"
 #include "Replies.h"
 #include "TrendInstall.h"
-#include "StationScanner.h"
-#include "detect/cAutoComm.h"
+#include "scan/view/StationScanner.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
-#include "platform/Timer.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
 #include "platform/Brand.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,7 +57,7 @@ QString frmMain::Caption() {
         .arg(QString::fromLatin1(platform::kMakerUrl).toUpper(), QString::fromLatin1(platform::kVersion));
 }
 
-frmMain::frmMain(serial::SerialLibrary* library, QWidget* parent) : QWidget(parent), library_(library) {
+frmMain::frmMain(line::Line& line, QWidget* parent) : QWidget(parent), line_(line) {
     setWindowTitle(Caption());
     setWindowIcon(AppIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -64,47 +65,54 @@ frmMain::frmMain(serial::SerialLibrary* library, QWidget* parent) : QWidget(pare
     ui_.Build(this);
     MonitorRecord::Install(*ui_.Monitor());
 
-    timerPCComm = new platform::Timer(this);
-    Timer1 = new platform::Timer(this);
-    Timer1->setInterval(Exchange::kSettleMs);
-    commands_ = std::make_unique<Commands>(*this);
     replies_ = std::make_unique<Replies>(*this);
-    autoFind_ = std::make_unique<AutoFind>(*this);
+    commands_ = std::make_unique<Commands>(*this, line_.Requests());
+    autoFind_ = new AutoFind(*this, line_);
+    scanner_ = new scan::StationScanner(line_, *replies_, *this);
+    scanner_->setParent(this);
+    scanner_->setObjectName(QStringLiteral("stationScanner"));
 
     Load();
-    InstallTrend(*this, Line());
-    scanner_ = std::make_unique<StationScanner>(*this, Line(), *oComm);
-    // The scan holds the line alone, as detection does.
-    connect(scanner_.get(), &StationScanner::ScanRunning, this, &frmMain::HoldLine);
+    InstallTrend(*this, line_);
 }
 
-frmMain::~frmMain() { Unload(); }
+frmMain::~frmMain() {
+    Unload();
+    // The line goes on after the window: nothing it says may reach a window
+    // half torn down, and the borrowers give their leases back now.
+    disconnect(&line_.Requests(), nullptr, this, nullptr);
+    delete scanner_;
+    delete autoFind_;
+}
 
 void frmMain::ConnectSignals() {
     connect(ui_.Button(ctl::cmdOpenPort), &QPushButton::clicked, this, &frmMain::OpenPort);
     connect(ui_.Button(ctl::cmdClosePort), &QPushButton::clicked, this, &frmMain::ClosePort);
     connect(ui_.Button(ctl::Command23), &QPushButton::clicked, this, &frmMain::ClearMonitor);
     commands_->Connect();
-    connect(exchange_.get(), &Exchange::Sent, this,
-            [this](const Request& r, bool written) { replies_->OnSent(r, written); });
-    connect(exchange_.get(), &Exchange::Received, this,
-            [this](const Request* against, const Bytes& reply, kv27::ReplyMatch match) {
-                replies_->OnReceived(against, reply, match);
-            });
-    connect(exchange_.get(), &Exchange::Lost, this, &frmMain::OnLineLost);
+    line::Exchange& exchange = line_.Requests();
+    connect(&exchange, &line::Exchange::Sent, this,
+            [this](const line::Request& r, bool written) { replies_->OnSent(r, written); });
+    connect(&exchange, &line::Exchange::Received, this,
+            [this](const line::Heard& heard) { replies_->OnReceived(heard); });
+    connect(&exchange, &line::Exchange::Lost, this, &frmMain::OnLineLost);
+    // Whoever borrows the line (detection, a scan), the controls follow.
+    connect(&exchange, &line::Exchange::HeldChanged, this, &frmMain::SetButtonState);
     autoFind_->Connect();
+
+    connect(ui_.Button(ctl::cmdScan), &QPushButton::clicked, scanner_, &scan::StationScanner::Click);
+    auto* scanKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
+    connect(scanKeys, &QShortcut::activated, scanner_, [this] {
+        if (ui_.Button(ctl::cmdScan)->isEnabled()) scanner_->Click();
+    });
+    connect(scanner_, &scan::StationScanner::StationChosen, this,
+            [this](int address) { ui_.Text(ctl::Slaveaddr)->setText(QString::number(address)); });
 }
 
 void frmMain::Load() {
-    AllowMonitor = true;
-    oAC = new detect::cAutoComm(this);
-    oComm = std::make_unique<serial::cComm>(*library_);
-    // Made before any detection engine, so that its reaction to the reply
-    // timer runs first.
-    exchange_ = std::make_unique<Exchange>(*oComm, *Timer1);
+    SetAllowMonitor(true);
     ui_.List(ctl::StopBit)->setCurrentIndex(0);
     ui_.List(ctl::Parity)->setCurrentIndex(0);
-    oComm->InitObject(timerPCComm);
     ConnectSignals();
     SetButtonState();
     FillPortList();
@@ -117,7 +125,7 @@ void frmMain::Load() {
 
 void frmMain::FillPortList() {
     std::vector<std::int32_t> ports;
-    const std::int32_t count = oComm->GetComPortList(ports);
+    const std::int32_t count = line_.Port().GetComPortList(ports);
     if (count <= 0) {
         platform::MessageBox(tr("未发现串口!"), platform::MsgIcon::Information, tr("警告"));
         return;
@@ -126,7 +134,7 @@ void frmMain::FillPortList() {
     list->clear();
     for (std::int32_t i = 0; i < count; ++i) {
         list->addItem(QStringLiteral("COM%1").arg(ports[i]));
-        const QString device = QString::fromStdString(library_->DeviceName(ports[i]));
+        const QString device = QString::fromStdString(line_.Port().DeviceName(ports[i]));
         if (!device.isEmpty()) list->setItemData(i, device, Qt::ToolTipRole);
     }
     SelectStoredPort(count);
@@ -156,17 +164,16 @@ void frmMain::SelectStoredPort(int count) {
 }
 
 void frmMain::SetButtonState() {
-    const bool open = oComm->PortOpen();
-    ui_.List(ctl::ComboPort)->setEnabled(!open);
-    ui_.Button(ctl::cmdOpenPort)->setEnabled(!open);
-    ui_.Button(ctl::cmdClosePort)->setEnabled(open);
-}
-
-void frmMain::SetLineSettingsEnabled(bool on) {
-    ui_.Button(ctl::Command1)->setEnabled(on);
-    ui_.List(ctl::Combt)->setEnabled(on);
-    ui_.List(ctl::StopBit)->setEnabled(on);
-    ui_.List(ctl::Parity)->setEnabled(on);
+    const bool open = line_.PortOpen();
+    const bool held = line_.Requests().Held();
+    const bool closedAndFree = !open && !held;
+    ui_.List(ctl::ComboPort)->setEnabled(closedAndFree);
+    ui_.Button(ctl::cmdOpenPort)->setEnabled(closedAndFree);
+    ui_.Button(ctl::cmdClosePort)->setEnabled(open && !held);
+    // The PC's line settings and detection apply to a closed port.
+    ui_.Button(ctl::Command1)->setEnabled(closedAndFree);
+    for (const char* list : {ctl::Combt, ctl::StopBit, ctl::Parity}) ui_.List(list)->setEnabled(closedAndFree);
+    for (const ButtonSpec& entry : CommandButtons()) ui_.Button(entry.button)->setEnabled(!held);
 }
 
 void frmMain::OpenPort() {
@@ -176,7 +183,7 @@ void frmMain::OpenPort() {
     const int port = entry.mid(3).toInt();
     const int baud = ui_.List(ctl::Combt)->currentData().toInt();
     const std::int32_t result =
-        oComm->OpenComm(port, baud, ui_.List(ctl::StopBit)->currentIndex(), ui_.List(ctl::Parity)->currentIndex());
+        line_.Open(port, baud, ui_.List(ctl::StopBit)->currentIndex(), ui_.List(ctl::Parity)->currentIndex());
     SetButtonState();
     const auto save = [](const QString& key, const QString& value) {
         platform::SettingsStore::SaveSetting(AppName(), kConfig, key, value);
@@ -185,18 +192,14 @@ void frmMain::OpenPort() {
     save(kBaudrateKey, QString::number(ui_.List(ctl::Combt)->currentIndex()));
     save(kComNameKey, entry);
     save(kComDeviceKey, ports->currentData(Qt::ToolTipRole).toString());
-    if (oComm->PortOpen()) {
-        SetLineSettingsEnabled(false);
-    } else {
-        AppendMonitor(OpenFailure(port, baud, result));
-    }
+    if (!line_.PortOpen()) AppendMonitor(OpenFailure(port, baud, result));
 }
 
 QString frmMain::OpenFailure(int port, int baud, int result) const {
     const QString head = tr("打开失败: COM%1, ").arg(port);
-    const QString device = QString::fromStdString(oComm->DeviceName(port));
+    const QString device = QString::fromStdString(line_.Port().DeviceName(port));
     if (result == serial::cComm::AlreadyOpen) return head + tr("串口已打开");
-    switch (oComm->LastOpenError()) {
+    switch (line_.Port().LastOpenError()) {
         case serial::SerialLibrary::OpenError::NoDevice:
             return head + (device.isEmpty() ? tr("没有这个串口") : tr("设备不存在: %1").arg(device));
         case serial::SerialLibrary::OpenError::PermissionDenied:
@@ -212,37 +215,16 @@ QString frmMain::OpenFailure(int port, int baud, int result) const {
 }
 
 void frmMain::ClosePort() {
-    oComm->CloseComm();
-    exchange_->PortClosed();
+    line_.Close();
     SetButtonState();
-    SetLineSettingsEnabled(true);
 }
 
 void frmMain::OnLineLost() {
-    AppendMonitor(tr("串口已断开: COM%1").arg(oComm->Settings().PortNo));
+    AppendMonitor(tr("串口已断开: COM%1").arg(line_.Port().Settings().PortNo));
     SetButtonState();
-    SetLineSettingsEnabled(true);
 }
 
-std::int32_t frmMain::CmdType() const { return exchange_ ? exchange_->CmdType() : 0; }
-
-void frmMain::HoldLine(bool held) {
-    if (held) {
-        if (LineHeld()) return;
-        QList<QWidget*> controls;
-        for (const ButtonSpec& entry : CommandButtons()) controls << ui_.Button(entry.button);
-        for (const char* name : {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort,
-                                 ctl::cmdClosePort, ctl::Command1})
-            controls << ui_.Get(QString::fromLatin1(name));
-        for (QWidget* c : controls) {
-            heldState_.insert(c, c->isEnabled());
-            c->setEnabled(false);
-        }
-        return;
-    }
-    const QHash<QWidget*, bool> state = std::exchange(heldState_, {});
-    for (auto it = state.begin(); it != state.end(); ++it) it.key()->setEnabled(it.value());
-}
+std::int32_t frmMain::CmdType() const { return line_.Requests().CmdType(); }
 
 void frmMain::ClearMonitor() { ui_.Monitor()->SetText(QStringLiteral(" ")); }
 
@@ -250,28 +232,15 @@ void frmMain::AppendMonitor(const QString& text, MonitorLine kind) { ui_.Monitor
 
 QString frmMain::MonitorText() const { return ui_.Monitor()->Text(); }
 
+void frmMain::SetAllowMonitor(bool allow) { replies_->SetAllowMonitor(allow); }
+
 void frmMain::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
-    oComm->CloseComm();
-    ReleaseAutoComm();
-    exchange_.reset();
-    oComm.reset();
-}
-
-detect::cAutoComm& frmMain::ReplaceAutoComm() {
-    ReleaseAutoComm();
-    oAC = new detect::cAutoComm(this);
-    return *oAC;
-}
-
-void frmMain::ReleaseAutoComm() {
-    if (!oAC) return;
-    // The engine lets go of the port object and the timer at once; the
-    // deletion waits until the tick that may be on the stack has returned.
-    oAC->Detach();
-    oAC->deleteLater();
-    oAC = nullptr;
+    // The line outlives the window: nothing of the window may still be
+    // waiting on it, and the port is left closed, as the window found it.
+    autoFind_->Stop();
+    line_.Close();
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

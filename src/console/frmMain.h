@@ -3,77 +3,51 @@
 #include "Layout.h"
 #include "MonitorLine.h"
 
-#include <QHash>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
 
-namespace detect {
-class cAutoComm;
+namespace line {
+class Line;
 }
-namespace serial {
-class cComm;
-class SerialLibrary;
-}  // namespace serial
-namespace platform {
-class Timer;
+namespace scan {
+class StationScanner;
 }
+
 namespace console {
 
 class AutoFind;
 class Commands;
-class Exchange;
 class Replies;
-class StationScanner;
 
-// The console's one working window: owns the serial port object for its whole
-// life, the port panel, the monitor and the command fields. Load runs when it
-// is created, Unload when it closes.
+// The console's one working window: the port panel, the monitor and the
+// command fields over the line it is given. Load runs when it is created,
+// Unload when it closes. Whether its sending buttons and port panel are
+// enabled follows from two facts only: the port is open, and another user
+// holds the line.
 class frmMain : public QWidget {
     Q_OBJECT
 public:
-    // The line library outlives the window; the program's entry makes it.
-    explicit frmMain(serial::SerialLibrary* library, QWidget* parent = nullptr);
+    // The line outlives the window; the program's composition root makes it.
+    explicit frmMain(line::Line& line, QWidget* parent = nullptr);
     ~frmMain() override;
 
     const Controls& Ui() const { return ui_; }
-    serial::cComm& Comm() { return *oComm; }
-    platform::Timer& PollTimer() { return *timerPCComm; }
-    platform::Timer& ReplyTimer() { return *Timer1; }
 
     void SetButtonState();
     // The monitor gets the text and a line break at its end; it scrolls there.
     // Frames sent and received and detection steps are MonitorLine::Record.
     void AppendMonitor(const QString& text, MonitorLine kind = MonitorLine::Plain);
     QString MonitorText() const;
+    // Whether frames sent and received reach the monitor at all.
+    void SetAllowMonitor(bool allow);
 
     // Kind of reply expected: a view of the exchange; -1 while detecting.
     std::int32_t CmdType() const;
-    bool AllowMonitor = true;
-
-    // The line to the module: every request goes through it.
-    Exchange& Line() { return *exchange_; }
-
-    // While detection (or a scan) holds the line, every control that would
-    // send or change the port is disabled; releasing puts each back as it was.
-    void HoldLine(bool held);
-    bool LineHeld() const { return !heldState_.isEmpty(); }
 
     static QString Caption();
-
-    StationScanner& Scanner() { return *scanner_; }
-
-    Commands& Buttons() { return *commands_; }
-    Replies& ReplyHandling() { return *replies_; }
-
-    // The auto-detect engine; none between a finished detection and the next.
-    detect::cAutoComm* AutoComm() const { return oAC; }
-    // Releases the current engine and makes a fresh one.
-    detect::cAutoComm& ReplaceAutoComm();
-    // Deferred: the engine may be inside its own tick (its AllOK).
-    void ReleaseAutoComm();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,23 +61,16 @@ private:
     void OpenPort();
     void ClosePort();
     void ClearMonitor();
-    void SetLineSettingsEnabled(bool on);
     void OnLineLost();
     QString OpenFailure(int port, int baud, int result) const;
     void SelectStoredPort(int count);
 
     Controls ui_;
-    serial::SerialLibrary* library_ = nullptr;
-    platform::Timer* timerPCComm = nullptr;
-    platform::Timer* Timer1 = nullptr;
-    detect::cAutoComm* oAC = nullptr;  // a child: a deletion still pending at close cannot leak
-    std::unique_ptr<serial::cComm> oComm;
-    std::unique_ptr<Exchange> exchange_;
-    QHash<QWidget*, bool> heldState_;
-    std::unique_ptr<Commands> commands_;
+    line::Line& line_;
     std::unique_ptr<Replies> replies_;
-    std::unique_ptr<AutoFind> autoFind_;
-    std::unique_ptr<StationScanner> scanner_;
+    std::unique_ptr<Commands> commands_;
+    AutoFind* autoFind_ = nullptr;  // children: gone with the window
+    scan::StationScanner* scanner_ = nullptr;
     bool unloaded_ = false;
     bool centred_ = false;
 };

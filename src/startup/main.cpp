@@ -1,4 +1,5 @@
 #include "console/frmMain.h"
+#include "line/Line.h"
 #include "serial/QtSerialLibrary.h"
 #include "startup/CommandLine.h"
 #include "startup/Main.h"
@@ -40,8 +41,10 @@ int main(int argc, char** argv) {
     for (auto& arg : commandLine->others) qtArgv.push_back(arg.data());
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
-    // Made before the application object so that it outlives every window.
+    // Declared before the application object so that they outlive every
+    // window: the line library, and the line on it.
     std::unique_ptr<serial::QtSerialLibrary> library;
+    std::unique_ptr<line::Line> line;
     QApplication app(qtArgc, qtArgv.data());
     if (qtArgc > 1) return BadUsage(std::string("unknown option '") + qtArgv[1] + "'");
 
@@ -56,8 +59,9 @@ int main(int argc, char** argv) {
     // The one place that picks the real serial ports; the window and
     // everything below it only know the line library's interface.
     library = std::make_unique<serial::QtSerialLibrary>(serial::PortMap::Load(QCoreApplication::applicationName()));
-    startup::Main([&library] {
-        auto* window = new console::frmMain(library.get());
+    line = std::make_unique<line::Line>(*library);
+    startup::Main([&line] {
+        auto* window = new console::frmMain(*line);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
     });

@@ -14,6 +14,7 @@ void SampleStore::Clear() {
     stats_ = {};
     sums_ = {};
     missed_ = 0;
+    held_ = 0;
 }
 
 void SampleStore::Reserve(std::size_t samples) {
@@ -45,6 +46,11 @@ void SampleStore::Append(double seconds, const Readings& readings) {
 
 void SampleStore::AppendMissed(double seconds) {
     ++missed_;
+    Append(seconds, Readings{});
+}
+
+void SampleStore::AppendHeld(double seconds) {
+    ++held_;
     Append(seconds, Readings{});
 }
 

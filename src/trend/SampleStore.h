@@ -36,9 +36,13 @@ public:
     void Append(double seconds, const Readings& readings);
     // A poll that got no valid reply: a gap on every channel, and counted.
     void AppendMissed(double seconds);
+    // A poll that was not made because another user held the line (a scan,
+    // detection): a gap on every channel, counted apart from the missed.
+    void AppendHeld(double seconds);
 
     std::size_t Size() const { return times_.size(); }
     std::size_t Missed() const { return missed_; }
+    std::size_t Held() const { return held_; }
     const std::vector<double>& Times() const { return times_; }
     const std::vector<double>& Values(int channel) const { return values_[Index(channel)]; }
     const ChannelStats& Stats(int channel) const { return stats_[Index(channel)]; }
@@ -55,6 +59,7 @@ private:
     std::array<ChannelStats, kChannels> stats_{};
     std::array<double, kChannels> sums_{};
     std::size_t missed_ = 0;
+    std::size_t held_ = 0;
 };
 
 }  // namespace trend

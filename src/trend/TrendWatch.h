@@ -1,32 +1,34 @@
 #pragma once
 
-#include "Exchange.h"
-#include "trend/CsvLine.h"
-#include "trend/LogWriter.h"
-#include "trend/PollSchedule.h"
-#include "trend/SampleStore.h"
+#include "CsvLine.h"
+#include "LogWriter.h"
+#include "PollSchedule.h"
+#include "SampleStore.h"
+#include "line/Request.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 
-namespace serial {
-class cComm;
+namespace line {
+class Line;
 }
 namespace platform {
 class Timer;
 }
 
-namespace console {
+namespace trend {
 
 // A watch of the module's four channels: polls all temperatures through the
-// exchange at fixed slots, keeps every sample with its statistics and writes
-// each to the run's log as it comes. Gaps (the error mark, a poll with no
-// valid reply) are kept as gaps. A watch ends when the user stops it, the
-// port closes or is lost, or the log cannot be written; Stopped says why.
+// line's exchange at fixed slots, keeps every sample with its statistics and
+// writes each poll made to the run's log as it comes, stamped with the moment
+// its request went out. Gaps (the error mark, a poll with no valid reply) are
+// kept as gaps; a poll that could not be made because another user held the
+// line is counted as held and never logged. A watch ends when the user stops
+// it, the port closes or is lost, or the log cannot be written; Stopped says
+// why.
 class TrendWatch : public QObject {
     Q_OBJECT
 public:
@@ -46,31 +48,35 @@ public:
         bool echo = false;
     };
 
-    using WallClock = std::function<trend::LocalStamp()>;
-    static trend::LocalStamp LocalNow();
+    using WallClock = std::function<LocalStamp()>;
+    static LocalStamp LocalNow();
 
-    TrendWatch(Exchange& line, serial::cComm& comm, WallClock wall = LocalNow, QObject* parent = nullptr);
+    // The line outlives the watch.
+    explicit TrendWatch(line::Line& line, WallClock wall = LocalNow, QObject* parent = nullptr);
     ~TrendWatch() override;
 
-    // The shortest answered exchange at the line's current rate.
+    // The shortest answered exchange at the line's current format.
     int CycleMs() const;
     // A new run: clears the samples, opens a new log and polls at once. False
     // with the reason when the port is closed or the log cannot be made.
     bool Start(const Settings& settings, QString& error);
     void Stop();
+    // Ends the watch with the reason given.
+    void Stop(const QString& why);
     void SetEcho(bool echo) { settings_.echo = echo; }
 
     bool Watching() const { return watching_; }
-    const trend::SampleStore& Samples() const { return samples_; }
+    const SampleStore& Samples() const { return samples_; }
     int IntervalMs() const { return schedule_.IntervalMs(); }
     QString LogPath() const { return log_.Path(); }
-    trend::LocalStamp StartedAt() const { return startedAt_; }
+    LocalStamp StartedAt() const { return startedAt_; }
 
     // Why a watch ended, in the installed language: made when asked, since a
     // text made before the translation is installed would stay Chinese.
     static QString StoppedByUser();
     static QString PortClosed();
     static QString PortLost();
+    static QString WindowClosed();
 
 signals:
     void SampleAdded();
@@ -80,28 +86,26 @@ signals:
 private:
     void OnSlot();
     void Poll(std::uint64_t slot);
-    void OnDone(std::uint64_t run, std::uint64_t slot, Outcome outcome, const Bytes& reply);
-    void Record(std::uint64_t slot, const trend::Readings& readings, bool missed);
+    void OnDone(std::uint64_t run, std::uint64_t slot, line::Outcome outcome, const Bytes& reply,
+                platform::Tick sentAt);
+    void Record(platform::Tick sentAt, const Readings& readings, bool missed);
     void ArmNextSlot();
     void End(const QString& why);
 
-    QPointer<Exchange> line_;
-    bool PortOpen() const;
-
-    QPointer<serial::cComm> comm_;  // the window's; gone first when the window closes
+    line::Line& line_;
     WallClock wall_;
     platform::Timer* slotTimer_;
-    trend::LogWriter log_;
-    trend::SampleStore samples_;
-    trend::PollSchedule schedule_;
-    trend::LocalStamp startedAt_;
+    LogWriter log_;
+    SampleStore samples_;
+    PollSchedule schedule_;
+    LocalStamp startedAt_;
+    platform::Tick startTick_ = 0;
     Settings settings_;
     Bytes frame_;
     std::uint64_t run_ = 0;       // callbacks of an earlier run are ignored
     std::uint64_t nextSlot_ = 0;  // the next slot to poll at
-    std::uint64_t recorded_ = 0;  // slots recorded so far: samples stay in time order
     bool pending_ = false;        // a poll of this run has not ended yet
     bool watching_ = false;
 };
 
-}  // namespace console
+}  // namespace trend

@@ -1,5 +1,6 @@
 // Every command button against the scripted line library: what goes on the
 // wire, what the monitor shows, and what happens to bad input.
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "QtPrinters.h"
@@ -27,7 +28,7 @@ protected:
     void SetUp() override {
         platform::ManualTime::enable(0);
         lib.present = {kPort};
-        w = std::make_unique<console::frmMain>(&lib);
+        w = std::make_unique<TestConsole>(&lib);
         ui().Text(ctl::Slaveaddr)->setText("1");
     }
     void TearDown() override {
@@ -48,7 +49,7 @@ protected:
 
     FakeSerialLibrary lib;
     MessageRecorder boxes;
-    std::unique_ptr<console::frmMain> w;
+    std::unique_ptr<TestConsole> w;
 };
 
 struct ButtonCase {

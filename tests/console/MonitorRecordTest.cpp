@@ -1,6 +1,7 @@
 // The main window as an assistive tool and a technician keeping a record see
 // it: what each box and list says of itself, saving the monitor to a file, and
 // the remembered option that times each exchange.
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
@@ -47,7 +48,7 @@ protected:
     void SetUp() override {
         ManualTime::enable(kClockStart);
         lib.present = {kPort};
-        w = std::make_unique<console::frmMain>(&lib);
+        w = std::make_unique<TestConsole>(&lib);
         platform::SetSaveFileHook([this](const QString&, const QString& suggested) {
             suggestions.push_back(suggested);
             return answer;
@@ -79,7 +80,7 @@ protected:
 
     FakeSerialLibrary lib;
     MessageRecorder boxes;
-    std::unique_ptr<console::frmMain> w;
+    std::unique_ptr<TestConsole> w;
     QString answer;  // what the file dialog answers
     QStringList suggestions;
     QTemporaryDir dir;
@@ -206,7 +207,7 @@ TEST_F(RecordWindow, TimesStampOnlyTheExchangeAndAreRemembered) {
               "12:34:58.289 接收: \n01 03 02 00 FA 38 07\n请先关闭串口\n");
 
     FakeSerialLibrary otherLine;
-    auto again = std::make_unique<console::frmMain>(&otherLine);
+    auto again = std::make_unique<TestConsole>(&otherLine);
     EXPECT_TRUE(again->Ui().Monitor()->findChild<console::MonitorRecord*>()->TimesAction()->isChecked());
     EXPECT_EQ(again->MonitorText(), kStartText) << "the start text carries no time";
     again.reset();

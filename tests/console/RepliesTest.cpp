@@ -1,5 +1,6 @@
 // Replies from the scripted line, through the poll, the 300 ms settle and the
 // decode table into the window.
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "QtPrinters.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override {
         ManualTime::enable(0);
         lib.present = {kPort};
-        w = std::make_unique<console::frmMain>(&lib);
+        w = std::make_unique<TestConsole>(&lib);
         ui().Text(ctl::Slaveaddr)->setText("1");
         ui().List(ctl::Combt)->setCurrentIndex(5);
         ui().Button(ctl::cmdOpenPort)->click();
@@ -51,7 +52,7 @@ protected:
 
     FakeSerialLibrary lib;
     MessageRecorder boxes;
-    std::unique_ptr<console::frmMain> w;
+    std::unique_ptr<TestConsole> w;
 };
 
 TEST_F(ReplyFixture, TemperatureReplyFillsTheBoxAndTheMonitor) {

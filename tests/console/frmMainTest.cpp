@@ -1,3 +1,4 @@
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "QtPrinters.h"
@@ -28,7 +29,7 @@ QString Stored(const char* key) { return platform::SettingsStore::GetSetting(kAp
 
 class MainWindow : public ::testing::Test {
 protected:
-    std::unique_ptr<console::frmMain> Make() { return std::make_unique<console::frmMain>(&lib); }
+    std::unique_ptr<TestConsole> Make() { return std::make_unique<TestConsole>(&lib); }
     FakeSerialLibrary lib;
     MessageRecorder boxes;
 };
@@ -208,7 +209,7 @@ TEST_F(MainWindow, PortEntriesNameTheirDevice) {
     ASSERT_TRUE(pty.ok());
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM9", QString::fromStdString(pty.slavePath()));
     serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
-    console::frmMain w(&real);
+    TestConsole w(&real);
     QComboBox* ports = w.Ui().List(ctl::ComboPort);
     const int at = ports->findText("COM9");
     ASSERT_GE(at, 0);
@@ -221,7 +222,7 @@ TEST_F(MainWindow, ComTwelveOpensPortTwelveAndComThreePortThree) {
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM3", QString::fromStdString(three.slavePath()));
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM12", QString::fromStdString(twelve.slavePath()));
     serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
-    console::frmMain w(&real);
+    TestConsole w(&real);
     const auto& ui = w.Ui();
     for (auto [entry, pty] : {std::pair{"COM12", &twelve}, std::pair{"COM3", &three}}) {
         ui.List(ctl::ComboPort)->setCurrentIndex(ui.List(ctl::ComboPort)->findText(entry));
@@ -248,7 +249,7 @@ TEST_F(MainWindow, AFailedOpenSaysWhyInTheMonitor) {
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM5", link);
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM6", heldPath);
     serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
-    console::frmMain w(&real);
+    TestConsole w(&real);
     const auto& ui = w.Ui();
     ASSERT_GE(ui.List(ctl::ComboPort)->findText("COM5"), 0);
     ASSERT_GE(ui.List(ctl::ComboPort)->findText("COM6"), 0);
@@ -282,7 +283,7 @@ TEST_F(MainWindow, TheRememberedPortFollowsItsDeviceWhenTheListMoves) {
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM7", QString::fromStdString(b.slavePath()));
     {
         serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
-        console::frmMain w(&real);
+        TestConsole w(&real);
         const auto& ui = w.Ui();
         ui.List(ctl::ComboPort)->setCurrentIndex(ui.List(ctl::ComboPort)->findText("COM7"));
         ui.List(ctl::Combt)->setCurrentIndex(5);
@@ -296,7 +297,7 @@ TEST_F(MainWindow, TheRememberedPortFollowsItsDeviceWhenTheListMoves) {
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM1", QString::fromStdString(c.slavePath()));
     {
         serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
-        console::frmMain w(&real);
+        TestConsole w(&real);
         EXPECT_EQ(w.Ui().List(ctl::ComboPort)->currentText(), "COM7");
     }
     // Settings written before the port itself was stored keep the position.
@@ -305,7 +306,7 @@ TEST_F(MainWindow, TheRememberedPortFollowsItsDeviceWhenTheListMoves) {
     platform::SettingsStore::SaveSetting(kApp, "Config", "ComPort", "1");
     {
         serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
-        console::frmMain w(&real);
+        TestConsole w(&real);
         EXPECT_EQ(w.Ui().List(ctl::ComboPort)->currentIndex(), 1);
     }
 }

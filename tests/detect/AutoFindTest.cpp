@@ -1,6 +1,7 @@
 // Auto-find from the main window on the scripted line library under manual
 // time: the monitor lines, the selections it leaves, the keys that reach the
 // hidden button, and the engine's release.
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "MessageRecorder.h"
 #include "ModuleLibrary.h"
@@ -42,7 +43,7 @@ protected:
         lib.present = {1, 2, 3, 4};
         lib.modulePort = 3;
         lib.moduleBaud = 115200;
-        w = std::make_unique<console::frmMain>(&lib);
+        w = std::make_unique<TestConsole>(&lib);
     }
     void TearDown() override {
         w.reset();
@@ -62,7 +63,7 @@ protected:
 
     ModuleLibrary lib;
     MessageRecorder boxes;
-    std::unique_ptr<console::frmMain> w;
+    std::unique_ptr<TestConsole> w;
 };
 
 TEST_F(AutoFindWindow, TheFirstAnswerEndsDetectionAndSelectsItsPortAndRate) {
@@ -103,12 +104,8 @@ TEST_F(AutoFindWindow, ClicksDuringDetectionSendNothingAndDetectionStillEnds) {
     ui().Text(ctl::Slaveaddr)->setText("1");
     autoFind()->click();
     ManualTime::advance(1000);  // a try is under way on COM1
-    const console::ButtonSpec* read = nullptr;
-    for (const console::ButtonSpec& entry : console::CommandButtons())
-        if (QString(entry.button) == ctl::Command8) read = &entry;
-    ASSERT_NE(read, nullptr);
     for (int i = 0; i < 2; ++i) {
-        w->Buttons().Click(*read);
+        emit ui().Button(ctl::Command8)->clicked();
         ManualTime::advance(100);
     }
     RunDetection();
@@ -156,7 +153,7 @@ TEST_F(AutoFindWindow, AnEchoOfTheProbeIsNoModule) {
 TEST_F(AutoFindWindow, WithTimesShownEveryDetectionLineCarriesItsTime) {
     platform::SettingsStore::SaveSetting("kv27-console", "Config", "MonitorTimes", "1");
     w.reset();
-    w = std::make_unique<console::frmMain>(&lib);
+    w = std::make_unique<TestConsole>(&lib);
     autoFind()->click();
     RunDetection();
     const QStringList lines = w->MonitorText().split('\n');

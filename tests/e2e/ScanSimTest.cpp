@@ -3,8 +3,8 @@
 #include "console/ControlNames.h"
 #include "LiveConsoleFixture.h"
 #include "QtPrinters.h"
-#include "console/ScanWindow.h"
-#include "console/StationScanner.h"
+#include "scan/view/ScanWindow.h"
+#include "scan/view/StationScanner.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -27,7 +27,7 @@ TEST_F(ScanSim, FindsAllThreeStationsAndTheChosenOneAnswersTheNextButton) {
     ui().Button(ctl::cmdScan)->click();
     ASSERT_TRUE(w->Scanner().Running());
     ASSERT_TRUE(WaitFor([&] { return !w->Scanner().Running(); }, kScanBoundMs));
-    console::ScanWindow& view = *w->Scanner().Window();
+    scan::ScanWindow& view = *w->Scanner().Window();
     EXPECT_EQ(view.Status(), "扫描完成: 找到 3 个站点") << view.Status().toStdString();
     ASSERT_EQ(view.Rows(), 3);
     // With several stations on its line, the virtual module gives each the ID

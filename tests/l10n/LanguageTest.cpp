@@ -2,13 +2,14 @@
 // tooltips, what a screen reader is told, message boxes, monitor lines, the
 // decoder's words, the splash, the window caption) built with the language
 // installed, on a system whose own language is English.
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
 #include "QtPrinters.h"
-#include "console/ScanWindow.h"
-#include "console/TrendWatch.h"
-#include "console/TrendWindow.h"
+#include "scan/view/ScanWindow.h"
+#include "trend/TrendWatch.h"
+#include "trend/view/TrendWindow.h"
 #include "console/frmMain.h"
 #include "platform/ManualTime.h"
 #include "platform/SettingsStore.h"
@@ -110,7 +111,7 @@ protected:
     // Builds the window and the splash and makes each text of kTexts appear.
     std::map<std::string, QString> Shown() {
         std::map<std::string, QString> t;
-        w = std::make_unique<console::frmMain>(&lib);
+        w = std::make_unique<TestConsole>(&lib);
         t["window caption"] = w->windowTitle();
         t["title label"] = qobject_cast<QLabel*>(ui().Get(ctl::Label5))->text();
         t["button caption"] = ui().Button(ctl::Command12)->text();
@@ -123,15 +124,15 @@ protected:
         t["first monitor lines"] = w->MonitorText();
 
         ui().Button(ctl::cmdTrend)->click();
-        const auto* trend = w->findChild<console::TrendWindow*>(QStringLiteral("trendWindow"));
+        const auto* trend = w->findChild<trend::TrendWindow*>(QStringLiteral("trendWindow"));
         EXPECT_NE(trend, nullptr);
         if (trend) {
             t["trend: window caption"] = trend->windowTitle();
             t["trend: button caption"] = trend->findChild<QPushButton*>(QStringLiteral("cmdFollow"))->text();
         }
-        t["trend: why it ended"] = console::TrendWatch::PortLost();
+        t["trend: why it ended"] = trend::TrendWatch::PortLost();
         // The scan window as the scan button shows it, without a scan running.
-        const console::ScanWindow scan;
+        const scan::ScanWindow scan;
         t["scan: window caption"] = scan.windowTitle();
         t["scan: button caption"] = scan.findChild<QPushButton*>(QStringLiteral("cmdStartScan"))->text();
         t["scan: list column"] = scan.findChild<QTreeWidget*>(QStringLiteral("lstStations"))->headerItem()->text(2);
@@ -169,7 +170,7 @@ protected:
 
     FakeSerialLibrary lib;
     MessageRecorder boxes;
-    std::unique_ptr<console::frmMain> w;
+    std::unique_ptr<TestConsole> w;
     std::unique_ptr<startup::frmSplash> splash;
 };
 
@@ -193,7 +194,7 @@ TEST(LanguageSwitch, ChineseAgainAfterEnglish) {
     EXPECT_EQ(console::frmMain::Caption(), "KV27-N Console WWW.ORVANTA.EXAMPLE V1.1");
     ASSERT_TRUE(startup::InstallTranslation(Language::English)) << "installing twice is harmless";
     ASSERT_TRUE(startup::InstallTranslation(Language::Chinese));
-    console::frmMain w(&lib);
+    TestConsole w(&lib);
     EXPECT_EQ(w.windowTitle(), "KV27-N 调试软件 WWW.ORVANTA.EXAMPLE V1.1");
     EXPECT_EQ(w.Ui().Button(ctl::Command8)->text(), "读取");
 }
@@ -208,7 +209,7 @@ TEST(SystemLanguage, DoesNotChooseTheConsolesLanguage) {
     const Language language = startup::ConsoleLanguage(startup::ConsoleOptions{}, kApp);
     EXPECT_EQ(language, Language::Chinese);
     ASSERT_TRUE(startup::InstallTranslation(language));
-    console::frmMain w(&lib);
+    TestConsole w(&lib);
     EXPECT_EQ(w.windowTitle(), "KV27-N 调试软件 WWW.ORVANTA.EXAMPLE V1.1");
     EXPECT_EQ(w.MonitorText(), "本软件不支持43000波特率\n自动查找功能只能接一个设备\n");
 }

@@ -1,6 +1,7 @@
 // The module goes away while auto-find has its port open: detection still runs
 // to its end without a crash or a spinning loop, and once the module is back,
 // a new detection finds it and a read works.
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "EventCounter.h"
 #include "LiveConsoleFixture.h"
@@ -31,7 +32,7 @@ TEST_F(DetectVanish, TheModuleGoesDuringDetectionAndIsFoundWhenBack) {
     const std::string link = Link().toStdString();
     ASSERT_TRUE(sim.Start(KV27_SIM_PATH, {"--baud", "115200", "--link", link}));
     MakeWindow(Link());
-    console::frmMain& w = *this->w;
+    TestConsole& w = *this->w;
     const auto& ui = w.Ui();
     QPushButton* autoFind = ui.Button(ctl::Command1);
 

@@ -7,6 +7,7 @@
 // channel 1 is read: exits non-zero unless that read shows the module's value
 // and the buffer never went past its size.
 
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "EventLoop.h"
 #include "ProcessCost.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         serial::QtSerialLibrary lib(serial::PortMap({{kCom, QString::fromStdString(link)}}, {}));
-        console::frmMain w(&lib);
+        TestConsole w(&lib);
         w.Ui().Text(ctl::Slaveaddr)->setText("1");
         if (!OpenPort(w, kCom, kRate)) {
             std::fprintf(stderr, "kv27-flood: the port did not open\n");

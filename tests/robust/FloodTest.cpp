@@ -2,6 +2,7 @@
 // running, the accumulation buffer fills up to its size and no further, no
 // noise is ever shown as a value, and once the noise is gone the next read
 // decodes.
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "LiveConsoleFixture.h"
 #include "QtPrinters.h"
@@ -28,7 +29,7 @@ TEST_F(Flood, NoiseFillsTheBufferNoFurtherAndTheFirstReadAfterItDecodes) {
     SimProcess& flood = sim;
     ASSERT_TRUE(flood.Start(KV27_SIM_PATH, {"--flood", "--baud", "115200", "--link", link}));
     MakeWindow(Link());
-    console::frmMain& w = *this->w;
+    TestConsole& w = *this->w;
     w.Ui().Text(ctl::Slaveaddr)->setText("1");
     ASSERT_TRUE(OpenPort(w, kCom, kRate));
 

@@ -1,6 +1,7 @@
 // A settings file that cannot be read, is cut short, is binary or holds values
 // out of range: the window starts with its defaults, and the next Open writes
 // valid values back where the file can be written at all.
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
@@ -57,7 +58,7 @@ TEST_P(DamagedSettings, StartWithDefaultsAndOpenWritesValidValues) {
     FakeSerialLibrary lib;
     lib.present = {3, 6};
     MessageRecorder boxes;
-    console::frmMain w(&lib);
+    TestConsole w(&lib);
     const auto& ui = w.Ui();
     EXPECT_EQ(ui.List(ctl::ComboPort)->currentText(), "COM3");
     EXPECT_EQ(ui.List(ctl::Combt)->currentText(), "300");
@@ -78,7 +79,7 @@ TEST_P(DamagedSettings, StartWithDefaultsAndOpenWritesValidValues) {
         EXPECT_TRUE(text.contains("[Config]")) << text.toStdString();
         EXPECT_TRUE(text.contains("\nComPort=1\n")) << text.toStdString();
         EXPECT_TRUE(text.contains("\nBaudrate=5\n")) << text.toStdString();
-        console::frmMain again(&lib);
+        TestConsole again(&lib);
         EXPECT_EQ(again.Ui().List(ctl::ComboPort)->currentText(), "COM6");
         EXPECT_EQ(again.Ui().List(ctl::Combt)->currentText(), "9600");
     }

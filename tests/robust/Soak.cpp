@@ -10,6 +10,7 @@
 // monitor from echoing (decoded replies are then counted by the boxes only),
 // to tell the monitor's share of the memory from the rest.
 
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "EventLoop.h"
 #include "ProcessCost.h"
@@ -99,10 +100,10 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         serial::QtSerialLibrary lib(serial::PortMap({{kCom, QString::fromStdString(transport->SlavePath())}}, {}));
-        console::frmMain w(&lib);
+        TestConsole w(&lib);
         const auto& ui = w.Ui();
         ui.Text(ctl::Slaveaddr)->setText("1");
-        w.AllowMonitor = monitor;
+        w.SetAllowMonitor(monitor);
         if (!OpenPort(w, kCom, QStringLiteral("9600"))) {
             std::fprintf(stderr, "kv27-soak: the port did not open\n");
             return 1;

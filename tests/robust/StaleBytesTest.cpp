@@ -1,6 +1,7 @@
 // Bytes that are still held when a request goes out (the tail of line noise,
 // a full buffer of it, an answer that came too late) must not spoil the reply
 // to that request: on the scripted line with exact time.
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
@@ -41,7 +42,7 @@ TEST_P(StaleBytes, TheReplyToTheNextRequestStillDecodes) {
     FakeSerialLibrary lib;
     lib.present = {kPort};
     MessageRecorder boxes;
-    console::frmMain w(&lib);
+    TestConsole w(&lib);
     const auto& ui = w.Ui();
     ui.Text(ctl::Slaveaddr)->setText("1");
     ui.Button(ctl::cmdOpenPort)->click();

@@ -2,6 +2,7 @@
 // far side of the line closes right after a request or in the middle of a
 // reply. The window must not crash or spin, Close must work, and once a module
 // is back under the same name, Open and a read must work again.
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "EventCounter.h"
@@ -54,7 +55,7 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
         ASSERT_TRUE(QFile::link(QString::fromStdString(pty->slavePath()), link));
     }
     MakeWindow(link);
-    console::frmMain& w = *this->w;
+    TestConsole& w = *this->w;
     const auto& ui = w.Ui();
     ui.Text(ctl::Slaveaddr)->setText("1");
     ASSERT_TRUE(OpenPort(w, kCom, kRate));

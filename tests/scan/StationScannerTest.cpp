@@ -1,15 +1,16 @@
 // The station scan behind the main window's button, on the scripted line
-// library under the manual clock: the real window, exchange, port object and
-// engine, with modules that answer when the test says.
+// library under the manual clock: the real window, line, lease and engine,
+// with modules that answer when the test says.
+#include "TestConsole.h"
 #include "console/ControlNames.h"
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
 #include "QtPrinters.h"
-#include "console/Exchange.h"
 #include "console/Layout.h"
-#include "console/ScanWindow.h"
-#include "console/StationScanner.h"
 #include "console/frmMain.h"
+#include "line/Exchange.h"
+#include "scan/view/ScanWindow.h"
+#include "scan/view/StationScanner.h"
 #include "platform/ManualTime.h"
 #include "platform/Timer.h"
 #include "scan/StationScan.h"
@@ -56,9 +57,8 @@ public:
         lib.replies[3] = Hex("03 03 02 00 09 01 82");  // ID 9
         lib.replies[9] = Hex("09 03 02 00 09 99 83");  // ID 9 as well
         lib.replies[20] = Hex("14 83 02 D1 35");       // refuses the read
-        w = std::make_unique<console::frmMain>(&lib);
-        QObject::connect(&w->Scanner(), &console::StationScanner::ScanRunning,
-                         [this](bool on) { running.push_back(on); });
+        w = std::make_unique<TestConsole>(&lib);
+        QObject::connect(&w->Requests(), &line::Exchange::HeldChanged, [this](bool on) { running.push_back(on); });
     }
     void TearDown() override {
         w.reset();
@@ -71,11 +71,11 @@ public:
         ASSERT_TRUE(w->Comm().PortOpen());
     }
     const console::Controls& ui() { return w->Ui(); }
-    console::ScanWindow& view() { return *w->Scanner().Window(); }
+    scan::ScanWindow& view() { return *w->Scanner().Window(); }
 
     ModulesOnLine lib;
     MessageRecorder boxes;
-    std::unique_ptr<console::frmMain> w;
+    std::unique_ptr<TestConsole> w;
     std::vector<bool> running;
 };
 
@@ -106,7 +106,7 @@ TEST_F(Scanner, FindsTheStationsHoldsTheLineAndHandsAChosenAddressToTheWindow) {
     ui().Button(ctl::cmdScan)->click();
     ASSERT_TRUE(w->Scanner().Running());
     EXPECT_EQ(running, std::vector<bool>{true});
-    EXPECT_TRUE(w->Line().Lent());
+    EXPECT_TRUE(w->Requests().Held());
     EXPECT_FALSE(w->PollTimer().enabled()) << "the 50 ms poll stands still while the scan reads";
     EXPECT_TRUE(view().isVisible());
     ManualTime::advance(10 * 27);
@@ -116,7 +116,7 @@ TEST_F(Scanner, FindsTheStationsHoldsTheLineAndHandsAChosenAddressToTheWindow) {
     ManualTime::advance(kFullScanMs);
     ASSERT_FALSE(w->Scanner().Running());
     EXPECT_EQ(running, (std::vector<bool>{true, false}));
-    EXPECT_FALSE(w->Line().Lent());
+    EXPECT_FALSE(w->Requests().Held());
     EXPECT_TRUE(w->PollTimer().enabled());
     EXPECT_EQ(view().Status(), "扫描完成: 找到 3 个站点");
     ASSERT_EQ(view().Rows(), 3);
@@ -135,6 +135,25 @@ TEST_F(Scanner, FindsTheStationsHoldsTheLineAndHandsAChosenAddressToTheWindow) {
 
     view().ChooseRow(1);
     EXPECT_EQ(ui().Text(ctl::Slaveaddr)->text(), "9");
+}
+
+TEST_F(Scanner, WaitsForTheRequestInFlightAndLeavesItsLateReplyToIt) {
+    OpenPort();
+    ui().Text(ctl::Slaveaddr)->setText("1");
+    ui().Button(ctl::Command8)->click();  // station 1 is slow, and not in the scan's list
+    ASSERT_EQ(lib.Written(kCom).size(), 1u);
+    ui().Button(ctl::cmdScan)->click();
+    EXPECT_EQ(running, std::vector<bool>{true}) << "held at once: the buttons are still";
+    EXPECT_FALSE(ui().Button(ctl::Command8)->isEnabled());
+    ManualTime::advance(400);
+    EXPECT_EQ(lib.Written(kCom).size(), 1u) << "the scan waits for the read's answer";
+    lib.Push(kCom, Hex("01 03 02 00 FA 38 07"));
+    ManualTime::advance(kFullScanMs);
+    EXPECT_EQ(ui().Text(ctl::CH1)->text(), "25") << "the read's own answer, decoded as such";
+    ASSERT_FALSE(w->Scanner().Running());
+    ASSERT_EQ(view().Rows(), 3);
+    EXPECT_EQ(view().Cell(0, 0), "3") << "the late reply is no station of the scan's";
+    EXPECT_EQ(lib.Written(kCom)[1], Hex("01 03 00 21 00 01 D4 00")) << "the scan began after the answer";
 }
 
 TEST_F(Scanner, TheMonitorCanShowOnlyTheStationsFound) {
@@ -169,9 +188,16 @@ TEST_F(Scanner, StopClosingEitherWindowOrLosingThePortEndsTheScanAndGivesTheLine
         c.act(*this);
         ManualTime::advance(1);
         EXPECT_FALSE(w->Scanner().Running());
-        EXPECT_FALSE(w->Line().Lent());
+        EXPECT_FALSE(w->Requests().Held());
         EXPECT_EQ(running, (std::vector<bool>{true, false}));
         EXPECT_EQ(view().Status(), c.status);
+        // The panel tells the truth: open as before, or closed once the device went.
+        const bool open = w->Comm().PortOpen();
+        EXPECT_EQ(open, std::string(c.what) != "device gone");
+        EXPECT_EQ(ui().Button(ctl::cmdOpenPort)->isEnabled(), !open);
+        EXPECT_EQ(ui().Button(ctl::cmdClosePort)->isEnabled(), open);
+        EXPECT_EQ(ui().List(ctl::ComboPort)->isEnabled(), !open);
+        EXPECT_TRUE(ui().Button(ctl::Command8)->isEnabled());
         const std::size_t written = lib.Written(kCom).size();
         ManualTime::advance(1000);
         EXPECT_EQ(lib.Written(kCom).size(), written);

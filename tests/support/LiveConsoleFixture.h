@@ -3,6 +3,7 @@
 // The real window, the real line library and the real kv27-sim program on a
 // pseudo-terminal, for one test. The test binary defines KV27_SIM_PATH.
 
+#include "TestConsole.h"
 #include "EventLoop.h"
 #include "MessageRecorder.h"
 #include "PortPanel.h"
@@ -45,7 +46,7 @@ protected:
     // A window whose COM3 opens the given device.
     void MakeWindow(const QString& device) {
         lib = std::make_unique<serial::QtSerialLibrary>(serial::PortMap({{kCom, device}}, {}));
-        w = std::make_unique<console::frmMain>(lib.get());
+        w = std::make_unique<TestConsole>(lib.get());
     }
     // Opens COM3 at the rate as a user picks it.
     void Open(const QString& rate) { ASSERT_TRUE(OpenPort(*w, kCom, rate)) << w->MonitorText().toStdString(); }
@@ -80,5 +81,5 @@ protected:
     SimProcess sim;
     MessageRecorder boxes;
     std::unique_ptr<serial::QtSerialLibrary> lib;
-    std::unique_ptr<console::frmMain> w;
+    std::unique_ptr<TestConsole> w;
 };

@@ -2,7 +2,6 @@
 #include "PortPanel.h"
 
 #include "console/frmMain.h"
-#include "serial/cComm.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -15,5 +14,6 @@ bool OpenPort(console::frmMain& w, int com, const QString& baud) {
     ports->setCurrentIndex(ports->findText(QStringLiteral("COM%1").arg(com)));
     rates->setCurrentIndex(rates->findText(baud));
     w.Ui().Button(ctl::cmdOpenPort)->click();
-    return w.Comm().PortOpen();
+    // Open as the user sees it: the panel offers to close it.
+    return w.Ui().Button(ctl::cmdClosePort)->isEnabled();
 }

@@ -3,8 +3,9 @@
 #include "Drift.h"
 #include "EventLoop.h"
 #include "SimProcess.h"
-#include "console/Exchange.h"
-#include "console/TrendWatch.h"
+#include "line/Exchange.h"
+#include "line/Line.h"
+#include "trend/TrendWatch.h"
 #include "platform/Timer.h"
 #include "serial/QtSerialLibrary.h"
 #include "serial/cComm.h"
@@ -43,16 +44,12 @@ TEST(TrendSim, WatchingGivesTheSamplesTheModuleSent) {
     ASSERT_TRUE(sim.Start(KV27_SIM_PATH, {"--baud", std::to_string(kBaud), "--temps", "25.0,-20.0,12.3,0", "--drift",
                                           std::to_string(kSeed), "--drift-errors", std::to_string(kErrorOneIn)}));
     serial::QtSerialLibrary lib(serial::PortMap({{kCom, QString::fromStdString(sim.Device())}}, {}));
-    platform::Timer pollTimer;
-    platform::Timer settleTimer;
-    serial::cComm comm(lib);
-    comm.InitObject(&pollTimer);
-    ASSERT_EQ(comm.OpenComm(kCom, kBaud, 0, 0), serial::cComm::Opened);
-    console::Exchange line(comm, settleTimer);
-    console::TrendWatch watch(line, comm);
+    line::Line link(lib);
+    ASSERT_EQ(link.Open(kCom, kBaud, 0, 0), serial::cComm::Opened);
+    trend::TrendWatch watch(link);
     std::vector<std::int64_t> sent;
-    QObject::connect(&line, &console::Exchange::Sent,
-                     [&](const console::Request&, bool) { sent.push_back(SteadyMs()); });
+    QObject::connect(&link.Requests(), &line::Exchange::Sent,
+                     [&](const line::Request&, bool) { sent.push_back(SteadyMs()); });
 
     QTemporaryDir dir;
     QString error;
@@ -93,7 +90,7 @@ TEST(TrendSim, WatchingGivesTheSamplesTheModuleSent) {
     QFile log(watch.LogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(static_cast<std::size_t>(log.readAll().count('\n')), s.Size() + 1) << "a header and a line per sample";
-    comm.CloseComm();
+    link.Close();
     EXPECT_EQ(sim.Stop(), 0);
 }
 

@@ -2,9 +2,11 @@
 // slots, a button between polls, gaps, and the ends of a watch.
 #include "FakeSerialLibrary.h"
 #include "QtPrinters.h"
-#include "console/Exchange.h"
 #include "console/ReplyDecoder.h"
-#include "console/TrendWatch.h"
+#include "line/Exchange.h"
+#include "line/Lease.h"
+#include "line/Line.h"
+#include "trend/TrendWatch.h"
 #include "platform/ManualTime.h"
 #include "platform/Timer.h"
 #include "protocol/Module1.h"
@@ -22,9 +24,9 @@ inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '\n' << l.j
 
 namespace {
 
-using console::Outcome;
-using console::TrendWatch;
+using line::Outcome;
 using platform::ManualTime;
+using trend::TrendWatch;
 
 constexpr int kPort = 1;
 constexpr platform::Tick kStart = 1000;
@@ -64,9 +66,8 @@ class Watch : public ::testing::Test {
 protected:
     Watch() {
         ManualTime::enable(kStart);
-        comm.InitObject(&pollTimer);
-        comm.OpenComm(kPort, 9600, 0, 0);
-        QObject::connect(&line, &console::Exchange::Sent, [this](const console::Request& r, bool) {
+        link.Open(kPort, 9600, 0, 0);
+        QObject::connect(&line, &line::Exchange::Sent, [this](const line::Request& r, bool) {
             sent.push_back({platform::GetTickCount(), r.frame, r.origin, r.echo});
         });
         QObject::connect(&watch, &TrendWatch::Stopped, [this](const QString& why) {
@@ -103,14 +104,14 @@ protected:
         idReply.reset();
         Start();
         Run(500);
-        console::Request button;
+        line::Request button;
         button.frame = kIdFrame;
         line.Submit(std::move(button));
     }
     std::vector<platform::Tick> PollTicks() const {
         std::vector<platform::Tick> ticks;
         for (const auto& s : sent)
-            if (s.origin == console::Origin::Poll) ticks.push_back(s.at);
+            if (s.origin == line::Origin::Poll) ticks.push_back(s.at);
         return ticks;
     }
     QStringList LogLines() {
@@ -122,7 +123,7 @@ protected:
     struct Sent {
         platform::Tick at;
         Bytes frame;
-        console::Origin origin;
+        line::Origin origin;
         bool echo;
     };
     struct Stop {
@@ -131,12 +132,11 @@ protected:
     };
 
     VanishingLibrary lib;
-    platform::Timer pollTimer;
-    platform::Timer settleTimer;
-    serial::cComm comm{lib};
-    console::Exchange line{comm, settleTimer};
+    line::Line link{lib};
+    serial::cComm& comm = link.Port();
+    line::Exchange& line = link.Requests();
     QTemporaryDir dir;
-    TrendWatch watch{line, comm, [] { return trend::LocalStamp{kWallStart, kOffset}; }};
+    TrendWatch watch{link, [] { return trend::LocalStamp{kWallStart, kOffset}; }};
     std::deque<std::optional<Bytes>> script;
     std::optional<Bytes> idReply = kIdReply;
     std::size_t answered = 0;
@@ -188,15 +188,15 @@ TEST_F(Watch, AButtonPressedWhileWatchingRunsBetweenTwoPolls) {
     Run(10);
     std::optional<Outcome> outcome;
     Bytes reply;
-    console::Request button;
+    line::Request button;
     button.kind = console::cmd::kId;
     button.frame = kIdFrame;
-    button.done = [&](Outcome o, const Bytes& r) { outcome = o, reply = r; };
-    EXPECT_EQ(line.Submit(std::move(button)), console::Exchange::Submitted::Queued);
+    button.done = [&](Outcome o, const Bytes& r, platform::Tick) { outcome = o, reply = r; };
+    EXPECT_EQ(line.Submit(std::move(button)), line::Exchange::Submitted::Queued);
     Run(2500);
 
     ASSERT_EQ(sent.size(), 4u);
-    EXPECT_EQ(sent[1].origin, console::Origin::Button);
+    EXPECT_EQ(sent[1].origin, line::Origin::Button);
     EXPECT_GT(sent[1].at, 1000u);
     EXPECT_LT(sent[1].at, 2000u);
     EXPECT_EQ(PollTicks(), (std::vector<platform::Tick>{1000, 2000, 3000}));
@@ -206,7 +206,7 @@ TEST_F(Watch, AButtonPressedWhileWatchingRunsBetweenTwoPolls) {
     EXPECT_EQ(watch.Samples().Missed(), 0u);
 }
 
-TEST_F(Watch, APollHeldUpByAButtonKeepsItsSlotTime) {
+TEST_F(Watch, APollHeldUpByAButtonIsStampedWhenItWentOut) {
     // A button nobody answers holds the line past the poll's slot at 2000.
     StartWithAButtonNobodyAnswersAt500();
     Run(2000);
@@ -217,7 +217,45 @@ TEST_F(Watch, APollHeldUpByAButtonKeepsItsSlotTime) {
     EXPECT_GT(ticks[1], 2000u);
     EXPECT_EQ(ticks[2], 3000u);
     ASSERT_EQ(watch.Samples().Size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(watch.Samples().Times()[i], static_cast<double>(i));
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(watch.Samples().Times()[i], (ticks[i] - kStart) / 1000.0) << "the moment it went out";
+    const QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 4);
+    const auto late = QStringLiteral("2024-05-01T14:03:08.%1+08:00").arg(ticks[1] - 2000, 3, 10, QLatin1Char('0'));
+    EXPECT_TRUE(lines[2].startsWith(late)) << lines[2].toStdString();
+}
+
+TEST_F(Watch, SlotsThatPassWhileAPollWaitsAreNeitherLoggedNorCountedAsMissed) {
+    // A button nobody answers, then the poll behind it: one slot passes.
+    idReply.reset();
+    Start();
+    Run(900);
+    for (int i = 0; i < 3; ++i) {
+        line::Request button;
+        button.frame = kIdFrame;
+        line.Submit(std::move(button));
+    }
+    Run(3500);
+    const std::size_t ended = PollTicks().size() - (line.InFlight() ? 1 : 0);
+    EXPECT_LT(PollTicks().size(), 5u) << "five slots came; one passed while the buttons held the line";
+    EXPECT_EQ(watch.Samples().Missed(), 0u);
+    EXPECT_EQ(watch.Samples().Size(), ended);
+    EXPECT_EQ(static_cast<std::size_t>(LogLines().size() - 1), ended) << "a line per poll made";
+}
+
+TEST_F(Watch, PollsWhileAnotherUserHoldsTheLineAreCountedAsHeldAndNeverLogged) {
+    Start();
+    Run(1500);  // polls at 1000 and 2000
+    std::unique_ptr<line::Lease> lease = link.Borrow();
+    ASSERT_NE(lease, nullptr);
+    Run(3000);  // slots at 3000, 4000, 5000 come while a scan would hold it
+    lease.reset();
+    Run(1000);  // 6000: the line is free again
+    EXPECT_EQ(PollTicks(), (std::vector<platform::Tick>{1000, 2000, 6000}));
+    EXPECT_EQ(watch.Samples().Missed(), 0u) << "the module did not drop out";
+    EXPECT_EQ(watch.Samples().Held(), 3u);
+    EXPECT_EQ(LogLines().size(), 4) << "the header and the three polls made";
+    EXPECT_TRUE(stops.empty());
 }
 
 TEST_F(Watch, StopsWhenThePortIsClosedAndStartsAgainOnceItIsOpen) {
@@ -233,12 +271,11 @@ TEST_F(Watch, StopsWhenThePortIsClosedAndStartsAgainOnceItIsOpen) {
         SCOPED_TRACE(c.when);
         sent.clear();
         stops.clear();
-        if (!comm.PortOpen()) comm.OpenComm(kPort, 9600, 0, 0);
+        if (!comm.PortOpen()) link.Open(kPort, 9600, 0, 0);
         const platform::Tick t0 = platform::GetTickCount();
         Start();
         Run(c.closeAfterMs);
-        comm.CloseComm();
-        line.PortClosed();
+        link.Close();
         Run(3000);
         ASSERT_EQ(stops.size(), 1u);
         EXPECT_EQ(stops[0].at - t0, c.stoppedAfter);
@@ -246,7 +283,7 @@ TEST_F(Watch, StopsWhenThePortIsClosedAndStartsAgainOnceItIsOpen) {
         EXPECT_FALSE(watch.Watching());
         EXPECT_EQ(PollTicks().size(), 1u);
     }
-    comm.OpenComm(kPort, 9600, 0, 0);
+    link.Open(kPort, 9600, 0, 0);
     Start();
     EXPECT_TRUE(watch.Watching());
     Run(1500);
@@ -282,7 +319,7 @@ TEST_F(Watch, StoppingDropsAPollStillWaitingForTheLine) {
 
 TEST_F(Watch, AnIntervalShorterThanOneExchangeRunsAtTheShortestTheLineAllows) {
     Start(100);
-    EXPECT_EQ(watch.CycleMs(), 525) << "9600 bit/s: 21 bytes on the wire, the burst end and the settle time";
+    EXPECT_EQ(watch.CycleMs(), 522) << "9600 8N1: 21 bytes of 10 bits on the wire, the burst end and the settle time";
     EXPECT_EQ(watch.IntervalMs(), 600);
     Run(1250);
     EXPECT_EQ(PollTicks(), (std::vector<platform::Tick>{1000, 1600, 2200}));

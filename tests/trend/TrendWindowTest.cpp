@@ -4,10 +4,12 @@
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
 #include "QtPrinters.h"
-#include "console/TrendChart.h"
-#include "console/TrendWindow.h"
-#include "console/frmMain.h"
+#include "PortPanel.h"
+#include "TestConsole.h"
+#include "platform/ManualTime.h"
 #include "serial/cComm.h"
+#include "trend/view/TrendChart.h"
+#include "trend/view/TrendWindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -36,21 +38,21 @@ TEST(TrendButton, SitsInTheFreeAreaAndOverlapsNothing) {
 class TrendInWindow : public ::testing::Test {
 protected:
     TrendInWindow() : w(&lib) {}
-    console::TrendWindow* Trend() { return w.findChild<console::TrendWindow*>("trendWindow"); }
-    QPushButton* ButtonOf(console::TrendWindow* t, const char* caption) {
+    trend::TrendWindow* Trend() { return w.findChild<trend::TrendWindow*>("trendWindow"); }
+    QPushButton* ButtonOf(trend::TrendWindow* t, const char* caption) {
         for (auto* b : t->findChildren<QPushButton*>())
             if (b->text() == QString::fromUtf8(caption)) return b;
         return nullptr;
     }
     FakeSerialLibrary lib;
     MessageRecorder boxes;
-    console::frmMain w;
+    TestConsole w;
 };
 
 TEST_F(TrendInWindow, TheButtonAndCtrlTOpenOneNonModalWindow) {
     EXPECT_EQ(Trend(), nullptr) << "made on first use";
     w.Ui().Button(ctl::cmdTrend)->click();
-    console::TrendWindow* t = Trend();
+    trend::TrendWindow* t = Trend();
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->isVisible());
     EXPECT_EQ(t->windowModality(), Qt::NonModal);
@@ -62,7 +64,7 @@ TEST_F(TrendInWindow, TheButtonAndCtrlTOpenOneNonModalWindow) {
     emit shortcut->activated();
     EXPECT_EQ(Trend(), t);
     EXPECT_TRUE(t->isVisible());
-    EXPECT_EQ(w.findChildren<console::TrendWindow*>().size(), 1);
+    EXPECT_EQ(w.findChildren<trend::TrendWindow*>().size(), 1);
 }
 
 TEST_F(TrendInWindow, StartingWithThePortClosedSaysSo) {
@@ -80,6 +82,21 @@ TEST_F(TrendInWindow, ABadAddressIsRefusedBeforeAnythingStarts) {
     EXPECT_EQ(boxes.boxes[0].text, "地址: 请输入0到255之间的站地址(0为广播)");
 }
 
+TEST_F(TrendInWindow, ClosingTheWindowStopsTheWatchAndTheMonitorSaysSo) {
+    platform::ManualTime::enable(1000);
+    ASSERT_TRUE(OpenPort(w, 1, "9600"));
+    w.Ui().Button(ctl::cmdTrend)->click();
+    ButtonOf(Trend(), "开始")->click();
+    const auto written = [&] { return lib.Written(1).size(); };
+    platform::ManualTime::advance(100);
+    ASSERT_EQ(written(), 1u);
+    Trend()->close();
+    platform::ManualTime::advance(3000);
+    EXPECT_EQ(written(), 1u) << "no poll after the window closed";
+    EXPECT_TRUE(w.MonitorText().contains("实时曲线: 曲线窗口已关闭, 监视已停止")) << w.MonitorText().toStdString();
+    platform::ManualTime::disable();
+}
+
 TEST_F(TrendInWindow, TheEchoChoiceIsRemembered) {
     w.Ui().Button(ctl::cmdTrend)->click();
     QCheckBox* echo = Trend()->findChild<QCheckBox*>();
@@ -87,9 +104,9 @@ TEST_F(TrendInWindow, TheEchoChoiceIsRemembered) {
     EXPECT_FALSE(echo->isChecked());
     echo->setChecked(true);
     FakeSerialLibrary lib2;
-    console::frmMain again(&lib2);
+    TestConsole again(&lib2);
     again.Ui().Button(ctl::cmdTrend)->click();
-    EXPECT_TRUE(again.findChild<console::TrendWindow*>("trendWindow")->findChild<QCheckBox*>()->isChecked());
+    EXPECT_TRUE(again.findChild<trend::TrendWindow*>("trendWindow")->findChild<QCheckBox*>()->isChecked());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace console {
+namespace scan {
 namespace {
 
 constexpr int kWidth = 440;
@@ -25,20 +25,20 @@ enum Column { kAddress, kId, kAnswerMs, kNote, kColumns };
 
 }  // namespace
 
-QString ScanWindow::Note(const scan::Station& s, bool shared) {
+QString ScanWindow::Note(const Station& s, bool shared) {
     QStringList notes;
     switch (s.verdict) {
-        case scan::Verdict::Answer:
+        case Verdict::Answer:
             if (shared) notes << tr("ID重复");
             break;
-        case scan::Verdict::Exception: {
+        case Verdict::Exception: {
             // Only the code is upper case: the words around it may be English.
             const QString code = QStringLiteral("%1").arg(s.exceptionCode, 2, 16, QLatin1Char('0')).toUpper();
             notes << tr("异常回复(代码%1)").arg(code);
             break;
         }
-        case scan::Verdict::Collision: notes << tr("冲突(多个站点同时回复或干扰)"); break;
-        case scan::Verdict::Foreign: notes << tr("不符的回复"); break;
+        case Verdict::Collision: notes << tr("冲突(多个站点同时回复或干扰)"); break;
+        case Verdict::Foreign: notes << tr("不符的回复"); break;
     }
     if (s.late) notes << tr("回复迟到, 请加大应答延时");
     return notes.join(QStringLiteral("; "));
@@ -63,8 +63,8 @@ ScanWindow::ScanWindow(QWidget* parent)
     turnaround_->setObjectName(QStringLiteral("Turnaround"));
     list_->setObjectName(QStringLiteral("lstStations"));
 
-    turnaround_->setRange(scan::timing::kMinTurnaroundMs, scan::timing::kMaxTurnaroundMs);
-    turnaround_->setValue(scan::timing::kDefaultTurnaroundMs);
+    turnaround_->setRange(timing::kMinTurnaroundMs, timing::kMaxTurnaroundMs);
+    turnaround_->setValue(timing::kDefaultTurnaroundMs);
     turnaround_->setSuffix(QStringLiteral(" ms"));
     turnaround_->setToolTip(tr("模块收到请求后开始回复所需的时间; 慢的设备请加大"));
     list_->setColumnCount(kColumns);
@@ -116,13 +116,13 @@ void ScanWindow::SetProgress(int current, int tried, int total, int timeLeftMs) 
                          .arg(static_cast<double>(timeLeftMs) / kMsPerSecond, 0, 'f', 1));
 }
 
-void ScanWindow::SetStations(const scan::StationScan& engine) {
+void ScanWindow::SetStations(const StationScan& engine) {
     list_->clear();
     rowAddress_.clear();
-    for (const scan::Station& s : engine.Stations()) {
+    for (const Station& s : engine.Stations()) {
         auto* item = new QTreeWidgetItem(list_);
         item->setText(kAddress, QString::number(s.address));
-        if (s.verdict == scan::Verdict::Answer) item->setText(kId, QString::number(s.id));
+        if (s.verdict == Verdict::Answer) item->setText(kId, QString::number(s.id));
         item->setText(kAnswerMs, QString::number(s.answerMs));
         item->setText(kNote, Note(s, engine.SharedId(s)));
         if (!s.Found()) item->setForeground(kNote, Qt::red);
@@ -132,15 +132,15 @@ void ScanWindow::SetStations(const scan::StationScan& engine) {
     summary_->setText(tr("找到 %1 个站点").arg(engine.FoundCount()));
 }
 
-void ScanWindow::SetEnd(scan::ScanEnd how, int found, int total) {
+void ScanWindow::SetEnd(ScanEnd how, int found, int total) {
     SetRunning(false);
     switch (how) {
-        case scan::ScanEnd::Completed:
+        case ScanEnd::Completed:
             progress_->setValue(total);
             status_->setText(tr("扫描完成: 找到 %1 个站点").arg(found));
             break;
-        case scan::ScanEnd::Stopped: status_->setText(tr("扫描已停止")); break;
-        case scan::ScanEnd::LineLost: status_->setText(tr("串口已断开, 扫描中止")); break;
+        case ScanEnd::Stopped: status_->setText(tr("扫描已停止")); break;
+        case ScanEnd::LineLost: status_->setText(tr("串口已断开, 扫描中止")); break;
     }
 }
 
@@ -166,4 +166,4 @@ void ScanWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-}  // namespace console
+}  // namespace scan

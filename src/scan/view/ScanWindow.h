@@ -13,7 +13,7 @@ class QPushButton;
 class QSpinBox;
 class QTreeWidget;
 
-namespace console {
+namespace scan {
 
 // The station scan's own window, non-modal: the line it scans at, the
 // turnaround to allow, start and stop, progress with the station being tried
@@ -28,8 +28,8 @@ public:
     void SetRunning(bool running);
     void SetProgress(int current, int tried, int total, int timeLeftMs);
     // The whole list again: a later station can make an earlier one's ID shared.
-    void SetStations(const scan::StationScan& engine);
-    void SetEnd(scan::ScanEnd how, int found, int total);
+    void SetStations(const StationScan& engine);
+    void SetEnd(ScanEnd how, int found, int total);
 
     int TurnaroundMs() const;
     bool OnlyFoundToMonitor() const;
@@ -53,7 +53,7 @@ protected:
 
 private:
     // The list's note on a station, in the installed language.
-    static QString Note(const scan::Station& s, bool shared);
+    static QString Note(const Station& s, bool shared);
     void ConnectSignals();
 
     QLabel* line_;
@@ -68,4 +68,4 @@ private:
     std::vector<int> rowAddress_;  // 0 for a row that is no station
 };
 
-}  // namespace console
+}  // namespace scan

@@ -1,27 +1,18 @@
 #include "StationScanner.h"
-#include "ControlNames.h"
 
-#include "Commands.h"
-#include "Exchange.h"
-#include "Layout.h"
-#include "Replies.h"
 #include "ScanWindow.h"
-#include "frmMain.h"
+#include "line/Lease.h"
+#include "line/Line.h"
+#include "line/MonitorSink.h"
 #include "platform/MessageBox.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
 
-#include <QComboBox>
 #include <QEvent>
-#include <QKeySequence>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QShortcut>
+#include <QWidget>
 
-namespace console {
+namespace scan {
 namespace {
-
-const QString kButton = QString::fromLatin1(ctl::cmdScan);
 
 QString Parity(int code) {
     switch (code) {
@@ -33,14 +24,14 @@ QString Parity(int code) {
 
 }  // namespace
 
-StationScanner::StationScanner(frmMain& window, Exchange& exchange, serial::cComm& comm)
-    : w_(window), exchange_(exchange), comm_(&comm), line_(comm), engine_(line_) {
+StationScanner::StationScanner(line::Line& line, line::MonitorSink& monitor, QWidget& owner)
+    : line_(line), monitor_(monitor), owner_(owner), scanLine_(line.Port()), engine_(scanLine_) {
     Connect();
 }
 
 StationScanner::~StationScanner() {
-    // The window is going: the port object and the exchange may be gone
-    // already, so nothing is handed back; the engine only lets the line go.
+    // The owner is going: the engine only lets the line go, and the lease
+    // goes back with the scanner.
     disconnect(&engine_, nullptr, this, nullptr);
     delete view_;
 }
@@ -48,39 +39,33 @@ StationScanner::~StationScanner() {
 ScanWindow* StationScanner::Window() const { return view_; }
 
 void StationScanner::Connect() {
-    connect(w_.Ui().Button(kButton), &QPushButton::clicked, this, &StationScanner::Click);
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), &w_);
-    connect(shortcut, &QShortcut::activated, this, [this] {
-        if (w_.Ui().Button(kButton)->isEnabled()) Click();
-    });
-    connect(&engine_, &scan::StationScan::Trying, this, [this](int) { Progress(); });
-    connect(&engine_, &scan::StationScan::Sent, this, &StationScanner::OnSent);
-    connect(&engine_, &scan::StationScan::Heard, this, &StationScanner::OnHeard);
-    connect(&engine_, &scan::StationScan::Ended, this, &StationScanner::OnEnded);
-    // The scan window goes when the main window closes, and the scan with it.
-    w_.installEventFilter(this);
+    connect(&engine_, &StationScan::Trying, this, [this](int) { Progress(); });
+    connect(&engine_, &StationScan::Sent, this, &StationScanner::OnSent);
+    connect(&engine_, &StationScan::Heard, this, &StationScanner::OnHeard);
+    connect(&engine_, &StationScan::Ended, this, &StationScanner::OnEnded);
+    // The scan window goes when its owner closes, and the scan with it.
+    owner_.installEventFilter(this);
 }
 
 void StationScanner::ConnectView() {
     connect(view_, &ScanWindow::StartWanted, this, [this](int turnaroundMs) { Start(turnaroundMs); });
-    connect(view_, &ScanWindow::StopWanted, &engine_, &scan::StationScan::Stop);
-    connect(view_, &ScanWindow::Closed, &engine_, &scan::StationScan::Stop);
-    connect(view_, &ScanWindow::StationChosen, this,
-            [this](int address) { w_.Ui().Text(ctl::Slaveaddr)->setText(QString::number(address)); });
+    connect(view_, &ScanWindow::StopWanted, &engine_, &StationScan::Stop);
+    connect(view_, &ScanWindow::Closed, &engine_, &StationScan::Stop);
+    connect(view_, &ScanWindow::StationChosen, this, &StationScanner::StationChosen);
 }
 
 void StationScanner::Click() {
-    if (engine_.Running()) {
+    if (Running()) {
         view_->raise();
         view_->activateWindow();
         return;
     }
-    if (!comm_ || !comm_->PortOpen()) {
-        platform::MessageBox(Commands::tr("串口未打开!"), platform::MsgIcon::Information);
+    if (!line_.PortOpen()) {
+        platform::MessageBox(tr("串口未打开!"), platform::MsgIcon::Information);
         return;
     }
     if (!view_) {
-        view_ = new ScanWindow(&w_);
+        view_ = new ScanWindow(&owner_);
         ConnectView();
     }
     view_->show();
@@ -89,79 +74,80 @@ void StationScanner::Click() {
 }
 
 bool StationScanner::Start(int turnaroundMs) {
-    if (engine_.Running()) return false;
+    if (Running()) return false;
     // The port may have been closed since the window opened.
-    if (!line_.Open()) {
-        platform::MessageBox(Commands::tr("串口未打开!"), platform::MsgIcon::Information);
+    if (!line_.PortOpen()) {
+        platform::MessageBox(tr("串口未打开!"), platform::MsgIcon::Information);
         return false;
     }
-    // Detection holds the line.
-    if (exchange_.Lent()) return false;
+    // Null while detection holds the line.
+    lease_ = line_.Borrow();
+    if (!lease_) return false;
     view_->SetLine(LineText());
     view_->SetRunning(true);
-    exchange_.Lend();
-    emit ScanRunning(true);
-    scan::ScanSettings settings;
-    settings.turnaroundMs = turnaroundMs;
     view_->SetStations(engine_);
-    if (!engine_.Start(settings)) {
-        OnEnded(scan::ScanEnd::LineLost);
-        return false;
-    }
-    if (engine_.Running()) view_->SetStations(engine_);
+    // Lost before the request in flight ended: the scan never began.
+    connect(lease_.get(), &line::Lease::LineLost, this, [this] {
+        if (!engine_.Running()) OnEnded(ScanEnd::LineLost);
+    });
+    lease_->WhenReady([this, turnaroundMs] { Begin(turnaroundMs); });
     return true;
 }
 
-void StationScanner::OnSent(int, const Bytes& frame) {
-    if (!view_ || !view_->OnlyFoundToMonitor()) Echo(Replies::tr("发送: "), frame);
+void StationScanner::Begin(int turnaroundMs) {
+    ScanSettings settings;
+    settings.turnaroundMs = turnaroundMs;
+    if (!engine_.Start(settings)) {
+        OnEnded(ScanEnd::LineLost);
+        return;
+    }
+    if (engine_.Running() && view_) view_->SetStations(engine_);
 }
 
-void StationScanner::OnHeard(const scan::Station& station) {
+void StationScanner::OnSent(int, const Bytes& frame) {
+    if (!view_ || !view_->OnlyFoundToMonitor()) monitor_.EchoFrame(line::MonitorSink::Direction::Sent, frame);
+}
+
+void StationScanner::OnHeard(const Station& station) {
     const bool onlyFound = view_ && view_->OnlyFoundToMonitor();
-    if (onlyFound && station.Found()) Echo(Replies::tr("发送: "), scan::StationScan::RequestFor(station.address));
+    if (onlyFound && station.Found())
+        monitor_.EchoFrame(line::MonitorSink::Direction::Sent, StationScan::RequestFor(station.address));
     // As for the buttons, a burst the CRC refuses never reaches the monitor.
-    const bool wellFormed = station.verdict != scan::Verdict::Collision;
-    if (wellFormed && (!onlyFound || station.Found())) Echo(Replies::tr("接收: "), station.reply);
+    const bool wellFormed = station.verdict != Verdict::Collision;
+    if (wellFormed && (!onlyFound || station.Found()))
+        monitor_.EchoFrame(line::MonitorSink::Direction::Received, station.reply);
     if (view_) view_->SetStations(engine_);
 }
 
-void StationScanner::OnEnded(scan::ScanEnd how) {
-    exchange_.TakeBack();
+void StationScanner::OnEnded(ScanEnd how) {
+    lease_.reset();
     if (view_) {
         view_->SetStations(engine_);
         view_->SetEnd(how, engine_.FoundCount(), engine_.Total());
     }
-    emit ScanRunning(false);
 }
 
 void StationScanner::Progress() {
     if (view_) view_->SetProgress(engine_.Current(), engine_.Tried(), engine_.Total(), engine_.TimeLeftMs());
 }
 
-void StationScanner::Echo(const QString& prefix, const Bytes& bytes) {
-    if (w_.AllowMonitor) w_.AppendMonitor(Replies::FrameText(prefix, bytes));
-}
-
 QString StationScanner::LineText() const {
-    if (!comm_) return {};
-    const serial::CommSettings& s = comm_->Settings();
-    const QString port = w_.Ui().List(ctl::ComboPort)->currentText();
-    const scan::LineFormat f = line_.Format();
+    const serial::CommSettings& s = line_.Port().Settings();
     return tr("%1, %2, 8-%3-%4    站 %5 到 %6")
-        .arg(port)
-        .arg(f.baud)
+        .arg(QStringLiteral("COM%1").arg(s.PortNo))
+        .arg(line_.Port().Baudrate())
         .arg(Parity(s.ParityCode))
         .arg(s.StopBitsCode == serial::SerialLibrary::kStop2 ? 2 : 1)
-        .arg(scan::StationScan::kFirstStation)
-        .arg(scan::StationScan::kLastStation);
+        .arg(StationScan::kFirstStation)
+        .arg(StationScan::kLastStation);
 }
 
 bool StationScanner::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &w_ && event->type() == QEvent::Close) {
+    if (watched == &owner_ && event->type() == QEvent::Close) {
         engine_.Stop();
         if (view_) view_->close();
     }
     return QObject::eventFilter(watched, event);
 }
 
-}  // namespace console
+}  // namespace scan

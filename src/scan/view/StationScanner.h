@@ -9,36 +9,39 @@
 
 #include <memory>
 
-namespace serial {
-class cComm;
-}
+class QWidget;
 
-namespace console {
+namespace line {
+class Lease;
+class Line;
+class MonitorSink;
+}  // namespace line
 
-class Exchange;
-class frmMain;
+namespace scan {
+
 class ScanWindow;
 
-// The station scan behind the main window's "站点扫描" button (Ctrl+Shift+F):
-// borrows the line from the exchange for as long as the scan runs, however
-// it ends, shows the scan window, echoes requests and replies to the monitor
-// and puts a chosen station's address into "地址".
+// The station scan as the user drives it: shows the scan window, takes the
+// line's lease for as long as the scan runs (it starts once the request in
+// flight has ended, and ends, however the scan ends, by giving the lease
+// back), and echoes requests and replies to the monitor.
 class StationScanner : public QObject {
     Q_OBJECT
 public:
-    StationScanner(frmMain& window, Exchange& exchange, serial::cComm& comm);
+    // The line and the monitor outlive the scanner; the scan window is the
+    // owner's child, and closes with it.
+    StationScanner(line::Line& line, line::MonitorSink& monitor, QWidget& owner);
     ~StationScanner() override;
 
-    // What the button does: with the port open, shows the window and scans.
+    // With the port open, shows the window and scans.
     void Click();
-    bool Running() const { return engine_.Running(); }
+    bool Running() const { return engine_.Running() || lease_ != nullptr; }
     ScanWindow* Window() const;
-    const scan::StationScan& Engine() const { return engine_; }
+    const StationScan& Engine() const { return engine_; }
 
 signals:
-    // The scan holds the line: the window keeps its command buttons and port
-    // panel still until the scan ends.
-    void ScanRunning(bool running);
+    // The user picked a station in the list.
+    void StationChosen(int address);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,19 +50,20 @@ private:
     void Connect();
     void ConnectView();
     bool Start(int turnaroundMs);
+    void Begin(int turnaroundMs);
     void OnSent(int address, const Bytes& frame);
-    void OnHeard(const scan::Station& station);
-    void OnEnded(scan::ScanEnd how);
+    void OnHeard(const Station& station);
+    void OnEnded(ScanEnd how);
     void Progress();
-    void Echo(const QString& prefix, const Bytes& bytes);
     QString LineText() const;
 
-    frmMain& w_;
-    Exchange& exchange_;
-    QPointer<serial::cComm> comm_;
-    scan::CommScanLine line_;
-    scan::StationScan engine_;
+    line::Line& line_;
+    line::MonitorSink& monitor_;
+    QWidget& owner_;
+    CommScanLine scanLine_;
+    StationScan engine_;
+    std::unique_ptr<line::Lease> lease_;
     QPointer<ScanWindow> view_;
 };
 
-}  // namespace console
+}  // namespace scan

@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-namespace console {
+namespace trend {
 namespace {
 
 constexpr std::array<Qt::GlobalColor, trend::kChannels> kColours = {Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta};
@@ -67,7 +67,7 @@ void TrendChart::Clear() {
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TrendChart::Update(const trend::SampleStore& store) {
+void TrendChart::Update(const SampleStore& store) {
     store_ = &store;
     const auto& times = store.Times();
     if (drawn_ > times.size()) drawn_ = 0;
@@ -82,7 +82,7 @@ void TrendChart::Update(const trend::SampleStore& store) {
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TrendChart::SetLegend(const trend::SampleStore& store) {
+void TrendChart::SetLegend(const SampleStore& store) {
     for (int ch = 1; ch <= trend::kChannels; ++ch) {
         const trend::ChannelStats& s = store.Stats(ch);
         QString text = tr("CH%1  当前 %2").arg(ch).arg(s.last ? Degrees(*s.last) : QStringLiteral("--"));
@@ -136,4 +136,4 @@ void TrendChart::RedrawNow() { plot_->replot(QCustomPlot::rpImmediateRefresh); }
 
 bool TrendChart::SavePng(const QString& path) { return plot_->savePng(path); }
 
-}  // namespace console
+}  // namespace trend

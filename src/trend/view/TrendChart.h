@@ -9,7 +9,7 @@
 
 class QCustomPlot;
 
-namespace console {
+namespace trend {
 
 // The chart of a watch: the four channels in °C against the time since the
 // start, gaps as breaks in the lines, a legend with each channel's last,
@@ -26,7 +26,7 @@ public:
     void Clear();
     // Draws the samples of `store` not drawn yet and the legend; the repaint
     // is queued, so a burst of samples costs one redraw.
-    void Update(const trend::SampleStore& store);
+    void Update(const SampleStore& store);
     // Follows the newest samples over `seconds`; 0 shows the whole run.
     void SetSpan(double seconds);
     void Follow(bool on);
@@ -43,13 +43,13 @@ signals:
 
 private:
     void FitView();
-    void SetLegend(const trend::SampleStore& store);
+    void SetLegend(const SampleStore& store);
 
     QCustomPlot* plot_;
-    const trend::SampleStore* store_ = nullptr;
+    const SampleStore* store_ = nullptr;
     std::size_t drawn_ = 0;
     double span_ = kDefaultSpanSeconds;
     bool following_ = true;
 };
 
-}  // namespace console
+}  // namespace trend

@@ -1,10 +1,11 @@
 #include "TrendWindow.h"
 
 #include "TrendChart.h"
-#include "TrendWatch.h"
+#include "trend/TrendWatch.h"
 #include "platform/SettingsStore.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,7 +21,7 @@
 #include <array>
 #include <cmath>
 
-namespace console {
+namespace trend {
 namespace {
 
 const QString kSection = QStringLiteral("Trend");
@@ -37,11 +38,11 @@ struct Span {
 };
 // clang-format off
 constexpr std::array<Span, 5> kSpans = {{
-    {QT_TRANSLATE_NOOP("console::TrendWindow", "最近 1 分钟"), 60},
-    {QT_TRANSLATE_NOOP("console::TrendWindow", "最近 10 分钟"), 600},
-    {QT_TRANSLATE_NOOP("console::TrendWindow", "最近 1 小时"), 3600},
-    {QT_TRANSLATE_NOOP("console::TrendWindow", "最近 24 小时"), 86400},
-    {QT_TRANSLATE_NOOP("console::TrendWindow", "全部"), 0},
+    {QT_TRANSLATE_NOOP("trend::TrendWindow", "最近 1 分钟"), 60},
+    {QT_TRANSLATE_NOOP("trend::TrendWindow", "最近 10 分钟"), 600},
+    {QT_TRANSLATE_NOOP("trend::TrendWindow", "最近 1 小时"), 3600},
+    {QT_TRANSLATE_NOOP("trend::TrendWindow", "最近 24 小时"), 86400},
+    {QT_TRANSLATE_NOOP("trend::TrendWindow", "全部"), 0},
 }};
 // clang-format on
 
@@ -126,7 +127,7 @@ void TrendWindow::Build() {
 
 void TrendWindow::ConnectSignals() {
     connect(start_, &QPushButton::clicked, this, &TrendWindow::StartWatching);
-    connect(stop_, &QPushButton::clicked, &watch_, &TrendWatch::Stop);
+    connect(stop_, &QPushButton::clicked, &watch_, [this] { watch_.Stop(); });
     connect(echo_, &QCheckBox::toggled, this, [this](bool on) {
         watch_.SetEcho(on);
         Remember(kEchoKey, on ? QStringLiteral("1") : QStringLiteral("0"));
@@ -147,7 +148,7 @@ void TrendWindow::StartWatching() {
     const std::optional<std::uint8_t> address = address_ ? address_() : std::nullopt;
     if (!address) return;
     const int requested = static_cast<int>(std::lround(interval_->value() * 1000));
-    const trend::IntervalChoice choice = trend::ChooseInterval(requested, watch_.CycleMs());
+    const IntervalChoice choice = ChooseInterval(requested, watch_.CycleMs());
     QString error;
     if (!watch_.Start({*address, choice.ms, LogFolder(), echo_->isChecked()}, error)) {
         state_->setText(error);
@@ -182,8 +183,12 @@ void TrendWindow::OnStopped(const QString& why) {
 }
 
 void TrendWindow::ShowCounts() {
-    const trend::SampleStore& s = watch_.Samples();
-    counts_->setText(tr("采样 %1   无应答 %2").arg(s.Size()).arg(s.Missed()));
+    const SampleStore& s = watch_.Samples();
+    QString counts = tr("采样 %1   无应答 %2").arg(s.Size() - s.Held()).arg(s.Missed());
+    // Polls another user kept off the line (a scan, detection) are no loss
+    // of the module's: said apart, and only once there were any.
+    if (s.Held() > 0) counts += QStringLiteral("   ") + tr("线路占用 %1").arg(s.Held());
+    counts_->setText(counts);
 }
 
 void TrendWindow::SetRunning(bool on) {
@@ -194,6 +199,11 @@ void TrendWindow::SetRunning(bool on) {
 }
 
 QString TrendWindow::Status() const { return state_->text(); }
+
+void TrendWindow::closeEvent(QCloseEvent* event) {
+    if (watch_.Watching()) watch_.Stop(TrendWatch::WindowClosed());
+    QWidget::closeEvent(event);
+}
 
 void TrendWindow::ChooseFolder() {
     const QString chosen = QFileDialog::getExistingDirectory(this, tr("日志文件夹"), LogFolder());
@@ -213,4 +223,4 @@ void TrendWindow::SavePicture(const QString& path) {
     if (!chart_->SavePng(path)) state_->setText(tr("无法保存图片 %1").arg(QDir::toNativeSeparators(path)));
 }
 
-}  // namespace console
+}  // namespace trend

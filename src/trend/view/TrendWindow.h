@@ -8,12 +8,13 @@
 #include <optional>
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 
-namespace console {
+namespace trend {
 
 class TrendChart;
 class TrendWatch;
@@ -40,6 +41,10 @@ public:
 
     void StartWatching();
     void SavePicture(const QString& path);
+
+protected:
+    // Closing the window ends the watch: polls nobody sees must not go on.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Build();
@@ -68,4 +73,4 @@ private:
     QLabel* logPath_ = nullptr;
 };
 
-}  // namespace console
+}  // namespace trend

@@ -1,0 +1,31 @@
+#include "StatsInstall.h"
+
+#include "frmMain.h"
+#include "line/Exchange.h"
+#include "line/Line.h"
+#include "stats/StatsWindow.h"
+
+#include <QKeySequence>
+#include <QPointer>
+#include <QShortcut>
+
+namespace console {
+
+void InstallStats(frmMain& window, line::Line& line) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), &window);
+    shortcut->setObjectName(QStringLiteral("statsShortcut"));
+    QPointer<stats::StatsWindow> view;
+    QObject::connect(shortcut, &QShortcut::activated, &window, [&window, &line, view]() mutable {
+        if (!view) {
+            line::Exchange& exchange = line.Requests();
+            view = new stats::StatsWindow(
+                exchange.Stats(), [&exchange] { exchange.ResetStats(); }, &window);
+            view->setObjectName(QStringLiteral("statsWindow"));
+        }
+        view->show();
+        view->raise();
+        view->activateWindow();
+    });
+}
+
+}  // namespace console

@@ -1,0 +1,316 @@
+#include "Exchange.h"
+
+#include "Lease.h"
+#include "platform/Timer.h"
+#include "protocol/Module1.h"
+#include "protocol/RegisterMap.h"
+#include "serial/cComm.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+namespace line {
+namespace {
+
+constexpr int kDetecting = -1;
+// The end of a burst is reported on the third quiet 50 ms poll at the latest.
+constexpr int kBurstEndMs = 4 * serial::cComm::kPollMs;
+
+std::uint8_t StationOf(const Bytes& frame) { return frame.empty() ? 0 : frame[0]; }
+
+}  // namespace
+
+Exchange::Exchange(serial::cComm& comm, QObject* parent)
+    : QObject(parent), comm_(comm), settle_(new platform::Timer(this)), deadline_(new platform::Timer(this)) {
+    settle_->setInterval(kSettleMs);
+    connect(settle_, &platform::Timer::timeout, this, &Exchange::OnSettled);
+    connect(deadline_, &platform::Timer::timeout, this, &Exchange::OnDeadline);
+    connect(&comm_, &serial::cComm::OnComm, this, &Exchange::OnComm);
+    connect(&comm_, &serial::cComm::OnLost, this, &Exchange::OnLineLost);
+}
+
+Exchange::~Exchange() {
+    // A borrower still holding its lease finds the line gone.
+    if (lease_) lease_->exchange_ = nullptr;
+}
+
+int Exchange::AnswerDeadlineMs(std::size_t requestBytes, const serial::LineFormat& format) {
+    return serial::WireMs(requestBytes + kLongestReply, format) + kTurnaroundMs;
+}
+
+int Exchange::CycleMs(std::size_t requestBytes, std::size_t replyBytes, const serial::LineFormat& format) {
+    return serial::WireMs(requestBytes + replyBytes, format) + kBurstEndMs + kSettleMs;
+}
+
+int Exchange::CmdType() const {
+    if (lent_) return kDetecting;
+    return inFlight_ && inFlight_->origin == Origin::Button ? inFlight_->kind : lastKind_;
+}
+
+bool Exchange::Settling() const { return settle_->enabled(); }
+
+void Exchange::Later(std::function<void()> event) { events_.push_back(std::move(event)); }
+
+void Exchange::Deliver() {
+    // A handler may run an event loop, in which the exchange works on and
+    // delivers again: each event is taken off before it is handed out, so
+    // the order holds and none is handed out twice.
+    while (!events_.empty()) {
+        std::function<void()> event = std::move(events_.front());
+        events_.pop_front();
+        event();
+    }
+}
+
+void Exchange::Tell(Request& request, Outcome outcome, const Bytes& reply) {
+    if (!request.done) return;
+    Later([done = std::move(request.done), outcome, reply, sentAt = request.sentAt] { done(outcome, reply, sentAt); });
+    request.done = nullptr;
+}
+
+void Exchange::Count(const Bytes& frame, LinkEvent event) { stats_.Count(StationOf(frame), event); }
+
+Exchange::Submitted Exchange::Submit(Request request) {
+    Submitted result = Submitted::Sent;
+    if (request.origin == Origin::Button) lastKind_ = request.kind;
+    if (lease_) {
+        // A poll's moment passes while another user holds the line; a
+        // button's request waits until the line is given back.
+        if (request.origin == Origin::Poll) {
+            Tell(request, Outcome::Held);
+        } else {
+            queue_.push_back(std::move(request));
+        }
+        result = Submitted::LineHeld;
+    } else if (!comm_.PortOpen()) {
+        Tell(request, Outcome::NotSent);
+        result = Submitted::PortClosed;
+    } else if (inFlight_ || !queue_.empty() || Settling()) {
+        // A request in flight, others before this one, or a burst that has
+        // ended but not yet settled: the line is not this request's yet.
+        queue_.push_back(std::move(request));
+        result = Submitted::Queued;
+    } else {
+        Send(std::move(request));
+    }
+    Deliver();
+    return result;
+}
+
+void Exchange::Send(Request request) {
+    // Bytes still held from before this request (the tail of line noise, an
+    // answer that came too late) would be glued to the front of its reply.
+    if (comm_.DataLen() > 0) comm_.GetData();
+    inFlight_ = std::move(request);
+    if (inFlight_->origin == Origin::Button) lastKind_ = inFlight_->kind;
+    late_.Reset();
+    const bool written = comm_.SendData(inFlight_->frame);
+    inFlight_->sentAt = platform::GetTickCount();
+    last_ = inFlight_;
+    last_->done = nullptr;
+    Later([this, sent = *last_, written] { emit Sent(sent, written); });
+    if (!written) {
+        // A port that takes no bytes is as good as gone: say so, and let the
+        // user open it again.
+        comm_.CloseComm();
+        Finish(Outcome::WriteFailed);
+        Later([this] { emit Lost(); });
+        return;
+    }
+    Count(inFlight_->frame, LinkEvent::Sent);
+    deadline_->restart(AnswerDeadlineMs(inFlight_->frame.size(), comm_.Format()));
+}
+
+void Exchange::Advance() {
+    while (!inFlight_ && !Settling()) {
+        if (lease_) {
+            if (!lent_) Grant();
+            return;
+        }
+        if (queue_.empty()) return;
+        Request next = std::move(queue_.front());
+        queue_.pop_front();
+        if (!comm_.PortOpen()) {
+            Tell(next, Outcome::NotSent);
+            continue;
+        }
+        Send(std::move(next));
+    }
+}
+
+std::unique_ptr<Lease> Exchange::Borrow() {
+    if (lease_) return nullptr;
+    std::unique_ptr<Lease> lease(new Lease(*this, comm_, comm_.PortOpen()));
+    lease_ = lease.get();
+    // Polls waiting their turn would come too late to mean anything.
+    std::deque<Request> kept;
+    for (Request& r : queue_) {
+        if (r.origin == Origin::Poll)
+            Tell(r, Outcome::Held);
+        else
+            kept.push_back(std::move(r));
+    }
+    queue_ = std::move(kept);
+    Later([this] { emit HeldChanged(true); });
+    Advance();
+    Deliver();
+    return lease;
+}
+
+void Exchange::Grant() {
+    lent_ = true;
+    deadline_->stop();
+    settle_->stop();
+    // What came before the lease answers nothing the borrower asks.
+    if (comm_.DataLen() > 0) comm_.GetData();
+    Later([lease = QPointer<Lease>(lease_)] {
+        if (lease) lease->BecomeReady();
+    });
+}
+
+void Exchange::Release(Lease& lease) {
+    if (lease_ != &lease) return;
+    lease_ = nullptr;
+    lent_ = false;
+    // What the borrower left in the buffer answers nothing of ours.
+    if (comm_.DataLen() > 0) comm_.GetData();
+    Later([this] { emit HeldChanged(false); });
+    Advance();
+    Deliver();
+}
+
+void Exchange::OnComm() {
+    if (lent_) return;
+    settle_->restart(kSettleMs);
+}
+
+void Exchange::OnSettled() {
+    settle_->stop();
+    if (lent_) return;
+    if (comm_.DataLen() > 0) {
+        const Bytes burst = comm_.GetData();
+        const std::optional<Request>& against = inFlight_ ? inFlight_ : last_;
+        std::span<const std::uint8_t> reply = burst;
+        bool echoOnly = false;
+        if (against) {
+            reply = kv27::DropLocalEcho(against->frame, burst);
+            if (reply.empty()) {
+                // Only the request came back. A write is answered with its
+                // own echo, so for a write this is the answer; for a read it
+                // is the adapter's echo, and the reply may still follow.
+                if (against->frame.size() > 1 && against->frame[1] == kv27::kFnWriteSingle)
+                    reply = burst;
+                else
+                    echoOnly = true;
+            }
+        }
+        if (echoOnly) {
+            if (inFlight_) Count(inFlight_->frame, LinkEvent::NotAnAnswer);
+        } else {
+            Heard heard;
+            heard.reply.assign(reply.begin(), reply.end());
+            heard.match = against ? kv27::MatchReply(against->frame, heard.reply)
+                                  : (kv27::CheckCRC(heard.reply, heard.reply.size()) ? kv27::ReplyMatch::Foreign
+                                                                                     : kv27::ReplyMatch::Garbled);
+            if (against) {
+                heard.against = *against;
+                heard.against->done = nullptr;
+            }
+            const bool answers =
+                inFlight_ && (heard.match == kv27::ReplyMatch::Answer || heard.match == kv27::ReplyMatch::Exception);
+            // Counted against the request waiting for an answer; a burst with
+            // none waiting, against the station it names.
+            const Bytes& station = inFlight_ ? inFlight_->frame : heard.reply;
+            if (heard.match == kv27::ReplyMatch::Garbled)
+                Count(station, LinkEvent::BadCrc);
+            else if (!answers)
+                Count(station, LinkEvent::NotAnAnswer);
+            if (answers) {
+                // From the request's last byte out to the reply's first byte in.
+                const platform::Tick lastOut = inFlight_->sentAt + static_cast<platform::Tick>(serial::WireMs(
+                                                                       inFlight_->frame.size(), comm_.Format()));
+                const platform::Tick firstIn = comm_.BurstStartedAt();
+                const auto turnaround = static_cast<std::int32_t>(firstIn - lastOut);
+                stats_.Turnaround(StationOf(inFlight_->frame), static_cast<std::uint32_t>(std::max(0, turnaround)));
+            }
+            const Bytes bytes = heard.reply;
+            Later([this, heard = std::move(heard)] { emit Received(heard); });
+            if (answers) {
+                const bool exception = heard.match == kv27::ReplyMatch::Exception;
+                Count(inFlight_->frame, exception ? LinkEvent::Exception : LinkEvent::Answered);
+                Finish(exception ? Outcome::Exception : Outcome::Answered, bytes);
+            }
+        }
+    }
+    Advance();
+    Deliver();
+}
+
+void Exchange::OnDeadline() {
+    deadline_->stop();
+    if (!inFlight_) return;
+    // An answer that started in time belongs to this request even when its
+    // burst ends later: wait for it to settle.
+    if (late_.WaitAgain(comm_.RecvPending() || Settling())) {
+        deadline_->restart(serial::LateBurst::kRecheckMs);
+        return;
+    }
+    Count(inFlight_->frame, LinkEvent::NoAnswer);
+    Finish(Outcome::NoAnswer);
+    Advance();
+    Deliver();
+}
+
+void Exchange::Finish(Outcome outcome, const Bytes& reply) {
+    deadline_->stop();
+    std::optional<Request> ended = std::move(inFlight_);
+    inFlight_.reset();
+    if (ended) Tell(*ended, outcome, reply);
+}
+
+void Exchange::CancelAll(Outcome outcome) {
+    deadline_->stop();
+    if (inFlight_) Finish(outcome);
+    std::deque<Request> waiting = std::move(queue_);
+    queue_.clear();
+    for (Request& r : waiting) Tell(r, outcome);
+}
+
+void Exchange::OnLineLost() {
+    CancelAll(Outcome::Cancelled);
+    settle_->stop();
+    Later([this] { emit Lost(); });
+    if (lease_ && lease_->onOpenLine_) {
+        // The open line the lease was taken on is gone: the borrower has
+        // nothing left to drive, and the line is nobody's.
+        Lease* lease = std::exchange(lease_, nullptr);
+        lent_ = false;
+        Later([l = QPointer<Lease>(lease)] {
+            if (l) l->End();
+        });
+        lease->exchange_ = nullptr;
+        Later([this] { emit HeldChanged(false); });
+    }
+    Deliver();
+}
+
+void Exchange::PortClosed() {
+    CancelAll(Outcome::Cancelled);
+    Deliver();
+}
+
+void Exchange::Withdraw(Origin origin) {
+    std::deque<Request> kept;
+    for (Request& r : queue_) {
+        if (r.origin == origin)
+            Tell(r, Outcome::Cancelled);
+        else
+            kept.push_back(std::move(r));
+    }
+    queue_ = std::move(kept);
+    Deliver();
+}
+
+}  // namespace line

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "LinkStats.h"
+#include "Request.h"
+#include "serial/LateBurst.h"
+#include "serial/WireTime.h"
+
+#include <QObject>
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace serial {
+class cComm;
+}
+namespace platform {
+class Timer;
+}
+
+namespace line {
+
+class Lease;
+
+// The line between its users and the module: one request at a time is in
+// flight, with the time it went out and the settle timer that waits for its
+// reply. A request handed in while another is in flight, or while a burst is
+// still settling, waits its turn: every reply is measured against the request
+// it answers, and no request's flush can eat another's reply.
+//
+// A borrower (detection, a scan) takes the whole line with Borrow: the lease
+// is ready once the request in flight has ended; meanwhile and until it is
+// given back, requests wait and polls are not made.
+//
+// Nothing its users do about an outcome runs inside the exchange's own work:
+// every outcome (a frame sent, a burst heard, a request ended, the line held
+// or free or lost) is queued while the exchange works and handed out, in
+// order and by value, once its state is whole again. A handler that opens a
+// message box (a nested event loop) therefore finds the exchange at rest,
+// and whatever the line does meanwhile is handled as at any other time.
+class Exchange : public QObject {
+    Q_OBJECT
+public:
+    enum class Submitted { Sent, Queued, PortClosed, LineHeld };
+
+    // The reply settle time after a burst's end.
+    static constexpr int kSettleMs = 300;
+    // Time the module and the adapter may take before the first byte of an
+    // answer, beyond the frames' own time on the wire.
+    static constexpr int kTurnaroundMs = 500;
+    // The longest reply the console asks for: four registers.
+    static constexpr std::size_t kLongestReply = 13;
+
+    explicit Exchange(serial::cComm& comm, QObject* parent = nullptr);
+    ~Exchange() override;
+
+    Submitted Submit(Request request);
+
+    // The kind of reply expected: that of the button request in flight, else
+    // of the last one handed in; -1 while the line is lent out.
+    int CmdType() const;
+    bool InFlight() const { return inFlight_.has_value(); }
+    std::size_t Waiting() const { return queue_.size(); }
+    bool Idle() const { return !inFlight_ && queue_.empty(); }
+
+    // The whole line for one borrower; null while another holds it.
+    std::unique_ptr<Lease> Borrow();
+    // A lease is taken (ready or waiting for the request in flight).
+    bool Held() const { return lease_ != nullptr; }
+
+    // The user closed the port: whatever is in flight or waiting ends.
+    void PortClosed();
+    // Requests of one origin that have not gone out yet are dropped (a watch
+    // that stops); their done is told Cancelled.
+    void Withdraw(Origin origin);
+
+    const LinkStats& Stats() const { return stats_; }
+    void ResetStats() { stats_.Reset(); }
+
+    // How long after the request went out the first byte of an answer must
+    // have come.
+    static int AnswerDeadlineMs(std::size_t requestBytes, const serial::LineFormat& format);
+    // The shortest time one answered request takes from send to decode: both
+    // frames on the wire, the end of the burst (three 50 ms polls at most)
+    // and the settle time.
+    static int CycleMs(std::size_t requestBytes, std::size_t replyBytes, const serial::LineFormat& format);
+
+signals:
+    void Sent(const line::Request& request, bool written);
+    void Received(const line::Heard& heard);
+    // The device went away; the port is closed already.
+    void Lost();
+    // A borrower took the line, or gave it back (or lost it with the device).
+    void HeldChanged(bool held);
+
+private:
+    friend class Lease;
+    void Send(Request request);
+    void Advance();
+    void Grant();
+    void Release(Lease& lease);
+    void OnComm();
+    void OnSettled();
+    void OnDeadline();
+    void OnLineLost();
+    void Finish(Outcome outcome, const Bytes& reply = {});
+    void CancelAll(Outcome outcome);
+    void Tell(Request& request, Outcome outcome, const Bytes& reply = {});
+    void Later(std::function<void()> event);
+    void Deliver();
+    bool Settling() const;
+    void Count(const Bytes& frame, LinkEvent event);
+
+    serial::cComm& comm_;
+    platform::Timer* settle_;
+    platform::Timer* deadline_;
+    std::optional<Request> inFlight_;
+    std::optional<Request> last_;
+    std::deque<Request> queue_;
+    std::deque<std::function<void()>> events_;
+    serial::LateBurst late_;
+    LinkStats stats_;
+    Lease* lease_ = nullptr;
+    bool lent_ = false;  // the lease is ready: the borrower drives the port
+    int lastKind_ = 0;
+};
+
+}  // namespace line

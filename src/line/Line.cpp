@@ -1,0 +1,36 @@
+#include "Line.h"
+
+#include "Exchange.h"
+#include "Lease.h"
+#include "platform/Timer.h"
+#include "serial/cComm.h"
+
+namespace line {
+
+Line::Line(serial::SerialLibrary& library, QObject* parent)
+    : QObject(parent),
+      poll_(new platform::Timer(this)),
+      comm_(std::make_unique<serial::cComm>(library)),
+      exchange_(std::make_unique<Exchange>(*comm_)) {
+    comm_->InitObject(poll_);
+}
+
+Line::~Line() {
+    exchange_.reset();
+    comm_->CloseComm();
+}
+
+std::int32_t Line::Open(std::int32_t port, std::int32_t baud, std::int32_t stopBits, std::int32_t parity) {
+    return comm_->OpenComm(port, baud, stopBits, parity);
+}
+
+void Line::Close() {
+    comm_->CloseComm();
+    exchange_->PortClosed();
+}
+
+bool Line::PortOpen() const { return comm_->PortOpen(); }
+
+std::unique_ptr<Lease> Line::Borrow() { return exchange_->Borrow(); }
+
+}  // namespace line

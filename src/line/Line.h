@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+
+namespace serial {
+class cComm;
+class SerialLibrary;
+}  // namespace serial
+namespace platform {
+class Timer;
+}
+
+namespace line {
+
+class Exchange;
+class Lease;
+
+// The line to the module, with no window in it: the one port object, its
+// 50 ms poll and the exchange that every user of the line goes through. The
+// program's composition root makes it before any window and drops it after
+// the last; a program without a display uses it just the same.
+class Line : public QObject {
+    Q_OBJECT
+public:
+    // The line library outlives the line.
+    explicit Line(serial::SerialLibrary& library, QObject* parent = nullptr);
+    ~Line() override;
+
+    serial::cComm& Port() { return *comm_; }
+    const serial::cComm& Port() const { return *comm_; }
+    Exchange& Requests() { return *exchange_; }
+    const Exchange& Requests() const { return *exchange_; }
+    platform::Timer& PollTimer() { return *poll_; }
+
+    // Opens the port as cComm::OpenComm does (its result codes).
+    std::int32_t Open(std::int32_t port, std::int32_t baud, std::int32_t stopBits, std::int32_t parity);
+    // Closes the port; whatever is in flight or waiting ends.
+    void Close();
+    bool PortOpen() const;
+
+    // The whole line for one borrower; null while another holds it.
+    std::unique_ptr<Lease> Borrow();
+
+private:
+    platform::Timer* poll_;
+    std::unique_ptr<serial::cComm> comm_;
+    std::unique_ptr<Exchange> exchange_;
+};
+
+}  // namespace line

@@ -1,0 +1,298 @@
+// The exchange and its lease under the manual clock, on the scripted line
+// library: the order requests go out in, a lease that waits for the request
+// in flight, the late-burst limit, the line lost under a lease, a handler
+// that runs an event loop of its own, and the link statistics.
+#include "FakeSerialLibrary.h"
+#include "QtPrinters.h"
+#include "line/Exchange.h"
+#include "line/Lease.h"
+#include "line/Line.h"
+#include "platform/ManualTime.h"
+#include "protocol/Module1.h"
+#include "serial/LateBurst.h"
+#include "serial/cComm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using line::Outcome;
+using platform::ManualTime;
+
+constexpr int kPort = 1;
+constexpr platform::Tick kStart = 1000;
+
+const Bytes kReadT1 = Hex("01 03 00 28 00 01 04 02");
+const Bytes kT1Reply = Hex("01 03 02 00 FA 38 07");
+const Bytes kReadId2 = Hex("02 03 00 21 00 01 D4 33");
+const Bytes kId2Reply = Hex("02 03 02 00 09 3C 42");
+const Bytes kException = Hex("01 83 02 C0 F1");
+const Bytes kWrite = Hex("01 06 01 09 12 34 55 43");
+
+std::string Name(Outcome o) {
+    switch (o) {
+        case Outcome::Answered: return "Answered";
+        case Outcome::Exception: return "Exception";
+        case Outcome::NoAnswer: return "NoAnswer";
+        case Outcome::NotSent: return "NotSent";
+        case Outcome::Held: return "Held";
+        case Outcome::WriteFailed: return "WriteFailed";
+        case Outcome::Cancelled: return "Cancelled";
+    }
+    return "?";
+}
+
+// A module that answers each frame written with the next reply of its
+// script at once (none: silence); the reply comes in with the next poll.
+class ScriptedModule : public FakeSerialLibrary {
+public:
+    std::deque<std::optional<Bytes>> replies;
+    int sio_write(int port, const char* buf, int len) override {
+        const int n = FakeSerialLibrary::sio_write(port, buf, len);
+        if (n > 0 && !replies.empty()) {
+            const std::optional<Bytes> reply = replies.front();
+            replies.pop_front();
+            if (reply) Push(port, *reply);
+        }
+        return n;
+    }
+};
+
+class ExchangeTest : public ::testing::Test {
+protected:
+    ExchangeTest() {
+        ManualTime::enable(kStart);
+        link.Open(kPort, 9600, 0, 0);
+        QObject::connect(&ex(), &line::Exchange::Sent, [this](const line::Request& r, bool) {
+            log.push_back("sent " + HexOf(r.frame) + " @" + std::to_string(platform::GetTickCount()));
+        });
+        QObject::connect(&ex(), &line::Exchange::HeldChanged,
+                         [this](bool held) { log.push_back(held ? "held" : "free"); });
+        QObject::connect(&ex(), &line::Exchange::Lost, [this] { log.push_back("lost"); });
+    }
+    ~ExchangeTest() override { ManualTime::disable(); }
+
+    line::Exchange& ex() { return link.Requests(); }
+    // A request whose ending is logged as "<name>: <outcome> <reply>".
+    line::Request Req(const std::string& name, const Bytes& frame, line::Origin origin = line::Origin::Button,
+                      std::function<void()> onDone = {}) {
+        line::Request r;
+        r.frame = frame;
+        r.origin = origin;
+        r.done = [this, name, onDone](Outcome o, const Bytes& reply, platform::Tick) {
+            endedAt = platform::GetTickCount();
+            log.push_back(name + ": " + Name(o) + (reply.empty() ? "" : " " + HexOf(reply)));
+            if (onDone) onDone();
+        };
+        return r;
+    }
+    // Bytes that come in after `afterMs`, whatever was asked.
+    void PushAfter(int afterMs, const Bytes& bytes) {
+        ManualTime::advance(static_cast<std::uint32_t>(afterMs));
+        lib.Push(kPort, bytes);
+    }
+    std::vector<std::string> Take() { return std::exchange(log, {}); }
+
+    ScriptedModule lib;
+    line::Line link{lib};
+    std::vector<std::string> log;
+    platform::Tick endedAt = 0;
+};
+
+TEST_F(ExchangeTest, RequestsGoOutOneAtATimeInTheOrderHandedIn) {
+    lib.replies = {kT1Reply, kId2Reply, std::nullopt};
+    ex().Submit(Req("a", kReadT1));
+    ex().Submit(Req("poll", kReadId2, line::Origin::Poll));
+    ex().Submit(Req("b", kReadT1));
+    EXPECT_EQ(ex().Waiting(), 2u);
+    ManualTime::advance(3000);
+    // An answer read by the 50 ms poll at once ends its burst on the third
+    // quiet poll and settles 300 ms later; silence ends at the deadline
+    // (21 bytes at 9600 8N1, and 500 ms).
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          "sent 01 03 00 28 00 01 04 02 @1000",
+                          "a: Answered 01 03 02 00 FA 38 07",
+                          "sent 02 03 00 21 00 01 D4 33 @1500",
+                          "poll: Answered 02 03 02 00 09 3C 42",
+                          "sent 01 03 00 28 00 01 04 02 @1950",
+                          "b: NoAnswer",
+                      }));
+    EXPECT_EQ(endedAt, 2472u);
+}
+
+TEST_F(ExchangeTest, ALeaseIsReadyOnlyOnceTheRequestInFlightHasEnded) {
+    struct Case {
+        const char* how;
+        std::optional<Bytes> reply;  // after 100 ms; none: silence
+        std::vector<std::string> ending;
+        platform::Tick readyAfter;
+    };
+    const Case cases[] = {
+        {"answered", kT1Reply, {"a: Answered 01 03 02 00 FA 38 07"}, 500},
+        {"no answer by its deadline", std::nullopt, {"a: NoAnswer"}, 522},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const platform::Tick t0 = platform::GetTickCount();
+        lib.replies = {c.reply, kId2Reply};
+        ex().Submit(Req("a", kReadT1));
+        ex().Submit(Req("poll", kReadId2, line::Origin::Poll));
+        ex().Submit(Req("b", kReadId2));
+        std::unique_ptr<line::Lease> lease = link.Borrow();
+        ASSERT_NE(lease, nullptr);
+        EXPECT_EQ(link.Borrow(), nullptr) << "one borrower at a time";
+        std::optional<platform::Tick> readyAt;
+        lease->WhenReady([&] { readyAt = platform::GetTickCount(); });
+        EXPECT_EQ(Take(), (std::vector<std::string>{"sent 01 03 00 28 00 01 04 02 @" + std::to_string(t0), "poll: Held",
+                                                    "held"}))
+            << "held at once; the waiting poll's moment passes";
+        EXPECT_FALSE(readyAt);
+        ex().Submit(Req("late poll", kReadId2, line::Origin::Poll));
+        ManualTime::advance(2000);
+        ASSERT_TRUE(readyAt);
+        EXPECT_EQ(*readyAt - t0, c.readyAfter);
+        std::vector<std::string> expected{"late poll: Held"};
+        expected.insert(expected.end(), c.ending.begin(), c.ending.end());
+        EXPECT_EQ(Take(), expected) << "nothing of ours goes out while the borrower has the line";
+        EXPECT_EQ(ex().CmdType(), -1);
+        // Given back: the button that waited goes out.
+        lease.reset();
+        EXPECT_EQ(Take(), (std::vector<std::string>{
+                              "free", "sent 02 03 00 21 00 01 D4 33 @" + std::to_string(platform::GetTickCount())}));
+        ManualTime::advance(2000);
+        Take();
+    }
+}
+
+TEST_F(ExchangeTest, ABurstThatNeverFallsQuietEndsTheRequestAtTheLateBurstLimit) {
+    ex().Submit(Req("a", kReadT1));
+    // A talker that starts inside the answer window and never stops.
+    ManualTime::advance(400);
+    for (int t = 0; t < 3000; t += 40) PushAfter(40, Hex("55"));
+    const std::vector<std::string> got = Take();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1], "a: NoAnswer");
+    EXPECT_EQ(endedAt, 1522u + serial::LateBurst::kLimitMs) << "the deadline, then the limit in rechecks";
+    ex().Submit(Req("b", kReadT1));
+    EXPECT_TRUE(ex().InFlight()) << "the next request is not held up by the talker";
+}
+
+TEST_F(ExchangeTest, TheLineLostUnderALeaseEndsTheLease) {
+    std::unique_ptr<line::Lease> lease = link.Borrow();
+    ASSERT_TRUE(lease->Ready());
+    bool lostSignal = false;
+    QObject::connect(lease.get(), &line::Lease::LineLost, [&] { lostSignal = true; });
+    lib.gone.insert(kPort);
+    ManualTime::advance(100);
+    EXPECT_TRUE(lostSignal);
+    EXPECT_TRUE(lease->Ended());
+    EXPECT_EQ(lease->Port(), nullptr);
+    EXPECT_FALSE(ex().Held());
+    EXPECT_FALSE(link.PortOpen());
+    EXPECT_EQ(Take(), (std::vector<std::string>{"held", "lost", "free"}));
+    lease.reset();
+    EXPECT_TRUE(Take().empty()) << "a lease that ended is given back once only";
+    EXPECT_NE(link.Borrow(), nullptr);
+}
+
+TEST_F(ExchangeTest, ALeaseTakenOnAClosedLineOutlivesAPortThatVanishes) {
+    link.Close();
+    std::unique_ptr<line::Lease> lease = link.Borrow();
+    ASSERT_TRUE(lease->Ready());
+    // Detection opens port after port; one of them goes away.
+    lease->Port()->OpenComm(kPort, 9600, 0, 0);
+    lib.gone.insert(kPort);
+    ManualTime::advance(100);
+    EXPECT_FALSE(lease->Ended());
+    EXPECT_TRUE(ex().Held());
+}
+
+// A handler that opens a message box runs an event loop; here the clock
+// moves three seconds inside it, as the line and its timers would.
+TEST_F(ExchangeTest, AHandlerThatSpinsTheEventLoopMisreadsNothing) {
+    struct Case {
+        const char* what;
+        std::optional<Bytes> pollReply;  // pushed inside the handler
+        std::string pollEnding;
+    };
+    const Case cases[] = {
+        {"the poll behind it gets no answer", std::nullopt, "poll: NoAnswer"},
+        {"the poll behind it is answered", kId2Reply, "poll: Answered 02 03 02 00 09 3C 42"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Take();
+        const auto box = [&] {
+            log.push_back("box opens");
+            ManualTime::advance(100);
+            if (c.pollReply) lib.Push(kPort, *c.pollReply);
+            ManualTime::advance(2900);
+            log.push_back("box closes");
+        };
+        lib.replies = {kWrite, std::nullopt};  // a write is answered with its own echo
+        ex().Submit(Req("reset", kWrite, line::Origin::Button, box));
+        ex().Submit(Req("poll", kReadId2, line::Origin::Poll));
+        ManualTime::advance(1000);
+        const std::vector<std::string> got = Take();
+        const auto has = [&](const std::string& line) { return std::find(got.begin(), got.end(), line) != got.end(); };
+        EXPECT_TRUE(has("reset: Answered 01 06 01 09 12 34 55 43")) << testing::PrintToString(got);
+        EXPECT_TRUE(has(c.pollEnding)) << testing::PrintToString(got);
+        EXPECT_FALSE(has("poll: Answered 01 06 01 09 12 34 55 43")) << "the reset's echo answers no poll";
+        EXPECT_FALSE(ex().InFlight());
+    }
+}
+
+TEST_F(ExchangeTest, TheLinkStatisticsCountEveryExchangeExactly) {
+    struct Step {
+        const Bytes& request;
+        std::optional<Bytes> reply;  // none: silence
+    };
+    const Bytes badCrc = Hex("01 03 02 00 FA 38 08");
+    const Step steps[] = {
+        {kReadT1, kT1Reply},      // answered
+        {kReadT1, std::nullopt},  // no answer
+        {kReadT1, badCrc},        // a bad CRC, then no answer
+        {kReadT1, kException},    // an exception
+        {kReadId2, kId2Reply},    // answered, another station
+        {kReadId2, kT1Reply},     // station 1's frame: not an answer, then no answer
+    };
+    for (const Step& s : steps) {
+        lib.replies = {s.reply};
+        ex().Submit(Req("r", s.request));
+        ManualTime::advance(2000);
+    }
+    const std::vector<line::StationRow> rows = ex().Stats().Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    const line::StationRow& one = rows[0];
+    EXPECT_EQ(one.station, 1);
+    EXPECT_EQ(one.sent, 4u);
+    EXPECT_EQ(one.answered, 1u);
+    EXPECT_EQ(one.noAnswer, 2u);
+    EXPECT_EQ(one.badCrc, 1u);
+    EXPECT_EQ(one.exception, 1u);
+    EXPECT_EQ(one.notAnAnswer, 0u);
+    const line::StationRow& two = rows[1];
+    EXPECT_EQ(two.station, 2);
+    EXPECT_EQ(two.sent, 2u);
+    EXPECT_EQ(two.answered, 1u);
+    EXPECT_EQ(two.noAnswer, 1u);
+    EXPECT_EQ(two.notAnAnswer, 1u);
+    // The first byte is seen by the next 50 ms poll: 30 ms after the request's
+    // last byte went out (8 bytes at 9600 8N1: 9 ms).
+    ASSERT_TRUE(one.turnaround);
+    EXPECT_EQ(one.turnaround->samples, 2u) << "the answer and the exception";
+    ASSERT_TRUE(two.turnaround);
+    EXPECT_EQ(two.turnaround->samples, 1u);
+    ex().ResetStats();
+    EXPECT_TRUE(ex().Stats().Empty());
+}
+
+}  // namespace
