@@ -600,6 +600,77 @@
     </message>
 </context>
 <context>
+    <name>stats::StatsWindow</name>
+    <message>
+        <source>最小、中位数、P95、最大: 应答时间(ms), 从请求的最后一个字节发出到回复的第一个字节收到</source>
+        <translation>Min, Median, P95, Max: turnaround ms, from the request&apos;s last byte out to the reply&apos;s first byte in</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>通信统计</source>
+        <translation>Link statistics</translation>
+    </message>
+    <message>
+        <source>清零所有站点的统计</source>
+        <translation>Clear the statistics of every station</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>Answered</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
+    </message>
+    <message>
+        <source>CRC错误</source>
+        <translation>Bad CRC</translation>
+    </message>
+    <message>
+        <source>异常应答</source>
+        <translation>Exception</translation>
+    </message>
+    <message>
+        <source>非应答帧</source>
+        <translation>Not an answer</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>中位数</source>
+        <translation>Median</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>应答时间(ms)</source>
+        <translation>turnaround ms</translation>
+    </message>
+    <message>
+        <source>CRC正确但不是对请求的应答: 其他站点的帧, 单独的回显</source>
+        <translation>Good CRC but not an answer to the request: another station&apos;s frame, an echo alone</translation>
+    </message>
+    <message>
+        <source>合计</source>
+        <translation>Total</translation>
+    </message>
+</context>
+<context>
     <name>trend::LogWriter</name>
     <message>
         <source>无法创建文件夹 %1</source>
