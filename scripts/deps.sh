@@ -8,11 +8,11 @@ KV27_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialpor
   qt6-tools-dev qt6-l10n-tools)
 # Qt Charts (and the OpenGL files it needs) is measured against QCustomPlot in
 # a benchmark; lintian and appstream check the package; at-spi2-core, python3-pyatspi and
-# dbus-daemon let a test read the window as a screen reader does; clang's
-# runtime is added below.
+# dbus-daemon let a test read the window as a screen reader does; clang-format
+# checks the house style; clang's runtime is added below.
 KV27_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev socat
   qt6-charts-dev libqt6opengl6-dev
-  clang llvm xvfb xdotool imagemagick desktop-file-utils dpkg-dev file lintian appstream
+  clang clang-format llvm xvfb xdotool imagemagick desktop-file-utils dpkg-dev file lintian appstream
   at-spi2-core python3-pyatspi dbus-daemon)
 
 # clang's runtimes (libFuzzer, the sanitizers) come one package per clang

@@ -684,5 +684,21 @@
         <source>无法创建 %1: %2</source>
         <translation>Cannot create %1: %2</translation>
     </message>
+    <message>
+        <source>写入了 0 字节</source>
+        <translation>0 bytes written</translation>
+    </message>
+    <message>
+        <source>; 未写完的行无法删除: %1</source>
+        <translation>; the unfinished line could not be removed: %1</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>unknown error</translation>
+    </message>
+    <message>
+        <source>无法同步到磁盘 %1: %2</source>
+        <translation>Cannot sync %1 to disk: %2</translation>
+    </message>
 </context>
 </TS>

@@ -1,46 +1,25 @@
 #include "CsvLine.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace trend {
 namespace {
 
-constexpr std::int64_t kMsPerDay = 86'400'000;
-constexpr int kSecondsPerHour = 3600;
-constexpr int kSecondsPerMinute = 60;
-
 struct Civil {
-    int year, month, day, hour, minute, second, ms;
+    std::chrono::year_month_day date;
+    std::chrono::hh_mm_ss<std::chrono::milliseconds> time;
 };
 
-// Days since 1970-01-01 to a proleptic Gregorian date (Hinnant's algorithm):
+// The wall-clock date and time at a moment, from the offset the stamp carries:
 // no time-zone database and no locale, so a line is the same on every machine.
+// Moments before 1970 count back from it (floor, not truncation towards zero).
 Civil ToCivil(const LocalStamp& at) {
-    const std::int64_t local = at.epochMs + std::int64_t{at.utcOffsetSeconds} * 1000;
-    std::int64_t days = local / kMsPerDay;
-    std::int64_t inDay = local % kMsPerDay;
-    if (inDay < 0) {
-        inDay += kMsPerDay;
-        --days;
-    }
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    const int secs = static_cast<int>(inDay / 1000);
-    return {year,
-            month,
-            day,
-            secs / kSecondsPerHour,
-            secs / kSecondsPerMinute % 60,
-            secs % 60,
-            static_cast<int>(inDay % 1000)};
+    using namespace std::chrono;
+    const local_time<milliseconds> local{milliseconds{at.epochMs} + seconds{at.utcOffsetSeconds}};
+    const local_days day = floor<days>(local);
+    return {year_month_day{day}, hh_mm_ss<milliseconds>{local - day}};
 }
 
 // Tenths as a decimal with one place, from the integer: no rounding through
@@ -57,10 +36,13 @@ std::string TenthsDecimal(std::int16_t tenths) {
 
 std::string IsoTime(const LocalStamp& at) {
     const Civil c = ToCivil(at);
-    const int offset = std::abs(at.utcOffsetSeconds) / kSecondsPerMinute;
+    const auto offset = std::chrono::hh_mm_ss<std::chrono::seconds>{std::chrono::seconds{at.utcOffsetSeconds}};
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", c.year, c.month, c.day, c.hour,
-                  c.minute, c.second, c.ms, at.utcOffsetSeconds < 0 ? '-' : '+', offset / 60, offset % 60);
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03d%c%02d:%02d", int{c.date.year()},
+                  unsigned{c.date.month()}, unsigned{c.date.day()}, static_cast<int>(c.time.hours().count()),
+                  static_cast<int>(c.time.minutes().count()), static_cast<int>(c.time.seconds().count()),
+                  static_cast<int>(c.time.subseconds().count()), offset.is_negative() ? '-' : '+',
+                  static_cast<int>(offset.hours().count()), static_cast<int>(offset.minutes().count()));
     return buf;
 }
 
@@ -78,8 +60,9 @@ std::string CsvLine(const LocalStamp& at, const Readings& readings) {
 std::string LogFileName(const LocalStamp& start) {
     const Civil c = ToCivil(start);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "kv27-trend-%04d%02d%02d-%02d%02d%02d.csv", c.year, c.month, c.day, c.hour, c.minute,
-                  c.second);
+    std::snprintf(buf, sizeof buf, "kv27-trend-%04d%02u%02u-%02d%02d%02d.csv", int{c.date.year()},
+                  unsigned{c.date.month()}, unsigned{c.date.day()}, static_cast<int>(c.time.hours().count()),
+                  static_cast<int>(c.time.minutes().count()), static_cast<int>(c.time.seconds().count()));
     return buf;
 }
 

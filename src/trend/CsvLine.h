@@ -14,7 +14,8 @@ struct LocalStamp {
     int utcOffsetSeconds = 0;
 };
 
-// 2024-05-01T14:03:07.250+08:00
+// 2024-05-01T14:03:07.250+08:00, on the proleptic Gregorian calendar, for the
+// years 0001 to 9999 that four digits hold.
 std::string IsoTime(const LocalStamp& at);
 
 // The log's one header line and one line per sample: the time, then CH1 to

@@ -7,7 +7,6 @@
 #include "serial/QtSerialLibrary.h"
 #include "serial/cComm.h"
 
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -95,4 +95,37 @@ TEST(CsvLine, SamplesToExactLines) {
     EXPECT_EQ(trend::LogFileName({t, 8 * 3600}), "kv27-trend-20240501-140307.csv");
 }
 
+TEST(CsvLine, CalendarEdgesInTheTimeAndTheFileName) {
+    struct Case {
+        std::int64_t ms;
+        int offset;
+        const char* time;
+        const char* file;
+    } cases[] = {
+        // Leap days: every fourth year, not a century unless the fourth one.
+        {1709164800000, 0, "2024-02-29T00:00:00.000+00:00", "kv27-trend-20240229-000000.csv"},
+        {1709251199999, 0, "2024-02-29T23:59:59.999+00:00", "kv27-trend-20240229-235959.csv"},
+        {4107542400000, 0, "2100-03-01T00:00:00.000+00:00", "kv27-trend-21000301-000000.csv"},
+        {4107542399999, 0, "2100-02-28T23:59:59.999+00:00", "kv27-trend-21000228-235959.csv"},
+        // A negative offset takes the first moments of a year back into the last day of the one before.
+        {1735691400000, -5 * 3600, "2024-12-31T19:30:00.000-05:00", "kv27-trend-20241231-193000.csv"},
+        {1735689600000, -(9 * 3600 + 30 * 60), "2024-12-31T14:30:00.000-09:30", "kv27-trend-20241231-143000.csv"},
+        {1735668900000, 5 * 3600 + 45 * 60, "2025-01-01T00:00:00.000+05:45", "kv27-trend-20250101-000000.csv"},
+        {1735689599999, 14 * 3600, "2025-01-01T13:59:59.999+14:00", "kv27-trend-20250101-135959.csv"},
+        // An offset with seconds (a historic local mean time) shows its hours and minutes.
+        {0, -(3 * 3600 + 25 * 60 + 52), "1969-12-31T20:34:08.000-03:25", "kv27-trend-19691231-203408.csv"},
+        // Before 1970 the day is counted back, not rounded towards the epoch.
+        {-1, 0, "1969-12-31T23:59:59.999+00:00", "kv27-trend-19691231-235959.csv"},
+        {-86400000, 3600, "1969-12-31T01:00:00.000+01:00", "kv27-trend-19691231-010000.csv"},
+        {-2208988800000, 0, "1900-01-01T00:00:00.000+00:00", "kv27-trend-19000101-000000.csv"},
+        // Past the 32-bit second count, and the last moment with a four-digit year.
+        {2147483648000, 0, "2038-01-19T03:14:08.000+00:00", "kv27-trend-20380119-031408.csv"},
+        {253402300799999, 0, "9999-12-31T23:59:59.999+00:00", "kv27-trend-99991231-235959.csv"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(trend::IsoTime({c.ms, c.offset}), c.time) << c.ms << " at " << c.offset;
+        EXPECT_EQ(trend::LogFileName({c.ms, c.offset}), c.file) << c.ms << " at " << c.offset;
+    }
+}
+
 }  // namespace
