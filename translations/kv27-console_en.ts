@@ -304,6 +304,72 @@
     </message>
 </context>
 <context>
+    <name>console::TrendInstall</name>
+    <message>
+        <source>实时曲线: %1</source>
+        <translation>Trend: %1</translation>
+    </message>
+</context>
+<context>
+    <name>console::frmMain</name>
+    <message>
+        <source>KV27-N 调试软件 %1 %2</source>
+        <translation>KV27-N Console %1 %2</translation>
+    </message>
+    <message>
+        <source>本软件不支持43000波特率</source>
+        <translation>This console does not support 43000 baud</translation>
+    </message>
+    <message>
+        <source>自动查找功能只能接一个设备</source>
+        <translation>Auto find works with only one device connected</translation>
+    </message>
+    <message>
+        <source>未发现串口!</source>
+        <translation>No serial port found!</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>打开失败: COM%1, </source>
+        <translation>Open failed: COM%1, </translation>
+    </message>
+    <message>
+        <source>串口已打开</source>
+        <translation>the serial port is already open</translation>
+    </message>
+    <message>
+        <source>没有这个串口</source>
+        <translation>no such serial port</translation>
+    </message>
+    <message>
+        <source>设备不存在: %1</source>
+        <translation>device does not exist: %1</translation>
+    </message>
+    <message>
+        <source>没有权限打开 %1 (把用户加入dialout组: sudo usermod -aG dialout $USER, 然后注销并重新登录)</source>
+        <translation>no permission to open %1 (add the user to the dialout group: sudo usermod -aG dialout $USER, then log out and back in)</translation>
+    </message>
+    <message>
+        <source>已被其他程序占用</source>
+        <translation>in use by another program</translation>
+    </message>
+    <message>
+        <source>不支持%1波特率</source>
+        <translation>%1 baud is not supported</translation>
+    </message>
+    <message>
+        <source>无法设置串口参数</source>
+        <translation>cannot set the line parameters</translation>
+    </message>
+    <message>
+        <source>串口已断开: COM%1</source>
+        <translation>Serial port lost: COM%1</translation>
+    </message>
+</context>
+<context>
     <name>scan::ScanWindow</name>
     <message>
         <source>ID重复</source>
@@ -392,189 +458,9 @@
         <source>%1, %2, 8-%3-%4    站 %5 到 %6</source>
         <translation>%1, %2, 8-%3-%4    stations %5 to %6</translation>
     </message>
-</context>
-<context>
-    <name>trend::TrendChart</name>
     <message>
-        <source>时间 (自开始)</source>
-        <translation>Time (since start)</translation>
-    </message>
-    <message>
-        <source>温度 (°C)</source>
-        <translation>Temperature (°C)</translation>
-    </message>
-    <message>
-        <source>CH%1  当前 %2</source>
-        <translation>CH%1  now %2</translation>
-    </message>
-    <message>
-        <source>最小 %1  最大 %2  平均 %3</source>
-        <translation>min %1  max %2  mean %3</translation>
-    </message>
-</context>
-<context>
-    <name>trend::TrendWatch</name>
-    <message>
-        <source>已停止</source>
-        <translation>Stopped</translation>
-    </message>
-    <message>
-        <source>串口已关闭, 监视已停止</source>
-        <translation>Serial port closed, watch stopped</translation>
-    </message>
-    <message>
-        <source>串口已断开(设备不见了), 监视已停止</source>
-        <translation>Serial port lost (device gone), watch stopped</translation>
-    </message>
-    <message>
-        <source>无法写入日志 %1, 监视已停止</source>
-        <translation>Cannot write the log %1, watch stopped</translation>
-    </message>
-</context>
-<context>
-    <name>trend::TrendWindow</name>
-    <message>
-        <source>最近 1 分钟</source>
-        <translation>Last 1 min</translation>
-    </message>
-    <message>
-        <source>最近 10 分钟</source>
-        <translation>Last 10 min</translation>
-    </message>
-    <message>
-        <source>最近 1 小时</source>
-        <translation>Last 1 h</translation>
-    </message>
-    <message>
-        <source>最近 24 小时</source>
-        <translation>Last 24 h</translation>
-    </message>
-    <message>
-        <source>全部</source>
-        <translation>All</translation>
-    </message>
-    <message>
-        <source>实时曲线</source>
-        <translation>Trend</translation>
-    </message>
-    <message>
-        <source>开始</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <source>停止</source>
-        <translation>Stop</translation>
-    </message>
-    <message>
-        <source>秒</source>
-        <translation>s</translation>
-    </message>
-    <message>
-        <source>在监视框显示</source>
-        <translation>Show in monitor</translation>
-    </message>
-    <message>
-        <source>跟随最新</source>
-        <translation>Follow latest</translation>
-    </message>
-    <message>
-        <source>保存图片</source>
-        <translation>Save image</translation>
-    </message>
-    <message>
-        <source>日志文件夹...</source>
-        <translation>Log folder...</translation>
-    </message>
-    <message>
-        <source>间隔</source>
-        <translation>Interval</translation>
-    </message>
-    <message>
-        <source>显示</source>
-        <translation>Show</translation>
-    </message>
-    <message>
-        <source>监视中 (站地址 %1). 间隔不能短于一次通信在当前波特率下所需的 %2 秒, 已设为 %2 秒</source>
-        <translation>Watching (station %1). The interval cannot be shorter than the %2 s one exchange takes at this baud rate; set to %2 s</translation>
-    </message>
-    <message>
-        <source>监视中, 每 %1 秒一次</source>
-        <translation>Watching, every %1 s</translation>
-    </message>
-    <message>
-        <source>日志: %1</source>
-        <translation>Log: %1</translation>
-    </message>
-    <message>
-        <source>采样 %1   无应答 %2</source>
-        <translation>Samples %1   No reply %2</translation>
-    </message>
-    <message>
-        <source>日志文件夹</source>
-        <translation>Log folder</translation>
-    </message>
-    <message>
-        <source>无法保存图片 %1</source>
-        <translation>Cannot save image %1</translation>
-    </message>
-</context>
-<context>
-    <name>console::frmMain</name>
-    <message>
-        <source>KV27-N 调试软件 %1 %2</source>
-        <translation>KV27-N Console %1 %2</translation>
-    </message>
-    <message>
-        <source>本软件不支持43000波特率</source>
-        <translation>This console does not support 43000 baud</translation>
-    </message>
-    <message>
-        <source>自动查找功能只能接一个设备</source>
-        <translation>Auto find works with only one device connected</translation>
-    </message>
-    <message>
-        <source>未发现串口!</source>
-        <translation>No serial port found!</translation>
-    </message>
-    <message>
-        <source>警告</source>
-        <translation>Warning</translation>
-    </message>
-    <message>
-        <source>打开失败: COM%1, </source>
-        <translation>Open failed: COM%1, </translation>
-    </message>
-    <message>
-        <source>串口已打开</source>
-        <translation>the serial port is already open</translation>
-    </message>
-    <message>
-        <source>没有这个串口</source>
-        <translation>no such serial port</translation>
-    </message>
-    <message>
-        <source>设备不存在: %1</source>
-        <translation>device does not exist: %1</translation>
-    </message>
-    <message>
-        <source>没有权限打开 %1 (把用户加入dialout组: sudo usermod -aG dialout $USER, 然后注销并重新登录)</source>
-        <translation>no permission to open %1 (add the user to the dialout group: sudo usermod -aG dialout $USER, then log out and back in)</translation>
-    </message>
-    <message>
-        <source>已被其他程序占用</source>
-        <translation>in use by another program</translation>
-    </message>
-    <message>
-        <source>不支持%1波特率</source>
-        <translation>%1 baud is not supported</translation>
-    </message>
-    <message>
-        <source>无法设置串口参数</source>
-        <translation>cannot set the line parameters</translation>
-    </message>
-    <message>
-        <source>串口已断开: COM%1</source>
-        <translation>Serial port lost: COM%1</translation>
+        <source>串口未打开!</source>
+        <translation>Serial port is not open!</translation>
     </message>
 </context>
 <context>
@@ -699,6 +585,143 @@
     <message>
         <source>无法同步到磁盘 %1: %2</source>
         <translation>Cannot sync %1 to disk: %2</translation>
+    </message>
+</context>
+<context>
+    <name>trend::TrendChart</name>
+    <message>
+        <source>时间 (自开始)</source>
+        <translation>Time (since start)</translation>
+    </message>
+    <message>
+        <source>温度 (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>CH%1  当前 %2</source>
+        <translation>CH%1  now %2</translation>
+    </message>
+    <message>
+        <source>最小 %1  最大 %2  平均 %3</source>
+        <translation>min %1  max %2  mean %3</translation>
+    </message>
+</context>
+<context>
+    <name>trend::TrendWatch</name>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>串口已关闭, 监视已停止</source>
+        <translation>Serial port closed, watch stopped</translation>
+    </message>
+    <message>
+        <source>串口已断开(设备不见了), 监视已停止</source>
+        <translation>Serial port lost (device gone), watch stopped</translation>
+    </message>
+    <message>
+        <source>日志出错, 监视已停止: %1</source>
+        <translation>Log failed, watching stopped: %1</translation>
+    </message>
+    <message>
+        <source>曲线窗口已关闭, 监视已停止</source>
+        <translation>Trend window closed, watching stopped</translation>
+    </message>
+    <message>
+        <source>串口未打开!</source>
+        <translation>Serial port is not open!</translation>
+    </message>
+</context>
+<context>
+    <name>trend::TrendWindow</name>
+    <message>
+        <source>最近 1 分钟</source>
+        <translation>Last 1 min</translation>
+    </message>
+    <message>
+        <source>最近 10 分钟</source>
+        <translation>Last 10 min</translation>
+    </message>
+    <message>
+        <source>最近 1 小时</source>
+        <translation>Last 1 h</translation>
+    </message>
+    <message>
+        <source>最近 24 小时</source>
+        <translation>Last 24 h</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>实时曲线</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>在监视框显示</source>
+        <translation>Show in monitor</translation>
+    </message>
+    <message>
+        <source>跟随最新</source>
+        <translation>Follow latest</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>日志文件夹...</source>
+        <translation>Log folder...</translation>
+    </message>
+    <message>
+        <source>间隔</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>监视中 (站地址 %1). 间隔不能短于一次通信在当前波特率下所需的 %2 秒, 已设为 %2 秒</source>
+        <translation>Watching (station %1). The interval cannot be shorter than the %2 s one exchange takes at this baud rate; set to %2 s</translation>
+    </message>
+    <message>
+        <source>监视中, 每 %1 秒一次</source>
+        <translation>Watching, every %1 s</translation>
+    </message>
+    <message>
+        <source>日志: %1</source>
+        <translation>Log: %1</translation>
+    </message>
+    <message>
+        <source>采样 %1   无应答 %2</source>
+        <translation>Samples %1   No reply %2</translation>
+    </message>
+    <message>
+        <source>日志文件夹</source>
+        <translation>Log folder</translation>
+    </message>
+    <message>
+        <source>无法保存图片 %1</source>
+        <translation>Cannot save image %1</translation>
+    </message>
+    <message>
+        <source>线路占用 %1</source>
+        <translation>Line held %1</translation>
     </message>
 </context>
 </TS>

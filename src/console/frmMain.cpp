@@ -9,6 +9,7 @@
 #include "MonitorRecord.h"
 #include "MonitorView.h"
 #include "Replies.h"
+#include "StatsInstall.h"
 #include "TrendInstall.h"
 #include "scan/view/StationScanner.h"
 #include "platform/MessageBox.h"
@@ -74,6 +75,7 @@ frmMain::frmMain(line::Line& line, QWidget* parent) : QWidget(parent), line_(lin
 
     Load();
     InstallTrend(*this, line_);
+    InstallStats(*this, line_);
 }
 
 frmMain::~frmMain() {

@@ -17,6 +17,7 @@ namespace trend {
 QString TrendWatch::StoppedByUser() { return tr("已停止"); }
 QString TrendWatch::PortClosed() { return tr("串口已关闭, 监视已停止"); }
 QString TrendWatch::PortLost() { return tr("串口已断开(设备不见了), 监视已停止"); }
+QString TrendWatch::LogFailed(const QString& reason) { return tr("日志出错, 监视已停止: %1").arg(reason); }
 QString TrendWatch::WindowClosed() { return tr("曲线窗口已关闭, 监视已停止"); }
 
 LocalStamp TrendWatch::LocalNow() {
@@ -29,6 +30,10 @@ TrendWatch::TrendWatch(line::Line& line, WallClock wall, QObject* parent)
     connect(slotTimer_, &platform::Timer::timeout, this, &TrendWatch::OnSlot);
     connect(&line_.Requests(), &line::Exchange::Lost, this, [this] {
         if (watching_) End(PortLost());
+    });
+    // A sync the log's own timer made failed: the lines since are not safe.
+    connect(&log_, &LogWriter::Broken, this, [this](const QString& why) {
+        if (watching_) End(LogFailed(why), true);
     });
 }
 
@@ -147,15 +152,16 @@ void TrendWatch::Record(platform::Tick sentAt, const Readings& readings, bool mi
         samples_.Append(seconds, readings);
     const bool written = log_.Append(CsvLine(stamp, missed ? Readings{} : readings));
     emit SampleAdded();
-    if (!written) End(tr("无法写入日志 %1, 监视已停止").arg(log_.Path()));
+    if (!written) End(LogFailed(log_.ErrorString()), true);
 }
 
-void TrendWatch::End(const QString& why) {
+void TrendWatch::End(const QString& why, bool logFailureSaid) {
     watching_ = false;
     slotTimer_->stop();
     line_.Requests().Withdraw(line::Origin::Poll);
-    log_.Close();
-    emit Stopped(why);
+    // The last sync may fail too: a log said to be whole must be.
+    const bool closed = log_.Close();
+    emit Stopped(closed || logFailureSaid ? why : why + QLatin1Char(' ') + LogFailed(log_.ErrorString()));
 }
 
 }  // namespace trend

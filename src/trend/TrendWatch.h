@@ -77,6 +77,7 @@ public:
     static QString PortClosed();
     static QString PortLost();
     static QString WindowClosed();
+    static QString LogFailed(const QString& reason);
 
 signals:
     void SampleAdded();
@@ -90,7 +91,7 @@ private:
                 platform::Tick sentAt);
     void Record(platform::Tick sentAt, const Readings& readings, bool missed);
     void ArmNextSlot();
-    void End(const QString& why);
+    void End(const QString& why, bool logFailureSaid = false);
 
     line::Line& line_;
     WallClock wall_;
