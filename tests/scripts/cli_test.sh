@@ -69,6 +69,10 @@ expect 0 'Usage: kv27-sim.*--version' - 0 -- "$sim" --help
 
 expect 1 - '^No display.*xvfb-run -a \./run' 1 -- "$src/run"
 expect 1 - '^No display' 1 -- "$src/run" --no-sim
+# The console's own options pass through ./run, so they meet the same check.
+expect 1 - '^No display' 1 -- "$src/run" --lang en
+expect 1 - '^No display' 1 -- "$src/run" --no-sim --lang en
+expect 0 'goes to the console' - 0 -- "$src/run" --help
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
