@@ -576,6 +576,37 @@
         <source>串口已断开: COM%1</source>
         <translation>Serial port lost: COM%1</translation>
     </message>
+    <message>
+        <source>有串口, 但都无法打开 (原因见监视框)</source>
+        <translation>Serial ports exist, but none could be opened (the monitor says why)</translation>
+    </message>
+</context>
+<context>
+    <name>platform::ErrorWords</name>
+    <message>
+        <source>文件或文件夹不存在</source>
+        <translation>No such file or directory</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message>
+        <source>不允许的操作</source>
+        <translation>Operation not permitted</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>No space left on device</translation>
+    </message>
+    <message>
+        <source>只读文件系统</source>
+        <translation>Read-only file system</translation>
+    </message>
+    <message>
+        <source>设备或资源忙</source>
+        <translation>Device or resource busy</translation>
+    </message>
 </context>
 <context>
     <name>startup::SplashPicture</name>

@@ -1,6 +1,7 @@
 #include "MonitorRecord.h"
 
 #include "MonitorView.h"
+#include "platform/ErrorWords.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -56,7 +57,8 @@ void MonitorRecord::Save() {
     if (path.isEmpty()) return;
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && Write(file, view_.Utf8(), kLineBreak) && file.commit()) return;
-    platform::MessageBox(tr("保存失败: ") + QDir::toNativeSeparators(path) + QLatin1Char('\n') + file.errorString(),
+    platform::MessageBox(tr("保存失败: ") + QDir::toNativeSeparators(path) + QLatin1Char('\n') +
+                             platform::ErrorWords::InUserLanguage(file.errorString()),
                          platform::MsgIcon::Information);
 }
 

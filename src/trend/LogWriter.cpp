@@ -1,5 +1,6 @@
 #include "LogWriter.h"
 
+#include "platform/ErrorWords.h"
 #include "platform/Timer.h"
 
 #include <QDir>
@@ -47,13 +48,17 @@ bool LogWriter::Open(const QString& folder, const QString& fileName, const std::
                 SyncNow();
                 return true;
             }
-            error = tr("无法写入 %1: %2").arg(QDir::toNativeSeparators(file_.fileName()), file_.errorString());
+            error = tr("无法写入 %1: %2")
+                        .arg(QDir::toNativeSeparators(file_.fileName()),
+                             platform::ErrorWords::InUserLanguage(file_.errorString()));
             file_.close();
             return false;
         }
         if (!file_.exists()) break;
     }
-    error = tr("无法创建 %1: %2").arg(QDir::toNativeSeparators(file_.fileName()), file_.errorString());
+    error =
+        tr("无法创建 %1: %2")
+            .arg(QDir::toNativeSeparators(file_.fileName()), platform::ErrorWords::InUserLanguage(file_.errorString()));
     return false;
 }
 
