@@ -245,6 +245,106 @@
         <source>扫描本线路上的站点1到247, 列出每个站点的地址和ID (Ctrl+Shift+F)</source>
         <translation>Scan stations 1 to 247 on this line and list each station&apos;s address and ID (Ctrl+Shift+F)</translation>
     </message>
+    <message>
+        <source>读取 CH1 温度</source>
+        <translation>Read CH1 temperature</translation>
+    </message>
+    <message>
+        <source>读取 CH2 温度</source>
+        <translation>Read CH2 temperature</translation>
+    </message>
+    <message>
+        <source>读取 CH3 温度</source>
+        <translation>Read CH3 temperature</translation>
+    </message>
+    <message>
+        <source>读取 CH4 温度</source>
+        <translation>Read CH4 temperature</translation>
+    </message>
+    <message>
+        <source>读取所有温度</source>
+        <translation>Read all temperatures</translation>
+    </message>
+    <message>
+        <source>设置 CH1 偏移值</source>
+        <translation>Set CH1 offset</translation>
+    </message>
+    <message>
+        <source>设置 CH2 偏移值</source>
+        <translation>Set CH2 offset</translation>
+    </message>
+    <message>
+        <source>设置 CH3 偏移值</source>
+        <translation>Set CH3 offset</translation>
+    </message>
+    <message>
+        <source>设置 CH4 偏移值</source>
+        <translation>Set CH4 offset</translation>
+    </message>
+    <message>
+        <source>读取 CH1 偏移值</source>
+        <translation>Read CH1 offset</translation>
+    </message>
+    <message>
+        <source>读取 CH2 偏移值</source>
+        <translation>Read CH2 offset</translation>
+    </message>
+    <message>
+        <source>读取 CH3 偏移值</source>
+        <translation>Read CH3 offset</translation>
+    </message>
+    <message>
+        <source>读取 CH4 偏移值</source>
+        <translation>Read CH4 offset</translation>
+    </message>
+    <message>
+        <source>设置所有偏移值</source>
+        <translation>Set all offsets</translation>
+    </message>
+    <message>
+        <source>读取所有偏移值</source>
+        <translation>Read all offsets</translation>
+    </message>
+    <message>
+        <source>偏移值输入清零</source>
+        <translation>Clear the offset entries</translation>
+    </message>
+    <message>
+        <source>设置站地址</source>
+        <translation>Set station address</translation>
+    </message>
+    <message>
+        <source>读取站地址</source>
+        <translation>Read station address</translation>
+    </message>
+    <message>
+        <source>设置模块波特率</source>
+        <translation>Set module baud rate</translation>
+    </message>
+    <message>
+        <source>读取模块波特率</source>
+        <translation>Read module baud rate</translation>
+    </message>
+    <message>
+        <source>设置模块停止位</source>
+        <translation>Set module stop bits</translation>
+    </message>
+    <message>
+        <source>读取模块停止位</source>
+        <translation>Read module stop bits</translation>
+    </message>
+    <message>
+        <source>设置模块校验</source>
+        <translation>Set module parity</translation>
+    </message>
+    <message>
+        <source>读取模块校验</source>
+        <translation>Read module parity</translation>
+    </message>
+    <message>
+        <source>读取 ID</source>
+        <translation>Read ID</translation>
+    </message>
 </context>
 <context>
     <name>console::MonitorRecord</name>

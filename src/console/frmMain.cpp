@@ -10,6 +10,7 @@
 #include "Replies.h"
 #include "TrendInstall.h"
 #include "StationScanner.h"
+#include "WindowAccessible.h"
 #include "detect/cAutoComm.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -61,6 +62,7 @@ frmMain::frmMain(serial::SerialLibrary* library, QWidget* parent) : QWidget(pare
     setWindowIcon(AppIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
+    WindowAccessible::Install(*this);
     ui_.Build(this);
     MonitorRecord::Install(*ui_.Monitor());
 
