@@ -368,6 +368,10 @@
         <source>保存失败: </source>
         <translation>Save failed: </translation>
     </message>
+    <message>
+        <source>已保存: </source>
+        <translation>Saved: </translation>
+    </message>
 </context>
 <context>
     <name>console::MonitorView</name>
