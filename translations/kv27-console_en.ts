@@ -385,6 +385,21 @@
     </message>
 </context>
 <context>
+    <name>console::PortProblems</name>
+    <message>
+        <source>%1 不是串口</source>
+        <translation>%1 is not a serial port</translation>
+    </message>
+    <message>
+        <source>无法打开 %1</source>
+        <translation>cannot open %1</translation>
+    </message>
+    <message>
+        <source>COM%1 无法使用: %2</source>
+        <translation>COM%1 unusable: %2</translation>
+    </message>
+</context>
+<context>
     <name>console::Replies</name>
     <message>
         <source>错误</source>

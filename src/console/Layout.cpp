@@ -2,6 +2,7 @@
 #include "ControlNames.h"
 
 #include "MonitorView.h"
+#include "PortListBox.h"
 #include "platform/Fonts.h"
 #include "protocol/RegisterMap.h"
 
@@ -187,7 +188,7 @@ QWidget* Create(const ControlSpec& c, QWidget* parent) {
             return t;
         }
         case Kind::List: {
-            auto* l = new QComboBox(parent);
+            auto* l = std::string_view(c.name) == ctl::ComboPort ? new PortListBox(parent) : new QComboBox(parent);
             l->setEditable(false);
             return l;
         }

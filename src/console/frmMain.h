@@ -2,6 +2,7 @@
 
 #include "Layout.h"
 #include "MonitorLine.h"
+#include "PortProblems.h"
 
 #include <QHash>
 #include <QString>
@@ -83,7 +84,10 @@ private:
     void Load();
     void Unload();
     void ConnectSignals();
-    void FillPortList();
+    // Lists the ports that open; `again`: the list is made anew while the
+    // window runs, keeping the selected port and asking nothing modal.
+    void FillPortList(bool again = false);
+    void RemakePortList();
     void OpenPort();
     void ClosePort();
     void ClearMonitor();
@@ -100,6 +104,7 @@ private:
     std::unique_ptr<serial::cComm> oComm;
     std::unique_ptr<Exchange> exchange_;
     QHash<QWidget*, bool> heldState_;
+    PortProblems portProblems_;
     std::unique_ptr<Commands> commands_;
     std::unique_ptr<Replies> replies_;
     std::unique_ptr<AutoFind> autoFind_;

@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
         std::fputs("kv27-console: the English texts could not be loaded; showing Chinese\n", stderr);
     // The one place that picks the real serial ports; the window and
     // everything below it only know the line library's interface.
-    library = std::make_unique<serial::QtSerialLibrary>(serial::PortMap::Load(QCoreApplication::applicationName()));
+    const QString name = QCoreApplication::applicationName();
+    library = std::make_unique<serial::QtSerialLibrary>(serial::PortMap::Load(name),
+                                                        [name] { return serial::PortMap::Load(name); });
     startup::Main([&library] {
         auto* window = new console::frmMain(library.get());
         window->setAttribute(Qt::WA_DeleteOnClose);
