@@ -2,7 +2,7 @@
 
 #include "PortPanel.h"
 #include "console/frmMain.h"
-#include "serial/QtSerialLibrary.h"
+#include "startup/LineLibrary.h"
 #include "serial/cComm.h"
 #include "startup/Main.h"
 
@@ -15,7 +15,8 @@ constexpr int kCom = 1;
 constexpr int kBaud9600Position = 5;
 }  // namespace
 
-ConsoleSession::ConsoleSession(const std::string& device) {
+ConsoleSession::ConsoleSession(const std::string& device)
+    : library_(std::make_unique<startup::LineLibrary>(QString::fromLatin1(kApp))) {
     QApplication::setApplicationName(QString::fromLatin1(kApp));
     settings_.Write(QString::fromLatin1(kApp), {{kCom, device}}, 0, kBaud9600Position);
 }
@@ -28,11 +29,11 @@ ConsoleSession::~ConsoleSession() {
 void ConsoleSession::Start(std::function<void(console::frmMain&)> beforeShow, std::function<void()> due) {
     startup::Main([this, beforeShow, due] {
         if (due) due();
-        library_ = std::make_unique<serial::QtSerialLibrary>(serial::PortMap::Load(QString::fromLatin1(kApp)));
-        window_ = new console::frmMain(library_.get());
+        window_ = new console::frmMain(&library_->Get());
         if (beforeShow) beforeShow(*window_);
         window_->show();
     });
+    library_->MakeSoon();
 }
 
 bool ConsoleSession::WaitForWindow(int ms) {

@@ -1,7 +1,7 @@
 #include "console/frmMain.h"
-#include "serial/QtSerialLibrary.h"
 #include "startup/CommandLine.h"
 #include "startup/Display.h"
+#include "startup/LineLibrary.h"
 #include "startup/Main.h"
 #include "startup/Translation.h"
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
     // Made before the application object so that it outlives every window.
-    std::unique_ptr<serial::QtSerialLibrary> library;
+    std::unique_ptr<startup::LineLibrary> library;
     quietStart() = !display;
     qtHandler() = qInstallMessageHandler(StartMessages);
     QApplication app(qtArgc, qtArgv.data());
@@ -96,13 +96,12 @@ int main(int argc, char** argv) {
         std::fputs("kv27-console: the English texts could not be loaded; showing Chinese\n", stderr);
     // The one place that picks the real serial ports; the window and
     // everything below it only know the line library's interface.
-    const QString name = QCoreApplication::applicationName();
-    library = std::make_unique<serial::QtSerialLibrary>(serial::PortMap::Load(name),
-                                                        [name] { return serial::PortMap::Load(name); });
+    library = std::make_unique<startup::LineLibrary>(QCoreApplication::applicationName());
     startup::Main([&library] {
-        auto* window = new console::frmMain(library.get());
+        auto* window = new console::frmMain(&library->Get());
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
     });
+    library->MakeSoon();
     return app.exec();
 }
