@@ -50,8 +50,9 @@ TrendChart::TrendChart(QWidget* parent) : QWidget(parent), plot_(new QCustomPlot
     plot_->axisRect()->insetLayout()->take(plot_->legend);
     plot_->plotLayout()->addElement(1, 0, plot_->legend);
     plot_->plotLayout()->setRowStretchFactor(1, kLegendRowStretch);
-    plot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    // The wrap first: setting the fill order lays the entries out anew by it.
     plot_->legend->setWrap(kLegendColumns);
+    plot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
     plot_->legend->setBorderPen(Qt::NoPen);
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot_->setNoAntialiasingOnDrag(true);

@@ -36,6 +36,7 @@ TEST(TrendChart, TheViewSpansTheRunUntilTheSpanIsFull) {
 TEST(TrendChart, TheLegendStandsBesideTheDataNotOverIt) {
     console::TrendChart chart;
     chart.resize(900, 500);
+    chart.show();  // the plot takes its size from the layout when shown
     trend::SampleStore store;
     for (double t = 0; t < 60; ++t) store.Append(t, {250, -200, 123, 0});
     chart.Update(store);
@@ -46,8 +47,14 @@ TEST(TrendChart, TheLegendStandsBesideTheDataNotOverIt) {
     EXPECT_FALSE(legend.isEmpty());
     EXPECT_FALSE(legend.intersects(plot->axisRect()->rect())) << "the legend lies over the lines";
     EXPECT_TRUE(plot->rect().contains(legend)) << "the legend is cut off";
-    for (int i = 0; i < plot->graphCount(); ++i)
-        EXPECT_TRUE(plot->legend->hasItemWithPlottable(plot->graph(i))) << "CH" << i + 1;
+    // Two channels to a line, each entry whole.
+    EXPECT_EQ(plot->legend->rowCount(), 2);
+    EXPECT_EQ(plot->legend->columnCount(), 2);
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        QCPAbstractLegendItem* entry = plot->legend->itemWithPlottable(plot->graph(i));
+        ASSERT_NE(entry, nullptr) << "CH" << i + 1;
+        EXPECT_GE(entry->outerRect().width(), entry->minimumOuterSizeHint().width()) << "CH" << i + 1 << " is cut";
+    }
 }
 
 }  // namespace
