@@ -1,6 +1,5 @@
 #include "LineLibrary.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 namespace startup {
@@ -9,7 +8,7 @@ LineLibrary::LineLibrary(QString app) : app_(std::move(app)) {}
 LineLibrary::~LineLibrary() = default;
 
 void LineLibrary::MakeSoon() {
-    QTimer::singleShot(0, qApp, [this] { Get(); });
+    QTimer::singleShot(0, &queue_, [this] { Get(); });
 }
 
 serial::QtSerialLibrary& LineLibrary::Get() {

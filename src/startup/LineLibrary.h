@@ -2,6 +2,7 @@
 
 #include "serial/QtSerialLibrary.h"
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -28,6 +29,8 @@ public:
 private:
     QString app_;
     std::unique_ptr<serial::QtSerialLibrary> library_;
+    // The queued making ends with this object: gone before the loop turns, nothing runs.
+    QObject queue_;
 };
 
 }  // namespace startup
