@@ -7,7 +7,6 @@
 #include "console/frmMain.h"
 
 #include <QApplication>
-#include <QSerialPortInfo>
 
 #include <cstdio>
 #include <cstring>
@@ -42,9 +41,6 @@ int Child(int argc, char** argv, const std::string& device) {
     const std::int64_t entered = NowNs();
     QApplication app(argc, argv);
     bench::ConsoleSession console(device);
-    // The console's own port map also lists the system's serial devices; that
-    // listing is part of its start-up, so it is paid here, without opening any.
-    (void)QSerialPortInfo::availablePorts();
     Marks marks;
     app.installEventFilter(&marks);
     std::int64_t due = 0, created = 0;

@@ -2,10 +2,11 @@
 # As root it runs apt-get; otherwise it prints the one line to run and stops.
 
 # librsvg2-bin renders the fixed-size icons from the SVG drawing; qt6-tools-dev
-# (Qt6LinguistTools) and qt6-l10n-tools (lrelease, lupdate) build the English texts.
+# (Qt6LinguistTools) and qt6-l10n-tools (lrelease, lupdate) build the English texts;
+# qt6-translations-l10n puts Qt's own texts (dialog buttons, the file dialog) into Chinese.
 KV27_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
   libgl-dev fonts-wqy-zenhei librsvg2-bin libqcustomplot-dev
-  qt6-tools-dev qt6-l10n-tools)
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
 # Qt Charts (and the OpenGL files it needs) is measured against QCustomPlot in
 # a benchmark; lintian and appstream check the package; at-spi2-core, python3-pyatspi and
 # dbus-daemon let a test read the window as a screen reader does; clang-format

@@ -225,6 +225,8 @@ const std::vector<OptionRow> kOptions = {
      [](SimOptions& o, const std::string& v) { return SetFlag(o.transport.log, v); }},
     {"--help", "", "Other", "show this text and exit", "",
      [](SimOptions& o, const std::string& v) { return SetFlag(o.help, v); }},
+    {"--version", "", "Other", "show the version and exit", "",
+     [](SimOptions& o, const std::string& v) { return SetFlag(o.version, v); }},
 };
 
 }  // namespace
@@ -315,6 +317,14 @@ std::string HelpText() {
         }
     }
     return text + "\n" + std::string(HelpClosing());
+}
+
+std::string VersionText() {
+    // The virtual module comes with the console and carries its version.
+    return "kv27-sim " KV27_VERSION
+           "\n"
+           "Copyright (c) 2026 KV27 console developers\n"
+           "Released under the MIT licence.\n";
 }
 
 std::vector<ModuleConfig> StationConfigs(const SimOptions& options, std::uint16_t randomId) {

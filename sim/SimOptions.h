@@ -24,6 +24,7 @@ struct SimOptions {
     std::vector<std::array<std::int16_t, kChannelCount>> temps;  // one group for all, or one per station
     std::string link;                                            // empty: no symlink
     bool help = false;
+    bool version = false;
 };
 
 // One command-line option. This table is the only description of the options:
@@ -48,6 +49,8 @@ std::string_view HelpClosing();
 std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std::string& error);
 
 std::string HelpText();
+// What --version prints: the program, the console's version, the licence.
+std::string VersionText();
 
 // The modules the options describe, in the order of --address. A single
 // station without --id gets `randomId`; several get IDs derived from their

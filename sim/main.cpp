@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
         std::fputs(HelpText().c_str(), stdout);
         return 0;
     }
+    if (options->version) {
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    }
 
     // Signals are taken by sigwait in this thread only; the server thread inherits the mask.
     sigset_t stopSignals;

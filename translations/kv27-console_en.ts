@@ -245,6 +245,106 @@
         <source>扫描本线路上的站点1到247, 列出每个站点的地址和ID (Ctrl+Shift+F)</source>
         <translation>Scan stations 1 to 247 on this line and list each station&apos;s address and ID (Ctrl+Shift+F)</translation>
     </message>
+    <message>
+        <source>读取 CH1 温度</source>
+        <translation>Read CH1 temperature</translation>
+    </message>
+    <message>
+        <source>读取 CH2 温度</source>
+        <translation>Read CH2 temperature</translation>
+    </message>
+    <message>
+        <source>读取 CH3 温度</source>
+        <translation>Read CH3 temperature</translation>
+    </message>
+    <message>
+        <source>读取 CH4 温度</source>
+        <translation>Read CH4 temperature</translation>
+    </message>
+    <message>
+        <source>读取所有温度</source>
+        <translation>Read all temperatures</translation>
+    </message>
+    <message>
+        <source>设置 CH1 偏移值</source>
+        <translation>Set CH1 offset</translation>
+    </message>
+    <message>
+        <source>设置 CH2 偏移值</source>
+        <translation>Set CH2 offset</translation>
+    </message>
+    <message>
+        <source>设置 CH3 偏移值</source>
+        <translation>Set CH3 offset</translation>
+    </message>
+    <message>
+        <source>设置 CH4 偏移值</source>
+        <translation>Set CH4 offset</translation>
+    </message>
+    <message>
+        <source>读取 CH1 偏移值</source>
+        <translation>Read CH1 offset</translation>
+    </message>
+    <message>
+        <source>读取 CH2 偏移值</source>
+        <translation>Read CH2 offset</translation>
+    </message>
+    <message>
+        <source>读取 CH3 偏移值</source>
+        <translation>Read CH3 offset</translation>
+    </message>
+    <message>
+        <source>读取 CH4 偏移值</source>
+        <translation>Read CH4 offset</translation>
+    </message>
+    <message>
+        <source>设置所有偏移值</source>
+        <translation>Set all offsets</translation>
+    </message>
+    <message>
+        <source>读取所有偏移值</source>
+        <translation>Read all offsets</translation>
+    </message>
+    <message>
+        <source>偏移值输入清零</source>
+        <translation>Clear the offset entries</translation>
+    </message>
+    <message>
+        <source>设置站地址</source>
+        <translation>Set station address</translation>
+    </message>
+    <message>
+        <source>读取站地址</source>
+        <translation>Read station address</translation>
+    </message>
+    <message>
+        <source>设置模块波特率</source>
+        <translation>Set module baud rate</translation>
+    </message>
+    <message>
+        <source>读取模块波特率</source>
+        <translation>Read module baud rate</translation>
+    </message>
+    <message>
+        <source>设置模块停止位</source>
+        <translation>Set module stop bits</translation>
+    </message>
+    <message>
+        <source>读取模块停止位</source>
+        <translation>Read module stop bits</translation>
+    </message>
+    <message>
+        <source>设置模块校验</source>
+        <translation>Set module parity</translation>
+    </message>
+    <message>
+        <source>读取模块校验</source>
+        <translation>Read module parity</translation>
+    </message>
+    <message>
+        <source>读取 ID</source>
+        <translation>Read ID</translation>
+    </message>
 </context>
 <context>
     <name>console::MonitorRecord</name>
@@ -268,6 +368,10 @@
         <source>保存失败: </source>
         <translation>Save failed: </translation>
     </message>
+    <message>
+        <source>已保存: </source>
+        <translation>Saved: </translation>
+    </message>
 </context>
 <context>
     <name>console::MonitorView</name>
@@ -278,6 +382,21 @@
     <message>
         <source>全选</source>
         <translation>Select all</translation>
+    </message>
+</context>
+<context>
+    <name>console::PortProblems</name>
+    <message>
+        <source>%1 不是串口</source>
+        <translation>%1 is not a serial port</translation>
+    </message>
+    <message>
+        <source>无法打开 %1</source>
+        <translation>cannot open %1</translation>
+    </message>
+    <message>
+        <source>COM%1 无法使用: %2</source>
+        <translation>COM%1 unusable: %2</translation>
     </message>
 </context>
 <context>
@@ -367,6 +486,37 @@
     <message>
         <source>串口已断开: COM%1</source>
         <translation>Serial port lost: COM%1</translation>
+    </message>
+    <message>
+        <source>有串口, 但都无法打开 (原因见监视框)</source>
+        <translation>Serial ports exist, but none could be opened (the monitor says why)</translation>
+    </message>
+</context>
+<context>
+    <name>platform::ErrorWords</name>
+    <message>
+        <source>文件或文件夹不存在</source>
+        <translation>No such file or directory</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message>
+        <source>不允许的操作</source>
+        <translation>Operation not permitted</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>No space left on device</translation>
+    </message>
+    <message>
+        <source>只读文件系统</source>
+        <translation>Read-only file system</translation>
+    </message>
+    <message>
+        <source>设备或资源忙</source>
+        <translation>Device or resource busy</translation>
     </message>
 </context>
 <context>

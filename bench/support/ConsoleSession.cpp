@@ -3,7 +3,7 @@
 
 #include "PortPanel.h"
 #include "console/frmMain.h"
-#include "serial/QtSerialLibrary.h"
+#include "startup/LineLibrary.h"
 #include "serial/cComm.h"
 #include "startup/Main.h"
 
@@ -16,7 +16,8 @@ constexpr int kCom = 1;
 constexpr int kBaud9600Position = 5;
 }  // namespace
 
-ConsoleSession::ConsoleSession(const std::string& device) {
+ConsoleSession::ConsoleSession(const std::string& device)
+    : library_(std::make_unique<startup::LineLibrary>(QString::fromLatin1(kApp))) {
     QApplication::setApplicationName(QString::fromLatin1(kApp));
     settings_.Write(QString::fromLatin1(kApp), {{kCom, device}}, 0, kBaud9600Position);
 }
@@ -29,11 +30,11 @@ ConsoleSession::~ConsoleSession() {
 void ConsoleSession::Start(std::function<void(console::frmMain&)> beforeShow, std::function<void()> due) {
     startup::Main([this, beforeShow, due] {
         if (due) due();
-        library_ = std::make_unique<serial::QtSerialLibrary>(serial::PortMap::Load(QString::fromLatin1(kApp)));
-        window_ = new TestConsole(library_.get());
+        window_ = new TestConsole(&library_->Get());
         if (beforeShow) beforeShow(*window_);
         window_->show();
     });
+    library_->MakeSoon();
 }
 
 bool ConsoleSession::WaitForWindow(int ms) {

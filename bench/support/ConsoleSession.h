@@ -12,17 +12,18 @@
 namespace console {
 class frmMain;
 }
-namespace serial {
-class QtSerialLibrary;
+namespace startup {
+class LineLibrary;
 }
 
 namespace bench {
 
 // The console as its own main() starts it: splash first, the main window 1.5 s
-// later, settings under the name "kv27-console". Settings are private to the
-// run: [Ports] COM1 is the given device, the saved port position 0 and baud
-// position 5 (9600), so the window comes up with that port selected. The port
-// map comes from the settings as the console's own main() loads it.
+// later, settings under the name "kv27-console", the line library made while
+// the splash stands. Settings are private to the run: [Ports] COM1 is the
+// given device, the saved port position 0 and baud position 5 (9600), so the
+// window comes up with that port selected. The port map comes from the
+// settings and the system as the console's own main() loads it.
 class ConsoleSession {
 public:
     static constexpr const char* kApp = "kv27-console";
@@ -43,7 +44,7 @@ public:
 
 private:
     PrivateSettings settings_;
-    std::unique_ptr<serial::QtSerialLibrary> library_;
+    std::unique_ptr<startup::LineLibrary> library_;
     TestConsole* window_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 #include "ControlNames.h"
 
 #include "MonitorView.h"
+#include "PortListBox.h"
 #include "platform/Fonts.h"
 #include "protocol/RegisterMap.h"
 
@@ -130,6 +131,33 @@ constexpr AccessibleSpec kAccessible[] = {
     {ctl::StopBit, nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端停止位")}, {ctl::Parity, nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端校验")},
     {ctl::bt, nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块波特率")},      {ctl::usart_stop, nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块停止位")},
     {ctl::usart_PS, nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块校验")},
+    // The sending buttons share their captions ("读取", "设置"); each says
+    // what it reads or sets, so that a screen reader tells them apart.
+    {ctl::Command8, QT_TRANSLATE_NOOP("console::Layout", "读取 CH1 温度"), nullptr},
+    {ctl::Command9, QT_TRANSLATE_NOOP("console::Layout", "读取 CH2 温度"), nullptr},
+    {ctl::Command10, QT_TRANSLATE_NOOP("console::Layout", "读取 CH3 温度"), nullptr},
+    {ctl::Command11, QT_TRANSLATE_NOOP("console::Layout", "读取 CH4 温度"), nullptr},
+    {ctl::Command12, QT_TRANSLATE_NOOP("console::Layout", "读取所有温度"), nullptr},
+    {ctl::Command3, QT_TRANSLATE_NOOP("console::Layout", "设置 CH1 偏移值"), nullptr},
+    {ctl::Command13, QT_TRANSLATE_NOOP("console::Layout", "设置 CH2 偏移值"), nullptr},
+    {ctl::Command15, QT_TRANSLATE_NOOP("console::Layout", "设置 CH3 偏移值"), nullptr},
+    {ctl::Command17, QT_TRANSLATE_NOOP("console::Layout", "设置 CH4 偏移值"), nullptr},
+    {ctl::Command2, QT_TRANSLATE_NOOP("console::Layout", "读取 CH1 偏移值"), nullptr},
+    {ctl::Command14, QT_TRANSLATE_NOOP("console::Layout", "读取 CH2 偏移值"), nullptr},
+    {ctl::Command16, QT_TRANSLATE_NOOP("console::Layout", "读取 CH3 偏移值"), nullptr},
+    {ctl::Command18, QT_TRANSLATE_NOOP("console::Layout", "读取 CH4 偏移值"), nullptr},
+    {ctl::Command19, QT_TRANSLATE_NOOP("console::Layout", "设置所有偏移值"), nullptr},
+    {ctl::Command22, QT_TRANSLATE_NOOP("console::Layout", "读取所有偏移值"), nullptr},
+    {ctl::Command24, QT_TRANSLATE_NOOP("console::Layout", "偏移值输入清零"), nullptr},
+    {ctl::Command21, QT_TRANSLATE_NOOP("console::Layout", "设置站地址"), nullptr},
+    {ctl::Command20, QT_TRANSLATE_NOOP("console::Layout", "读取站地址"), nullptr},
+    {ctl::Command6, QT_TRANSLATE_NOOP("console::Layout", "设置模块波特率"), nullptr},
+    {ctl::Command7, QT_TRANSLATE_NOOP("console::Layout", "读取模块波特率"), nullptr},
+    {ctl::Command64, QT_TRANSLATE_NOOP("console::Layout", "设置模块停止位"), nullptr},
+    {ctl::Command65, QT_TRANSLATE_NOOP("console::Layout", "读取模块停止位"), nullptr},
+    {ctl::Command60, QT_TRANSLATE_NOOP("console::Layout", "设置模块校验"), nullptr},
+    {ctl::Command55, QT_TRANSLATE_NOOP("console::Layout", "读取模块校验"), nullptr},
+    {ctl::Command29, QT_TRANSLATE_NOOP("console::Layout", "读取 ID"), nullptr},
 };
 
 constexpr ListSpec kLists[] = {
@@ -160,7 +188,7 @@ QWidget* Create(const ControlSpec& c, QWidget* parent) {
             return t;
         }
         case Kind::List: {
-            auto* l = new QComboBox(parent);
+            auto* l = std::string_view(c.name) == ctl::ComboPort ? new PortListBox(parent) : new QComboBox(parent);
             l->setEditable(false);
             return l;
         }

@@ -1,6 +1,7 @@
 #include "MonitorRecord.h"
 
 #include "MonitorView.h"
+#include "platform/ErrorWords.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -9,7 +10,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <string>
 
@@ -18,11 +21,22 @@ namespace {
 
 const QString kConfig = QStringLiteral("Config");
 const QString kTimesKey = QStringLiteral("MonitorTimes");
+// Where the last record was saved: the next save starts there.
+const QString kFolderKey = QStringLiteral("MonitorFolder");
 // A day of traffic is written in pieces of about this size when its line
 // breaks change, rather than as a second copy of the whole text.
 constexpr std::size_t kWritePieceBytes = 1 << 20;
 
 QString AppName() { return QCoreApplication::applicationName(); }
+
+// The folder the last save went to while it is still there, else the
+// documents folder: never the working directory a launcher happened to leave.
+QString StartFolder() {
+    const QString last = platform::SettingsStore::GetSetting(AppName(), kConfig, kFolderKey).trimmed();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
 
 }  // namespace
 
@@ -52,11 +66,17 @@ void MonitorRecord::Save() {
     const QString suggested = QStringLiteral("kv27-monitor-%1.txt")
                                   .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
     const QString path =
-        platform::SaveFileName(view_.window(), tr("保存监视记录"), suggested, tr("文本文件 (*.txt);;所有文件 (*)"));
+        platform::SaveFileName(view_.window(), tr("保存监视记录"), QDir(StartFolder()).filePath(suggested),
+                               tr("文本文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty()) return;
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && Write(file, view_.Utf8(), kLineBreak) && file.commit()) return;
-    platform::MessageBox(tr("保存失败: ") + QDir::toNativeSeparators(path) + QLatin1Char('\n') + file.errorString(),
+    if (file.open(QIODevice::WriteOnly) && Write(file, view_.Utf8(), kLineBreak) && file.commit()) {
+        platform::SettingsStore::SaveSetting(AppName(), kConfig, kFolderKey, QFileInfo(path).absolutePath());
+        view_.AppendText(tr("已保存: ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+        return;
+    }
+    platform::MessageBox(tr("保存失败: ") + QDir::toNativeSeparators(path) + QLatin1Char('\n') +
+                             platform::ErrorWords::InUserLanguage(file.errorString()),
                          platform::MsgIcon::Information);
 }
 

@@ -8,9 +8,11 @@
 #include "line/Line.h"
 #include "MonitorRecord.h"
 #include "MonitorView.h"
+#include "PortListBox.h"
 #include "Replies.h"
 #include "StatsInstall.h"
 #include "TrendInstall.h"
+#include "WindowAccessible.h"
 #include "scan/view/StationScanner.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -28,6 +30,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 
+#include <algorithm>
 #include <utility>
 
 namespace console {
@@ -63,6 +66,7 @@ frmMain::frmMain(line::Line& line, QWidget* parent) : QWidget(parent), line_(lin
     setWindowIcon(AppIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
+    WindowAccessible::Install(*this);
     ui_.Build(this);
     MonitorRecord::Install(*ui_.Monitor());
 
@@ -100,6 +104,8 @@ void frmMain::ConnectSignals() {
     connect(&exchange, &line::Exchange::Lost, this, &frmMain::OnLineLost);
     // Whoever borrows the line (detection, a scan), the controls follow.
     connect(&exchange, &line::Exchange::HeldChanged, this, &frmMain::SetButtonState);
+    if (auto* ports = qobject_cast<PortListBox*>(ui_.List(ctl::ComboPort)))
+        connect(ports, &PortListBox::AboutToOpen, this, &frmMain::RemakePortList);
     autoFind_->Connect();
 
     connect(ui_.Button(ctl::cmdScan), &QPushButton::clicked, scanner_, &scan::StationScanner::Click);
@@ -117,29 +123,58 @@ void frmMain::Load() {
     ui_.List(ctl::Parity)->setCurrentIndex(0);
     ConnectSignals();
     SetButtonState();
+    // Before the port list, which names in it the devices that did not open.
+    ui_.Monitor()->SetText(tr("本软件不支持43000波特率") + QLatin1Char('\n') + tr("自动查找功能只能接一个设备") +
+                           QLatin1Char('\n'));
     FillPortList();
     const int baud = StoredPosition(kBaudrateKey);
     QComboBox* combt = ui_.List(ctl::Combt);
     combt->setCurrentIndex(baud >= 0 && baud < combt->count() ? baud : 0);
-    ui_.Monitor()->SetText(tr("本软件不支持43000波特率") + QLatin1Char('\n') + tr("自动查找功能只能接一个设备") +
-                           QLatin1Char('\n'));
 }
 
-void frmMain::FillPortList() {
+void frmMain::FillPortList(bool again) {
+    QComboBox* list = ui_.List(ctl::ComboPort);
+    const QString selectedDevice = list->currentData(Qt::ToolTipRole).toString();
+    const QString selectedName = list->currentText();
     std::vector<std::int32_t> ports;
     const std::int32_t count = line_.Port().GetComPortList(ports);
+    ports.resize(static_cast<std::size_t>(std::max(count, 0)));
+    for (const QString& text : portProblems_.Survey(line_.Library(), ports)) AppendMonitor(text);
     if (count <= 0) {
-        platform::MessageBox(tr("未发现串口!"), platform::MsgIcon::Information, tr("警告"));
+        const QString none =
+            portProblems_.AnyUnusable() ? tr("有串口, 但都无法打开 (原因见监视框)") : tr("未发现串口!");
+        if (!again) {
+            platform::MessageBox(none, platform::MsgIcon::Information, tr("警告"));
+        } else if (list->count() > 0) {
+            // The list is opening: no modal box in its way, and said once.
+            list->clear();
+            AppendMonitor(none);
+        }
         return;
     }
-    QComboBox* list = ui_.List(ctl::ComboPort);
     list->clear();
     for (std::int32_t i = 0; i < count; ++i) {
         list->addItem(QStringLiteral("COM%1").arg(ports[i]));
         const QString device = QString::fromStdString(line_.Port().DeviceName(ports[i]));
         if (!device.isEmpty()) list->setItemData(i, device, Qt::ToolTipRole);
     }
+    if (again) {
+        // The port the user chose stays chosen wherever it now stands.
+        const int at =
+            !selectedDevice.isEmpty() ? list->findData(selectedDevice, Qt::ToolTipRole) : list->findText(selectedName);
+        if (at >= 0 && !(selectedDevice.isEmpty() && selectedName.isEmpty())) {
+            list->setCurrentIndex(at);
+            return;
+        }
+    }
     SelectStoredPort(count);
+}
+
+void frmMain::RemakePortList() {
+    // Trying every number closes each; an open port or a borrowed line is not to be disturbed.
+    if (line_.PortOpen() || line_.Requests().Held()) return;
+    line_.Library().Rescan();
+    FillPortList(true);
 }
 
 void frmMain::SelectStoredPort(int count) {
@@ -211,6 +246,8 @@ QString frmMain::OpenFailure(int port, int baud, int result) const {
         case serial::SerialLibrary::OpenError::Busy:
             return head + tr("已被其他程序占用") + (device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
         case serial::SerialLibrary::OpenError::UnsupportedRate: return head + tr("不支持%1波特率").arg(baud);
+        case serial::SerialLibrary::OpenError::NotSerial:
+            return head + PortProblems::Reason(serial::SerialLibrary::OpenError::NotSerial, device);
         default:
             return head + tr("无法设置串口参数") + (device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
     }

@@ -2,6 +2,7 @@
 
 #include "Layout.h"
 #include "MonitorLine.h"
+#include "PortProblems.h"
 
 #include <QString>
 #include <QWidget>
@@ -57,7 +58,10 @@ private:
     void Load();
     void Unload();
     void ConnectSignals();
-    void FillPortList();
+    // Lists the ports that open; `again`: the list is made anew while the
+    // window runs, keeping the selected port and asking nothing modal.
+    void FillPortList(bool again = false);
+    void RemakePortList();
     void OpenPort();
     void ClosePort();
     void ClearMonitor();
@@ -67,6 +71,7 @@ private:
 
     Controls ui_;
     line::Line& line_;
+    PortProblems portProblems_;
     std::unique_ptr<Replies> replies_;
     std::unique_ptr<Commands> commands_;
     AutoFind* autoFind_ = nullptr;  // children: gone with the window

@@ -9,6 +9,7 @@ namespace line {
 
 Line::Line(serial::SerialLibrary& library, QObject* parent)
     : QObject(parent),
+      library_(library),
       poll_(new platform::Timer(this)),
       comm_(std::make_unique<serial::cComm>(library)),
       exchange_(std::make_unique<Exchange>(*comm_)) {

@@ -29,6 +29,7 @@ public:
     explicit Line(serial::SerialLibrary& library, QObject* parent = nullptr);
     ~Line() override;
 
+    serial::SerialLibrary& Library() { return library_; }
     serial::cComm& Port() { return *comm_; }
     const serial::cComm& Port() const { return *comm_; }
     Exchange& Requests() { return *exchange_; }
@@ -45,6 +46,7 @@ public:
     std::unique_ptr<Lease> Borrow();
 
 private:
+    serial::SerialLibrary& library_;
     platform::Timer* poll_;
     std::unique_ptr<serial::cComm> comm_;
     std::unique_ptr<Exchange> exchange_;

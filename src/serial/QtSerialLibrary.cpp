@@ -6,6 +6,7 @@
 #include <QSerialPort>
 
 #ifndef Q_OS_WIN
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -33,6 +34,18 @@ bool IsPseudoTerminal(const QString& device) {
 #endif
 }
 
+#ifndef Q_OS_WIN
+// A character device that opens but is no terminal (/dev/null, /dev/zero).
+// Asked only after the serial port itself refused to open.
+bool IsOtherDevice(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool terminal = ::isatty(fd) != 0;
+    ::close(fd);
+    return !terminal;
+}
+#endif
+
 // Whether the line behind an open port has hung up (its far side is gone).
 bool HungUp(QSerialPort& serial) {
 #ifdef Q_OS_WIN
@@ -53,28 +66,36 @@ struct QtSerialLibrary::Port {
     std::uint32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
 };
 
-QtSerialLibrary::QtSerialLibrary(PortMap map) : map_(std::move(map)) {}
+QtSerialLibrary::QtSerialLibrary(PortMap map, std::function<PortMap()> reload)
+    : map_(std::move(map)), reload_(std::move(reload)) {}
 QtSerialLibrary::~QtSerialLibrary() = default;
+
+void QtSerialLibrary::Rescan() {
+    if (reload_) map_ = reload_();
+}
 
 // Why a device would not open, in the user's terms. QSerialPort reports a
 // missing permission, a lock held by another program and a device opened
 // exclusively elsewhere all as PermissionError; the file's own access rights
-// tell the first apart from the others.
+// tell the first apart from the others. A name that is there but is no
+// terminal (a plain file, a folder, /dev/null) fails with whatever the system
+// said; what the file is tells the user more.
 SerialLibrary::OpenError QtSerialLibrary::Classify(const QString& device, int qtError) {
-    switch (static_cast<QSerialPort::SerialPortError>(qtError)) {
-        case QSerialPort::DeviceNotFoundError: return OpenError::NoDevice;
-        case QSerialPort::PermissionError: {
+    const auto error = static_cast<QSerialPort::SerialPortError>(qtError);
+    if (error == QSerialPort::DeviceNotFoundError) return OpenError::NoDevice;
 #ifndef Q_OS_WIN
-            const QByteArray path = QFile::encodeName(device);
-            if (::access(path.constData(), F_OK) != 0) return OpenError::NoDevice;
-            if (::access(path.constData(), R_OK | W_OK) != 0) return OpenError::PermissionDenied;
+    const QByteArray path = QFile::encodeName(device);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) return OpenError::NoDevice;
+    if (!S_ISCHR(st.st_mode)) return OpenError::NotSerial;
+    if (error == QSerialPort::PermissionError)
+        return ::access(path.constData(), R_OK | W_OK) != 0 ? OpenError::PermissionDenied : OpenError::Busy;
+    if (IsOtherDevice(path)) return OpenError::NotSerial;
 #else
-            Q_UNUSED(device);
+    Q_UNUSED(device);
+    if (error == QSerialPort::PermissionError) return OpenError::Busy;
 #endif
-            return OpenError::Busy;
-        }
-        default: return OpenError::Other;
-    }
+    return OpenError::Other;
 }
 
 SerialLibrary::OpenError QtSerialLibrary::LastOpenError(int port) const {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -18,7 +19,8 @@ namespace serial {
 // QSerialPort's lock file keeps a port that another program holds from opening.
 class QtSerialLibrary : public SerialLibrary {
 public:
-    explicit QtSerialLibrary(PortMap map);
+    // `reload` makes the map anew for Rescan; without it the map stays as given.
+    explicit QtSerialLibrary(PortMap map, std::function<PortMap()> reload = {});
     ~QtSerialLibrary() override;
 
     int sio_open(int port) override;
@@ -35,6 +37,7 @@ public:
 
     OpenError LastOpenError(int port) const override;
     std::string DeviceName(int port) const override { return map_.DeviceFor(port).toStdString(); }
+    void Rescan() override;
     const PortMap& Map() const { return map_; }
 
 private:
@@ -44,6 +47,7 @@ private:
     static OpenError Classify(const QString& device, int qtError);
 
     PortMap map_;
+    std::function<PortMap()> reload_;
     std::map<int, std::unique_ptr<Port>> ports_;
     std::map<int, OpenError> openErrors_;
 };

@@ -26,7 +26,9 @@ public:
     static constexpr int kErrGone = -2;
 
     // Why the last sio_open or sio_ioctl of a port failed.
-    enum class OpenError { None, NoDevice, PermissionDenied, Busy, UnsupportedRate, Other };
+    // NotSerial: the name is there but is no serial device (a plain file, a
+    // folder, /dev/null).
+    enum class OpenError { None, NoDevice, PermissionDenied, Busy, UnsupportedRate, NotSerial, Other };
 
     virtual ~SerialLibrary() = default;
 
@@ -52,6 +54,10 @@ public:
         (void)port;
         return {};
     }
+
+    // Looks again for the system's serial devices, so that an adapter plugged
+    // in since the start gets its number. Called only while no port is open.
+    virtual void Rescan() {}
 };
 
 }  // namespace serial

@@ -9,8 +9,10 @@ namespace startup {
 
 // Puts the console's texts into `language` from now on: every text made after
 // this call (the splash, the main window, messages, monitor lines) is in it.
-// Chinese removes the translation again. False if the English texts could not
-// be loaded, which leaves the console in Chinese.
+// Chinese removes the translation again and puts Qt's own texts (dialog
+// buttons, the file dialog) into Chinese too, where the system has Qt's
+// translations. False if the English texts could not be loaded, which leaves
+// the console in Chinese.
 bool InstallTranslation(Language language);
 
 // [Config] Language of the settings file of `app`: "en" is English; no entry,

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Reads the console's main window the way a screen reader does: through the
 AT-SPI bridge, on a private X server and a private session bus. It checks that
-the monitor's text, a text box's name and a list's current entry can be read,
-and that a line the window writes can be read after it appears.
+the main window is a window, the monitor's text, a text box's name, a list's
+current entry and each button's own name can be read, that a message box's
+button speaks the interface's language (Qt's own texts in Chinese), and that
+a line the window writes can be read after it appears.
 
 Run under dbus-run-session (run-atspi-check.sh does). Every process it starts
 is ended before it returns, whatever happens; a deadline bounds each wait."""
@@ -23,6 +25,7 @@ POLL_S = 0.1
 WINDOW_TITLE = "KV27-N 调试软件"
 START_TEXT = "本软件不支持43000波特率\n自动查找功能只能接一个设备\n"
 # "读取" of channel 1 to the default target address 0.
+READ_CH1 = "读取 CH1 温度"
 SENT_LINE = "发送: \n00 03 00 28 00 01 05 D3\n"
 
 
@@ -139,7 +142,41 @@ def press(node):
     action.doAction(0)
 
 
-def check(frame):
+def alert(app):
+    """A message box of the console, once it is up."""
+    for i in range(app.childCount):
+        window = app.getChildAtIndex(i)
+        if window is not None and window.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
+            return window
+    return None
+
+
+def check_buttons(frame):
+    if frame.getRole() != pyatspi.ROLE_FRAME:
+        raise Failure("the main window reads as %r, not as a window" % frame.getRoleName())
+    names = [node.name for node in walk(frame) if node.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+    for name in ("读取 CH1 温度", "读取 CH4 温度", "设置 CH2 偏移值", "读取 CH2 偏移值", "读取模块波特率"):
+        if name not in names:
+            raise Failure("no button named %r among %r" % (name, names))
+    repeated = sorted({name for name in names if names.count(name) > 1 or not name})
+    if repeated:
+        raise Failure("buttons share a name or have none: %r" % repeated)
+
+
+def check_message_box(app, frame):
+    # A read with the port still closed: the box says so, and its button is Qt's own text.
+    press(find(frame, pyatspi.ROLE_PUSH_BUTTON, name=READ_CH1))
+    box = wait_for("the message box", lambda: alert(app), LINE_WAIT_S)
+    ok = find(box, pyatspi.ROLE_PUSH_BUTTON)
+    if ok is None or ok.name != "确定":
+        raise Failure("the message box's button reads %r, expected '确定'" % (ok.name if ok else None))
+    press(ok)
+    wait_for("the message box to close", lambda: alert(app) is None, LINE_WAIT_S)
+
+
+def check(app, frame):
+    check_buttons(frame)
+    check_message_box(app, frame)
     monitor = wait_for("the monitor", lambda: find(frame, pyatspi.ROLE_TEXT, name="通讯监视"), WAIT_S)
     shown = text_of(monitor)
     if shown != START_TEXT:
@@ -164,8 +201,7 @@ def check(frame):
 
     # A line the window writes later is read too.
     press(wait_for("the open button", lambda: find(frame, pyatspi.ROLE_PUSH_BUTTON, name="打开"), WAIT_S))
-    temperatures = find(frame, pyatspi.ROLE_PANEL, name="实时温度(℃)") or frame
-    press(find(temperatures, pyatspi.ROLE_PUSH_BUTTON, name="读取"))
+    press(find(frame, pyatspi.ROLE_PUSH_BUTTON, name=READ_CH1))
     wait_for("the sent frame in the monitor", lambda: text_of(monitor) == START_TEXT + SENT_LINE, LINE_WAIT_S)
 
 
@@ -186,8 +222,8 @@ def run(console):
                                stderr=open(os.path.join(workdir, "console.log"), "w"), start_new_session=True)
         accessible = wait_for("the console on the accessibility bus", lambda: find_app(app.pid), WAIT_S)
         frame = wait_for("the main window", lambda: main_window(accessible), WAIT_S)
-        check(frame)
-        print("AT-SPI read the monitor, the box names and the lists")
+        check(accessible, frame)
+        print("AT-SPI read the window, the monitor, the box and button names, the lists and a message box")
         return 0
     except Failure as failure:
         print("FAIL:", failure, file=sys.stderr)

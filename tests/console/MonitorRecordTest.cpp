@@ -19,9 +19,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,11 +143,12 @@ TEST_F(RecordWindow, CtrlSAnywhereInTheWindowSavesTheWholeTextAsUtf8) {
     ui().Text(ctl::CH2)->setFocus();
     QTest::keyClick(ui().Text(ctl::CH2), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(suggestions.size(), 1) << "the dialog was asked once";
-    EXPECT_TRUE(suggestions[0].startsWith("kv27-monitor-") && suggestions[0].endsWith(".txt"))
-        << suggestions[0].toStdString();
+    const QString name = QFileInfo(suggestions[0]).fileName();
+    EXPECT_TRUE(name.startsWith("kv27-monitor-") && name.endsWith(".txt")) << suggestions[0].toStdString();
     const QString expected = kStartText + "发送: \n01 03 00 28 00 01 04 02\n接收: \n01 03 02 00 FA 38 07\n";
-    ASSERT_EQ(w->MonitorText(), expected);
     EXPECT_EQ(FileBytes(answer), expected.toUtf8()) << "UTF-8 with this platform's line breaks";
+    EXPECT_EQ(w->MonitorText(), expected + "已保存: " + QDir::toNativeSeparators(answer) + "\n")
+        << "the monitor says where it went";
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -170,6 +174,35 @@ TEST_F(RecordWindow, ASaveReplacesAnOldFileCancelWritesNothingAndAFailureIsTold)
     EXPECT_TRUE(boxes.boxes[0].text.startsWith("保存失败: ")) << boxes.boxes[0].text.toStdString();
     EXPECT_TRUE(boxes.boxes[0].text.contains("record.txt")) << boxes.boxes[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(answer));
+}
+
+// The dialog opens in the documents folder (never the directory the console
+// was started from), then where the last record went while that is there.
+TEST_F(RecordWindow, TheDialogStartsInTheLastFolderUsedElseTheDocumentsFolder) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString first = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    QDir(dir.path()).mkdir("records");
+    const QString records = dir.filePath("records");
+    struct Step {
+        QString answer;      // where the user saves; empty: cancels
+        QString startedIn;   // where the dialog opened
+        bool removeRecords;  // the folder of the last save goes away first
+    } steps[] = {
+        {records + "/a.txt", first, false},      {"", records, false},  // cancelling changes nothing
+        {dir.filePath("b.txt"), records, false}, {"", dir.path(), false}, {"", first, true},
+    };
+    for (const Step& step : steps) {
+        if (step.removeRecords) QDir(dir.path()).removeRecursively();
+        suggestions.clear();
+        answer = step.answer;
+        record().SaveAction()->trigger();
+        ASSERT_EQ(suggestions.size(), 1);
+        EXPECT_EQ(QFileInfo(suggestions[0]).absolutePath(), QFileInfo(step.startedIn).absoluteFilePath())
+            << "saving to " << step.answer.toStdString();
+        if (!step.answer.isEmpty())
+            EXPECT_TRUE(w->MonitorText().endsWith("已保存: " + QDir::toNativeSeparators(step.answer) + "\n"));
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST(MonitorRecordWrite, LineBreaksBecomeTheRequestedOnesAndNothingElseChanges) {

@@ -11,6 +11,7 @@
 #include "trend/TrendWatch.h"
 #include "trend/view/TrendWindow.h"
 #include "console/frmMain.h"
+#include "platform/ErrorWords.h"
 #include "platform/ManualTime.h"
 #include "platform/SettingsStore.h"
 #include "serial/cComm.h"
@@ -19,6 +20,8 @@
 #include "startup/frmSplash.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -197,6 +201,33 @@ TEST(LanguageSwitch, ChineseAgainAfterEnglish) {
     TestConsole w(&lib);
     EXPECT_EQ(w.windowTitle(), "KV27-N 调试软件 WWW.ORVANTA.EXAMPLE V1.1");
     EXPECT_EQ(w.Ui().Button(ctl::Command8)->text(), "读取");
+}
+
+// Qt's own texts follow the interface's language, not the system's: a message
+// box's button and the file dialog's in Chinese, English in English. So do the
+// system's words for the usual causes of a failed file.
+TEST(QtTexts, DialogButtonsAndSystemErrorWordsSpeakTheInterfacesLanguage) {
+    struct Case {
+        Language language;
+        QString ok, cancel, save;
+        QString permission, noSpace;
+    } cases[] = {
+        {Language::Chinese, "确定", "取消", "保存", "没有权限", "磁盘空间不足"},
+        {Language::English, "OK", "Cancel", "Save", "Permission denied", "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(startup::InstallTranslation(c.language));
+        QMessageBox box(QMessageBox::Information, "", "", QMessageBox::Ok);
+        EXPECT_EQ(box.button(QMessageBox::Ok)->text(), c.ok);
+        QDialogButtonBox buttons(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), c.cancel);
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Save)->text(), c.save);
+        // As a QFile says it, in the C library's words (English here).
+        EXPECT_EQ(platform::ErrorWords::InUserLanguage(qt_error_string(EACCES)), c.permission);
+        EXPECT_EQ(platform::ErrorWords::InUserLanguage("/x/y: " + qt_error_string(ENOSPC)), "/x/y: " + c.noSpace);
+        EXPECT_EQ(platform::ErrorWords::InUserLanguage("Unknown error"), "Unknown error") << "anything else stays";
+    }
+    startup::InstallTranslation(Language::Chinese);
 }
 
 // ctest runs this with LANG, LC_ALL and LANGUAGE set to English; without an

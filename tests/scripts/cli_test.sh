@@ -8,6 +8,7 @@ set -uo pipefail
 src=$1
 console=$2
 version=$3
+sim=$4
 
 out=$(mktemp)
 err=$(mktemp)
@@ -53,8 +54,25 @@ expect 2 - "unknown option '--bogus'.*Try 'kv27-console --help'" any -- \
   env QT_QPA_PLATFORM=offscreen "$console" --bogus
 expect 2 - "unknown option 'stray'" any -- env QT_QPA_PLATFORM=offscreen "$console" -platform offscreen stray
 
+# No display and no platform chosen: Qt still judges its own options, then the
+# console says in one line what it needs.
+expect 2 - "unknown option '--bogus'.*Try 'kv27-console --help'" 2 -- "$console" --bogus
+expect 2 - "unknown option 'stray'" 2 -- "$console" -style fusion stray
+expect 1 - '^kv27-console needs a display.*xvfb-run -a kv27-console' 1 -- "$console"
+expect 1 - '^kv27-console needs a display' 1 -- "$console" -style fusion --lang en
+# A display that is named but not there: still one line of ours after Qt's own, no abort.
+expect 1 - 'kv27-console: the display could not be opened \(DISPLAY=:8723\)' any -- \
+  env DISPLAY=:8723 "$console"
+
+expect 0 "^kv27-sim ${version//./\\.}[[:space:]].*MIT" - 0 -- "$sim" --version
+expect 0 'Usage: kv27-sim.*--version' - 0 -- "$sim" --help
+
 expect 1 - '^No display.*xvfb-run -a \./run' 1 -- "$src/run"
 expect 1 - '^No display' 1 -- "$src/run" --no-sim
+# The console's own options pass through ./run, so they meet the same check.
+expect 1 - '^No display' 1 -- "$src/run" --lang en
+expect 1 - '^No display' 1 -- "$src/run" --no-sim --lang en
+expect 0 'goes to the console' - 0 -- "$src/run" --help
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -105,6 +105,7 @@ TEST(SimOptions, RefusesMalformedInput) {
         {"--flood=yes"},
         {"--help", "--nope"},
         {"--echo=1"},
+        {"--version=1"},
     };
     for (const auto& args : bad) {
         std::string error;
@@ -121,7 +122,7 @@ TEST(SimOptions, TheTableDescribesEveryOptionInHelp) {
     const std::string help = HelpText();
     for (const char* name : {"--address", "--baud", "--id", "--temps", "--error-channels", "--restart-guard",
                              "--reset-guard", "--any-line", "--echo", "--link", "--reply-delay", "--split-gap",
-                             "--no-reply", "--bad-crc", "--garbage", "--flood", "--log", "--help"}) {
+                             "--no-reply", "--bad-crc", "--garbage", "--flood", "--log", "--help", "--version"}) {
         const auto& table = OptionTable();
         const auto row = std::find_if(table.begin(), table.end(), [&](const OptionRow& s) { return s.name == name; });
         ASSERT_NE(row, table.end()) << name;

@@ -89,6 +89,21 @@ int FakeSerialLibrary::sio_SetWriteTimeouts(int port, std::uint32_t totalMs) {
     return 0;
 }
 
+serial::SerialLibrary::OpenError FakeSerialLibrary::LastOpenError(int port) const {
+    const auto it = openErrors.find(port);
+    return it == openErrors.end() ? OpenError::Other : it->second;
+}
+
+std::string FakeSerialLibrary::DeviceName(int port) const {
+    const auto it = devices.find(port);
+    return it == devices.end() ? std::string() : it->second;
+}
+
+void FakeSerialLibrary::Rescan() {
+    ++rescans;
+    if (onRescan) onRescan();
+}
+
 Bytes Hex(const std::string& text) {
     Bytes out;
     std::istringstream in(text);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -29,11 +30,15 @@ public:
         std::vector<std::uint32_t> writeTimeoutsAtWrite;
     };
 
-    std::set<int> present;      // port numbers that exist; empty means 1..100
-    std::set<int> refuseOpen;   // exist but will not open (held elsewhere)
-    std::set<int> refuseIoctl;  // open but refuse their line settings
-    std::set<int> refuseWrite;  // open but take no bytes
-    std::set<int> gone;         // open, but the device behind them has vanished
+    std::set<int> present;                // port numbers that exist; empty means 1..100
+    std::set<int> refuseOpen;             // exist but will not open (held elsewhere)
+    std::set<int> refuseIoctl;            // open but refuse their line settings
+    std::set<int> refuseWrite;            // open but take no bytes
+    std::set<int> gone;                   // open, but the device behind them has vanished
+    std::map<int, std::string> devices;   // what DeviceName says of a port; none: empty
+    std::map<int, OpenError> openErrors;  // why a refused port did not open; none: Other
+    int rescans = 0;
+    std::function<void()> onRescan;  // runs at Rescan: a device comes or goes
     std::vector<std::string> calls;
     std::map<int, PortState> ports;
 
@@ -51,6 +56,9 @@ public:
     int sio_write(int port, const char* buf, int len) override;
     int sio_GetWriteTimeouts(int port, std::uint32_t* totalMs) override;
     int sio_SetWriteTimeouts(int port, std::uint32_t totalMs) override;
+    OpenError LastOpenError(int port) const override;
+    std::string DeviceName(int port) const override;
+    void Rescan() override;
 };
 
 // Frames written as hex text: "01 03 02 00 FA 38 07".

@@ -1,5 +1,6 @@
 #include "ScanWindow.h"
 
+#include "platform/WindowPlacement.h"
 #include "protocol/Module1.h"
 
 #include <QCheckBox>
@@ -58,6 +59,8 @@ ScanWindow::ScanWindow(QWidget* parent)
     setWindowTitle(tr("站点扫描"));
     setObjectName(QStringLiteral("frmScan"));
     resize(kWidth, kHeight);
+    // Beside the main window, or where the user last left it.
+    if (parent) platform::WindowPlacement::Install(*this, *parent, QStringLiteral("Scan"));
     start_->setObjectName(QStringLiteral("cmdStartScan"));
     stop_->setObjectName(QStringLiteral("cmdStopScan"));
     turnaround_->setObjectName(QStringLiteral("Turnaround"));

@@ -16,6 +16,12 @@ constexpr double kLineWidth = 1;
 // tenth of a degree, so a steady channel is not drawn as noise.
 constexpr double kValueMargin = 0.05;
 constexpr double kMinValueSpan = 0.5;
+// Until the run is as long as the span, the view spans the run, no shorter
+// than this.
+constexpr double kMinViewSeconds = 1;
+constexpr int kLegendColumns = 2;
+// The legend's row takes only the height it needs.
+constexpr double kLegendRowStretch = 0.001;
 
 QString Degrees(double v) { return QString::number(v, 'f', 1); }
 
@@ -38,8 +44,16 @@ TrendChart::TrendChart(QWidget* parent) : QWidget(parent), plot_(new QCustomPlot
     plot_->xAxis->setTicker(ticker);
     plot_->xAxis->setLabel(tr("时间 (自开始)"));
     plot_->yAxis->setLabel(tr("温度 (°C)"));
+    // The legend stands in a row of its own under the chart, two channels to
+    // a line: inside the chart it covered the lines' first minutes.
     plot_->legend->setVisible(true);
-    plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    plot_->axisRect()->insetLayout()->take(plot_->legend);
+    plot_->plotLayout()->addElement(1, 0, plot_->legend);
+    plot_->plotLayout()->setRowStretchFactor(1, kLegendRowStretch);
+    // The wrap first: setting the fill order lays the entries out anew by it.
+    plot_->legend->setWrap(kLegendColumns);
+    plot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    plot_->legend->setBorderPen(Qt::NoPen);
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot_->setNoAntialiasingOnDrag(true);
     // Antialiased lines through tens of thousands of points cost more than a
@@ -95,11 +109,11 @@ void TrendChart::SetLegend(const SampleStore& store) {
 
 void TrendChart::FitView() {
     const double last = (store_ && store_->Size()) ? store_->Times().back() : 0;
-    if (span_ > 0) {
-        plot_->xAxis->setRange(std::max(0.0, last - span_), std::max(span_, last));
-    } else {
-        plot_->xAxis->setRange(0, std::max(last, 1.0));
-    }
+    // A run shorter than the span fills the view rather than a corner of it.
+    if (span_ > 0 && last > span_)
+        plot_->xAxis->setRange(last - span_, last);
+    else
+        plot_->xAxis->setRange(0, std::max(last, kMinViewSeconds));
     // The value axis fits what is in view.
     bool any = false;
     QCPRange values;

@@ -13,8 +13,9 @@ namespace trend {
 
 // The chart of a watch: the four channels in °C against the time since the
 // start, gaps as breaks in the lines, a legend with each channel's last,
-// minimum, maximum and mean. Follows the newest samples over a span until the
-// user drags or zooms; ShowWholeRun shows everything.
+// minimum, maximum and mean under the chart. Follows the newest samples over a
+// span (the whole run while it is shorter) until the user drags or zooms;
+// ShowWholeRun shows everything.
 class TrendChart : public QWidget {
     Q_OBJECT
 public:

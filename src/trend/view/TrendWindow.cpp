@@ -2,6 +2,7 @@
 
 #include "TrendChart.h"
 #include "trend/TrendWatch.h"
+#include "platform/WindowPlacement.h"
 #include "platform/SettingsStore.h"
 
 #include <QCheckBox>
@@ -59,6 +60,8 @@ TrendWindow::TrendWindow(TrendWatch& watch, AddressSource address, QWidget* pare
     : QWidget(parent, Qt::Window), watch_(watch), address_(std::move(address)) {
     setWindowTitle(tr("实时曲线"));
     resize(kInitialWidth, kInitialHeight);
+    // Beside the main window, or where the user last left it.
+    if (parent) platform::WindowPlacement::Install(*this, *parent, QStringLiteral("Trend"));
     Build();
     ConnectSignals();
     SetRunning(false);

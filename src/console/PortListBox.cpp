@@ -1,0 +1,10 @@
+#include "PortListBox.h"
+
+namespace console {
+
+void PortListBox::showPopup() {
+    emit AboutToOpen();
+    QComboBox::showPopup();
+}
+
+}  // namespace console

@@ -1,0 +1,96 @@
+// Where an added window opens: beside its owner inside the screen's free
+// area, never off it, and where the user left it the next time.
+#include "QtPrinters.h"
+#include "platform/SettingsStore.h"
+#include "platform/WindowPlacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::WindowPlacement;
+constexpr int kGap = WindowPlacement::kGapPx;
+
+TEST(WindowPlacement, BesideTheOwnerInsideTheFreeArea) {
+    // A 1600 x 1000 screen with a 40-pixel panel at the top.
+    const QRect free(0, 40, 1600, 960);
+    struct Case {
+        const char* what;
+        QRect owner;
+        QSize size;
+        QRect expected;
+    } cases[] = {
+        {"room on the right", QRect(100, 100, 460, 660), QSize(900, 560), QRect(568, 100, 900, 560)},
+        {"room on the left only", QRect(1000, 100, 460, 660), QSize(900, 560), QRect(1000 - kGap - 900, 100, 900, 560)},
+        {"owner low: slid up to stay on screen", QRect(100, 700, 460, 280), QSize(900, 560),
+         QRect(568, 1000 - 560, 900, 560)},
+        {"owner under the panel: the window stays below the panel", QRect(100, 0, 460, 660), QSize(900, 560),
+         QRect(568, 40, 900, 560)},
+        {"no side is wide enough: below", QRect(400, 40, 800, 300), QSize(900, 560), QRect(400, 340 + kGap, 900, 560)},
+        // Nowhere beside it: inside the screen, covering the owner least.
+        {"too big for any side", QRect(500, 300, 600, 400), QSize(1200, 800), QRect(400, 200, 1200, 800)},
+        {"larger than the screen: shrunk", QRect(100, 100, 460, 660), QSize(2000, 1200), QRect(0, 40, 1600, 960)},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = WindowPlacement::Beside(c.owner, c.size, free);
+        EXPECT_EQ(placed, c.expected) << c.what;
+        EXPECT_TRUE(free.contains(placed)) << c.what;
+    }
+}
+
+TEST(WindowPlacement, InsideMovesAFrameOntoTheScreen) {
+    const QRect free(0, 40, 1600, 960);
+    struct Case {
+        QRect frame, expected;
+    } cases[] = {
+        {QRect(100, 100, 300, 200), QRect(100, 100, 300, 200)},
+        {QRect(1500, 900, 300, 200), QRect(1300, 800, 300, 200)},
+        {QRect(-500, -10, 300, 200), QRect(0, 40, 300, 200)},
+        {QRect(-5000, 5000, 3000, 2000), QRect(0, 40, 1600, 960)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WindowPlacement::Inside(c.frame, free), c.expected) << c.frame;
+}
+
+// With real windows: the first showing is beside the owner on its screen, the
+// next window opens where the user left the last one, and a place remembered
+// off the screen (a screen since removed) comes back onto it.
+TEST(WindowPlacement, RealWindowsOpenBesideThenWhereTheyWereLeft) {
+    QWidget owner;
+    owner.setGeometry(20, 20, 300, 200);
+    owner.show();
+    const QRect free = owner.screen()->availableGeometry();
+    {
+        QWidget added(&owner, Qt::Window);
+        added.resize(200, 150);
+        WindowPlacement::Install(added, owner, QStringLiteral("Test"));
+        added.show();
+        const QRect frame = added.frameGeometry();
+        EXPECT_TRUE(free.contains(frame)) << frame << " on " << free;
+        EXPECT_FALSE(frame.intersects(owner.frameGeometry())) << frame;
+        added.move(free.left() + 30, free.bottom() - 200);
+        added.hide();
+    }
+    const QString stored = platform::SettingsStore::GetSetting(QCoreApplication::applicationName(),
+                                                               QStringLiteral("Windows"), QStringLiteral("Test"));
+    EXPECT_FALSE(stored.isEmpty());
+    {
+        QWidget again(&owner, Qt::Window);
+        again.resize(200, 150);
+        WindowPlacement::Install(again, owner, QStringLiteral("Test"));
+        again.show();
+        EXPECT_EQ(again.frameGeometry().topLeft(), QPoint(free.left() + 30, free.bottom() - 200));
+    }
+    platform::SettingsStore::SaveSetting(QCoreApplication::applicationName(), QStringLiteral("Windows"),
+                                         QStringLiteral("Test"), QStringLiteral("90000,-4000,200,150"));
+    QWidget lost(&owner, Qt::Window);
+    lost.resize(200, 150);
+    WindowPlacement::Install(lost, owner, QStringLiteral("Test"));
+    lost.show();
+    EXPECT_TRUE(free.contains(lost.frameGeometry())) << lost.frameGeometry();
+}
+
+}  // namespace
