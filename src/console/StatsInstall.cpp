@@ -3,6 +3,7 @@
 #include "frmMain.h"
 #include "line/Exchange.h"
 #include "line/Line.h"
+#include "platform/WindowPlacement.h"
 #include "stats/StatsWindow.h"
 
 #include <QKeySequence>
@@ -21,6 +22,7 @@ void InstallStats(frmMain& window, line::Line& line) {
             view = new stats::StatsWindow(
                 exchange.Stats(), [&exchange] { exchange.ResetStats(); }, &window);
             view->setObjectName(QStringLiteral("statsWindow"));
+            platform::WindowPlacement::Install(*view, window, QStringLiteral("Stats"));
         }
         view->show();
         view->raise();
