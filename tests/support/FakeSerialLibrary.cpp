@@ -89,6 +89,12 @@ int FakeSerialLibrary::sio_SetWriteTimeouts(int port, std::uint32_t totalMs) {
     return 0;
 }
 
+int FakeSerialLibrary::sio_SetLowLatency(int port, bool on) {
+    if (!ports[port].open) return -1;
+    ports[port].lowLatency = on ? 1 : 0;
+    return 0;
+}
+
 Bytes Hex(const std::string& text) {
     Bytes out;
     std::istringstream in(text);
