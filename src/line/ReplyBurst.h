@@ -24,9 +24,7 @@ public:
 
     void Add(std::span<const std::uint8_t> bytes, platform::Tick now);
     bool Empty() const { return bytes_.empty(); }
-    const Bytes& Held() const { return bytes_; }
     platform::Tick StartedAt() const { return startedAt_; }
-    platform::Tick LastAt() const { return lastAt_; }
 
     // Whether the burst is the whole answer to `request` and the frame has
     // ended. Anything else (too long, a bad CRC, a request no length can be

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -280,6 +281,37 @@ TEST_F(FastReplyTest, TheDriverIsAskedForLowLatencyOnlyWithFastReplies) {
     EXPECT_EQ(lib.ports[kPort].lowLatency, 1) << "a port opened later is asked too";
     link.SetFastReplies(false);
     EXPECT_EQ(lib.ports[kPort].lowLatency, 0);
+}
+
+// A handler that opens a message box runs an event loop; here the clock
+// moves three seconds inside it, as the line and its timers would.
+TEST_F(FastReplyTest, AHandlerThatSpinsTheEventLoopMisreadsNothing) {
+    Reopen(9600);
+    link.SetFastReplies(true);
+    const auto request = [this](const char* name, const Bytes& frame, std::function<void()> box = {}) {
+        line::Request r;
+        r.frame = frame;
+        r.done = [this, name, box](Outcome o, const Bytes& reply, platform::Tick) {
+            log.push_back(std::string(name) + ": " + Name(o) + " " + HexOf(reply));
+            if (box) box();
+        };
+        return r;
+    };
+    const auto box = [this] {
+        ManualTime::advance(10);
+        lib.Push(kPort, kId2Reply);
+        ManualTime::advance(2990);
+    };
+    link.Requests().Submit(request("reset", kWrite, box));
+    link.Requests().Submit(request("poll", Hex("02 03 00 21 00 01 D4 33")));
+    lib.Push(kPort, kWrite);  // a write is answered with its own echo
+    ManualTime::advance(kQuietMs);
+    std::vector<std::string> ends;
+    for (const std::string& l : log)
+        if (l.rfind("heard", 0) != 0) ends.push_back(l);
+    EXPECT_EQ(ends, (std::vector<std::string>{"reset: Answered 01 06 01 09 12 34 55 43",
+                                              "poll: Answered 02 03 02 00 09 3C 42"}));
+    EXPECT_TRUE(link.Requests().Idle());
 }
 
 TEST_F(FastReplyTest, ADeviceLostMidReplyEndsTheRequestAndTheBurst) {
