@@ -290,7 +290,10 @@ void Exchange::OnFastRead() {
         // Whatever does not complete as a reply ends as the window's bursts do.
         settle_->restart(kSettleMs);
     }
-    if (inFlight_ && burst_.Complete(inFlight_->frame, comm_.Format(), now)) {
+    if (inFlight_ && inFlight_->frame.size() > 1 && inFlight_->frame[1] != kv27::kFnWriteSingle &&
+        burst_.StartsWith(inFlight_->frame))
+        echoes_ = true;
+    if (inFlight_ && burst_.Complete(inFlight_->frame, comm_.Format(), now, echoes_)) {
         settle_->stop();
         const platform::Tick firstIn = burst_.StartedAt();
         Hear(burst_.Take(), firstIn);
@@ -363,6 +366,7 @@ void Exchange::OnLineLost() {
     CancelAll(Outcome::Cancelled);
     settle_->stop();
     burst_.Clear();
+    echoes_ = false;
     Later([this] { emit Lost(); });
     if (lease_ && lease_->onOpenLine_) {
         // The open line the lease was taken on is gone: the borrower has
@@ -381,6 +385,7 @@ void Exchange::OnLineLost() {
 void Exchange::PortClosed() {
     CancelAll(Outcome::Cancelled);
     burst_.Clear();
+    echoes_ = false;
     Deliver();
 }
 

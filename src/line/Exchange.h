@@ -156,6 +156,9 @@ private:
     ReplyBurst burst_;
     bool fast_ = false;     // the timing asked for
     bool reading_ = false;  // the exchange reads the line itself; cComm's poll stands still
+    // A read's burst began with the read itself: the adapter echoes what we
+    // send, so a write's lone copy is not yet its answer. Forgotten with the port.
+    bool echoes_ = false;
 };
 
 }  // namespace line

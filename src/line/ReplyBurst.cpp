@@ -22,8 +22,13 @@ void ReplyBurst::Add(std::span<const std::uint8_t> bytes, platform::Tick now) {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept));
 }
 
-bool ReplyBurst::Complete(std::span<const std::uint8_t> request, const serial::LineFormat& format,
-                          platform::Tick now) const {
+bool ReplyBurst::StartsWith(std::span<const std::uint8_t> request) const {
+    return !request.empty() && bytes_.size() >= request.size() &&
+           std::equal(request.begin(), request.end(), bytes_.begin());
+}
+
+bool ReplyBurst::Complete(std::span<const std::uint8_t> request, const serial::LineFormat& format, platform::Tick now,
+                          bool lineEchoes) const {
     if (bytes_.empty() || request.size() < 2) return false;
     // The tick counts whole milliseconds, so a difference of n ticks may be
     // a little more than n - 1 ms of real quiet: one tick more than the
@@ -34,7 +39,7 @@ bool ReplyBurst::Complete(std::span<const std::uint8_t> request, const serial::L
     if (reply.empty()) {
         // Only the request came back: a single write is answered with its
         // own echo; a read's reply is still to come.
-        if (request[1] != kv27::kFnWriteSingle) return false;
+        if (request[1] != kv27::kFnWriteSingle || lineEchoes) return false;
         reply = bytes_;
     }
     if (reply.size() < 2 || !kv27::CheckCRC(reply, reply.size())) return false;

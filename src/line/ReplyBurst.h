@@ -28,8 +28,13 @@ public:
 
     // Whether the burst is the whole answer to `request` and the frame has
     // ended. Anything else (too long, a bad CRC, a request no length can be
-    // expected for, bytes that keep coming) is left to the settle time.
-    bool Complete(std::span<const std::uint8_t> request, const serial::LineFormat& format, platform::Tick now) const;
+    // expected for, bytes that keep coming) is left to the settle time. On
+    // a line known to echo, a write's lone copy is the adapter's echo: the
+    // module's own is still to come.
+    bool Complete(std::span<const std::uint8_t> request, const serial::LineFormat& format, platform::Tick now,
+                  bool lineEchoes) const;
+    // The burst begins with the exact request: the adapter echoes.
+    bool StartsWith(std::span<const std::uint8_t> request) const;
 
     Bytes Take();
     void Clear();

@@ -283,6 +283,34 @@ TEST_F(FastReplyTest, TheDriverIsAskedForLowLatencyOnlyWithFastReplies) {
     EXPECT_EQ(lib.ports[kPort].lowLatency, 0);
 }
 
+// A write is answered with its own echo, so on an adapter that echoes too
+// the first copy is not the answer: ending on it would leave the module's
+// copy to be glued to the front of the next request's reply.
+TEST_F(FastReplyTest, OnALineThatEchoesAWriteWaitsForTheModulesCopy) {
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"the adapter's copy, then the module's",
+         {{10, "01 06 01 09 12 34 55 43"}, {20, "01 06 01 09 12 34 55 43"}},
+         {"heard 01 06 01 09 12 34 55 43 Answer @26", "Answered @26"}},
+        {"only the adapter's copy: the settle time, as the window has it",
+         {{10, "01 06 01 09 12 34 55 43"}},
+         {"heard 01 06 01 09 12 34 55 43 Answer @311", "Answered @311"}},
+    };
+    link.SetFastReplies(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reopen(9600);
+        EXPECT_EQ(Run(kReadT1, {{10, "01 03 00 28 00 01 04 02 01 03 02 00 FA 38 07"}}),
+                  (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @16", "Answered @16"}))
+            << "a read shows the line echoes";
+        EXPECT_EQ(Run(kWrite, c.pieces), c.expected);
+    }
+}
+
 // A handler that opens a message box runs an event loop; here the clock
 // moves three seconds inside it, as the line and its timers would.
 TEST_F(FastReplyTest, AHandlerThatSpinsTheEventLoopMisreadsNothing) {
