@@ -23,9 +23,14 @@ std::uint8_t StationOf(const Bytes& frame) { return frame.empty() ? 0 : frame[0]
 }  // namespace
 
 Exchange::Exchange(serial::cComm& comm, QObject* parent)
-    : QObject(parent), comm_(comm), settle_(new platform::Timer(this)), deadline_(new platform::Timer(this)) {
+    : QObject(parent),
+      comm_(comm),
+      settle_(new platform::Timer(this)),
+      deadline_(new platform::Timer(this)),
+      fastRead_(new platform::Timer(this)) {
     settle_->setInterval(kSettleMs);
     connect(settle_, &platform::Timer::timeout, this, &Exchange::OnSettled);
+    connect(fastRead_, &platform::Timer::timeout, this, &Exchange::OnFastRead);
     connect(deadline_, &platform::Timer::timeout, this, &Exchange::OnDeadline);
     connect(&comm_, &serial::cComm::OnComm, this, &Exchange::OnComm);
     connect(&comm_, &serial::cComm::OnLost, this, &Exchange::OnLineLost);
@@ -40,8 +45,14 @@ int Exchange::AnswerDeadlineMs(std::size_t requestBytes, const serial::LineForma
     return serial::WireMs(requestBytes + kLongestReply, format) + kTurnaroundMs;
 }
 
-int Exchange::CycleMs(std::size_t requestBytes, std::size_t replyBytes, const serial::LineFormat& format) {
-    return serial::WireMs(requestBytes + replyBytes, format) + kBurstEndMs + kSettleMs;
+int Exchange::CycleMs(std::size_t requestBytes, std::size_t replyBytes, const serial::LineFormat& format, bool fast) {
+    const int wire = serial::WireMs(requestBytes + replyBytes, format);
+    if (fast) return wire + serial::SilenceMs(format) + kFastMarginMs;
+    return wire + kBurstEndMs + kSettleMs;
+}
+
+int Exchange::ShortestCycleMs(std::size_t requestBytes, std::size_t replyBytes) const {
+    return CycleMs(requestBytes, replyBytes, comm_.Format(), fast_);
 }
 
 int Exchange::CmdType() const {
@@ -54,6 +65,7 @@ bool Exchange::Settling() const { return settle_->enabled(); }
 void Exchange::Later(std::function<void()> event) { events_.push_back(std::move(event)); }
 
 void Exchange::Deliver() {
+    PaceReader();
     // A handler may run an event loop, in which the exchange works on and
     // delivers again: each event is taken off before it is handed out, so
     // the order holds and none is handed out twice.
@@ -103,6 +115,7 @@ void Exchange::Send(Request request) {
     // Bytes still held from before this request (the tail of line noise, an
     // answer that came too late) would be glued to the front of its reply.
     if (comm_.DataLen() > 0) comm_.GetData();
+    burst_.Clear();
     inFlight_ = std::move(request);
     if (inFlight_->origin == Origin::Button) lastKind_ = inFlight_->kind;
     late_.Reset();
@@ -124,6 +137,7 @@ void Exchange::Send(Request request) {
 }
 
 void Exchange::Advance() {
+    SwitchReader();
     while (!inFlight_ && !Settling()) {
         if (lease_) {
             if (!lent_) Grant();
@@ -163,6 +177,13 @@ void Exchange::Grant() {
     lent_ = true;
     deadline_->stop();
     settle_->stop();
+    if (reading_) {
+        // The borrower drives the port as the window does, by its poll.
+        reading_ = false;
+        fastRead_->stop();
+        burst_.Clear();
+        comm_.ResumePolling();
+    }
     // What came before the lease answers nothing the borrower asks.
     if (comm_.DataLen() > 0) comm_.GetData();
     Later([lease = QPointer<Lease>(lease_)] {
@@ -189,71 +210,134 @@ void Exchange::OnComm() {
 void Exchange::OnSettled() {
     settle_->stop();
     if (lent_) return;
-    if (comm_.DataLen() > 0) {
-        const Bytes burst = comm_.GetData();
-        const std::optional<Request>& against = inFlight_ ? inFlight_ : last_;
-        std::span<const std::uint8_t> reply = burst;
-        bool echoOnly = false;
-        if (against) {
-            reply = kv27::DropLocalEcho(against->frame, burst);
-            if (reply.empty()) {
-                // Only the request came back. A write is answered with its
-                // own echo, so for a write this is the answer; for a read it
-                // is the adapter's echo, and the reply may still follow.
-                if (against->frame.size() > 1 && against->frame[1] == kv27::kFnWriteSingle)
-                    reply = burst;
-                else
-                    echoOnly = true;
-            }
+    if (reading_) {
+        if (!burst_.Empty()) {
+            const platform::Tick firstIn = burst_.StartedAt();
+            Hear(burst_.Take(), firstIn);
         }
-        if (echoOnly) {
-            if (inFlight_) Count(inFlight_->frame, LinkEvent::NotAnAnswer);
-        } else {
-            Heard heard;
-            heard.reply.assign(reply.begin(), reply.end());
-            heard.match = against ? kv27::MatchReply(against->frame, heard.reply)
-                                  : (kv27::CheckCRC(heard.reply, heard.reply.size()) ? kv27::ReplyMatch::Foreign
-                                                                                     : kv27::ReplyMatch::Garbled);
-            if (against) {
-                heard.against = *against;
-                heard.against->done = nullptr;
-            }
-            const bool answers =
-                inFlight_ && (heard.match == kv27::ReplyMatch::Answer || heard.match == kv27::ReplyMatch::Exception);
-            // Counted against the request waiting for an answer; a burst with
-            // none waiting, against the station it names.
-            const Bytes& station = inFlight_ ? inFlight_->frame : heard.reply;
-            if (heard.match == kv27::ReplyMatch::Garbled)
-                Count(station, LinkEvent::BadCrc);
-            else if (!answers)
-                Count(station, LinkEvent::NotAnAnswer);
-            if (answers) {
-                // From the request's last byte out to the reply's first byte in.
-                const platform::Tick lastOut = inFlight_->sentAt + static_cast<platform::Tick>(serial::WireMs(
-                                                                       inFlight_->frame.size(), comm_.Format()));
-                const platform::Tick firstIn = comm_.BurstStartedAt();
-                const auto turnaround = static_cast<std::int32_t>(firstIn - lastOut);
-                stats_.Turnaround(StationOf(inFlight_->frame), static_cast<std::uint32_t>(std::max(0, turnaround)));
-            }
-            const Bytes bytes = heard.reply;
-            Later([this, heard = std::move(heard)] { emit Received(heard); });
-            if (answers) {
-                const bool exception = heard.match == kv27::ReplyMatch::Exception;
-                Count(inFlight_->frame, exception ? LinkEvent::Exception : LinkEvent::Answered);
-                Finish(exception ? Outcome::Exception : Outcome::Answered, bytes);
-            }
-        }
+    } else if (comm_.DataLen() > 0) {
+        Hear(comm_.GetData(), comm_.BurstStartedAt());
     }
     Advance();
     Deliver();
 }
+
+void Exchange::Hear(const Bytes& burst, platform::Tick firstIn) {
+    const std::optional<Request>& against = inFlight_ ? inFlight_ : last_;
+    std::span<const std::uint8_t> reply = burst;
+    bool echoOnly = false;
+    if (against) {
+        reply = kv27::DropLocalEcho(against->frame, burst);
+        if (reply.empty()) {
+            // Only the request came back. A write is answered with its
+            // own echo, so for a write this is the answer; for a read it
+            // is the adapter's echo, and the reply may still follow.
+            if (against->frame.size() > 1 && against->frame[1] == kv27::kFnWriteSingle)
+                reply = burst;
+            else
+                echoOnly = true;
+        }
+    }
+    if (echoOnly) {
+        if (inFlight_) Count(inFlight_->frame, LinkEvent::NotAnAnswer);
+    } else {
+        Heard heard;
+        heard.reply.assign(reply.begin(), reply.end());
+        heard.match = against ? kv27::MatchReply(against->frame, heard.reply)
+                              : (kv27::CheckCRC(heard.reply, heard.reply.size()) ? kv27::ReplyMatch::Foreign
+                                                                                 : kv27::ReplyMatch::Garbled);
+        if (against) {
+            heard.against = *against;
+            heard.against->done = nullptr;
+        }
+        const bool answers =
+            inFlight_ && (heard.match == kv27::ReplyMatch::Answer || heard.match == kv27::ReplyMatch::Exception);
+        // Counted against the request waiting for an answer; a burst with
+        // none waiting, against the station it names.
+        const Bytes& station = inFlight_ ? inFlight_->frame : heard.reply;
+        if (heard.match == kv27::ReplyMatch::Garbled)
+            Count(station, LinkEvent::BadCrc);
+        else if (!answers)
+            Count(station, LinkEvent::NotAnAnswer);
+        if (answers) {
+            // From the request's last byte out to the reply's first byte in.
+            const platform::Tick lastOut = inFlight_->sentAt + static_cast<platform::Tick>(serial::WireMs(
+                                                                   inFlight_->frame.size(), comm_.Format()));
+            const auto turnaround = static_cast<std::int32_t>(firstIn - lastOut);
+            stats_.Turnaround(StationOf(inFlight_->frame), static_cast<std::uint32_t>(std::max(0, turnaround)));
+        }
+        const Bytes bytes = heard.reply;
+        Later([this, heard = std::move(heard)] { emit Received(heard); });
+        if (answers) {
+            const bool exception = heard.match == kv27::ReplyMatch::Exception;
+            Count(inFlight_->frame, exception ? LinkEvent::Exception : LinkEvent::Answered);
+            Finish(exception ? Outcome::Exception : Outcome::Answered, bytes);
+        }
+    }
+}
+
+void Exchange::OnFastRead() {
+    if (!reading_) return;
+    const platform::Tick now = platform::GetTickCount();
+    // A borrower that gave the line back may start the port's poll again
+    // after its lease has ended; the two must never share the line's bytes.
+    if (!comm_.PollingPaused()) comm_.PausePolling();
+    if (comm_.DataLen() > 0) burst_.Add(comm_.GetData(), now);
+    // A vanished device closes the port here and ends everything in flight.
+    const Bytes bytes = comm_.ReadNow();
+    if (!bytes.empty()) {
+        burst_.Add(bytes, now);
+        // Whatever does not complete as a reply ends as the window's bursts do.
+        settle_->restart(kSettleMs);
+    }
+    if (inFlight_ && inFlight_->frame.size() > 1 && inFlight_->frame[1] != kv27::kFnWriteSingle &&
+        burst_.StartsWith(inFlight_->frame))
+        echoes_ = true;
+    if (inFlight_ && burst_.Complete(inFlight_->frame, comm_.Format(), now, echoes_)) {
+        settle_->stop();
+        const platform::Tick firstIn = burst_.StartedAt();
+        Hear(burst_.Take(), firstIn);
+        Advance();
+    }
+    Deliver();
+}
+
+void Exchange::SetFastReplies(bool on) {
+    fast_ = on;
+    comm_.SetLowLatency(on);
+    SwitchReader();
+    Deliver();
+}
+
+void Exchange::SwitchReader() {
+    const bool want = fast_ && !lent_;
+    if (want == reading_) return;
+    // A burst is ended by the reader that began collecting it.
+    if (inFlight_ || BurstOpen()) return;
+    reading_ = want;
+    if (reading_) {
+        comm_.PausePolling();
+        if (comm_.DataLen() > 0) comm_.GetData();
+    } else {
+        fastRead_->stop();
+        comm_.ResumePolling();
+    }
+}
+
+void Exchange::PaceReader() {
+    if (!reading_) return;
+    const int step = inFlight_ || !burst_.Empty() ? kFastReadMs : serial::cComm::kPollMs;
+    if (!fastRead_->enabled() || fastRead_->interval() != step) fastRead_->restart(step);
+}
+
+bool Exchange::BurstOpen() const { return Settling() || (reading_ ? !burst_.Empty() : comm_.RecvPending()); }
 
 void Exchange::OnDeadline() {
     deadline_->stop();
     if (!inFlight_) return;
     // An answer that started in time belongs to this request even when its
     // burst ends later: wait for it to settle.
-    if (late_.WaitAgain(comm_.RecvPending() || Settling())) {
+    if (late_.WaitAgain(BurstOpen())) {
         deadline_->restart(serial::LateBurst::kRecheckMs);
         return;
     }
@@ -281,6 +365,8 @@ void Exchange::CancelAll(Outcome outcome) {
 void Exchange::OnLineLost() {
     CancelAll(Outcome::Cancelled);
     settle_->stop();
+    burst_.Clear();
+    echoes_ = false;
     Later([this] { emit Lost(); });
     if (lease_ && lease_->onOpenLine_) {
         // The open line the lease was taken on is gone: the borrower has
@@ -298,6 +384,8 @@ void Exchange::OnLineLost() {
 
 void Exchange::PortClosed() {
     CancelAll(Outcome::Cancelled);
+    burst_.Clear();
+    echoes_ = false;
     Deliver();
 }
 

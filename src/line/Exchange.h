@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LinkStats.h"
+#include "ReplyBurst.h"
 #include "Request.h"
 #include "serial/LateBurst.h"
 #include "serial/WireTime.h"
@@ -52,6 +53,13 @@ public:
     static constexpr int kTurnaroundMs = 500;
     // The longest reply the console asks for: four registers.
     static constexpr std::size_t kLongestReply = 13;
+    // With fast replies, the exchange reads the line itself: this often
+    // while a request is in flight or a burst is coming in, at the port
+    // object's pace while the line is idle.
+    static constexpr int kFastReadMs = 1;
+    // Beyond the wire and the silence: the read's step and the tick's
+    // resolution.
+    static constexpr int kFastMarginMs = 2;
 
     explicit Exchange(serial::cComm& comm, QObject* parent = nullptr);
     ~Exchange() override;
@@ -76,6 +84,16 @@ public:
     // that stops); their done is told Cancelled.
     void Withdraw(Origin origin);
 
+    // Fast replies (off: the window's timing, a burst ends on the port's
+    // 50 ms poll and settles for kSettleMs). On, a reply of the length its
+    // request implies with a good CRC ends the request once the line has
+    // been quiet for 3.5 characters; any other burst still settles. A
+    // change waits until no request is in flight and no burst is open.
+    void SetFastReplies(bool on);
+    bool FastReplies() const { return fast_; }
+    // The exchange reads the line itself now (fast replies, line not lent).
+    bool ReadsFast() const { return reading_; }
+
     const LinkStats& Stats() const { return stats_; }
     void ResetStats() { stats_.Reset(); }
 
@@ -83,9 +101,13 @@ public:
     // have come.
     static int AnswerDeadlineMs(std::size_t requestBytes, const serial::LineFormat& format);
     // The shortest time one answered request takes from send to decode: both
-    // frames on the wire, the end of the burst (three 50 ms polls at most)
-    // and the settle time.
-    static int CycleMs(std::size_t requestBytes, std::size_t replyBytes, const serial::LineFormat& format);
+    // frames on the wire, then the end of the burst (three 50 ms polls at
+    // most) and the settle time, or with fast replies the silence that ends
+    // a frame and kFastMarginMs.
+    static int CycleMs(std::size_t requestBytes, std::size_t replyBytes, const serial::LineFormat& format,
+                       bool fast = false);
+    // The same for this exchange's timing and its port's format.
+    int ShortestCycleMs(std::size_t requestBytes, std::size_t replyBytes) const;
 
 signals:
     void Sent(const line::Request& request, bool written);
@@ -103,6 +125,11 @@ private:
     void Release(Lease& lease);
     void OnComm();
     void OnSettled();
+    void Hear(const Bytes& burst, platform::Tick firstIn);
+    void OnFastRead();
+    void SwitchReader();
+    void PaceReader();
+    bool BurstOpen() const;
     void OnDeadline();
     void OnLineLost();
     void Finish(Outcome outcome, const Bytes& reply = {});
@@ -116,6 +143,7 @@ private:
     serial::cComm& comm_;
     platform::Timer* settle_;
     platform::Timer* deadline_;
+    platform::Timer* fastRead_;
     std::optional<Request> inFlight_;
     std::optional<Request> last_;
     std::deque<Request> queue_;
@@ -125,6 +153,12 @@ private:
     Lease* lease_ = nullptr;
     bool lent_ = false;  // the lease is ready: the borrower drives the port
     int lastKind_ = 0;
+    ReplyBurst burst_;
+    bool fast_ = false;     // the timing asked for
+    bool reading_ = false;  // the exchange reads the line itself; cComm's poll stands still
+    // A read's burst began with the read itself: the adapter echoes what we
+    // send, so a write's lone copy is not yet its answer. Forgotten with the port.
+    bool echoes_ = false;
 };
 
 }  // namespace line

@@ -32,6 +32,10 @@ void Line::Close() {
 
 bool Line::PortOpen() const { return comm_->PortOpen(); }
 
+void Line::SetFastReplies(bool on) { exchange_->SetFastReplies(on); }
+
+bool Line::FastReplies() const { return exchange_->FastReplies(); }
+
 std::unique_ptr<Lease> Line::Borrow() { return exchange_->Borrow(); }
 
 }  // namespace line

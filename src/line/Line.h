@@ -42,6 +42,11 @@ public:
     void Close();
     bool PortOpen() const;
 
+    // The exchange's timing: the window's settle time (the default) or fast
+    // replies (see Exchange::SetFastReplies).
+    void SetFastReplies(bool on);
+    bool FastReplies() const;
+
     // The whole line for one borrower; null while another holds it.
     std::unique_ptr<Lease> Borrow();
 

@@ -5,6 +5,12 @@
 #include <QFileInfo>
 #include <QSerialPort>
 
+#include <optional>
+
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
 #ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <poll.h>
@@ -64,6 +70,9 @@ struct QtSerialLibrary::Port {
     bool pty = false;
     bool lost = false;  // the device went away under us; only close helps
     std::uint32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
+    // The driver's low-latency flag before we changed it, to leave the
+    // device as we found it; empty while untouched.
+    std::optional<bool> lowLatencyBefore;
 };
 
 QtSerialLibrary::QtSerialLibrary(PortMap map, std::function<PortMap()> reload)
@@ -146,6 +155,7 @@ int QtSerialLibrary::sio_open(int port) {
 int QtSerialLibrary::sio_close(int port) {
     auto it = ports_.find(port);
     if (it == ports_.end()) return kErr;
+    if (it->second->lowLatencyBefore && !it->second->lost) sio_SetLowLatency(port, *it->second->lowLatencyBefore);
     it->second->serial.close();
     ports_.erase(it);
     return 0;
@@ -241,6 +251,28 @@ int QtSerialLibrary::sio_SetWriteTimeouts(int port, std::uint32_t totalMs) {
     if (!p) return kErr;
     p->writeTimeoutMs = totalMs;
     return 0;
+}
+
+int QtSerialLibrary::sio_SetLowLatency(int port, bool on) {
+    Port* p = Find(port);
+    if (!p) return kErr;
+#ifdef Q_OS_LINUX
+    const int fd = static_cast<int>(p->serial.handle());
+    serial_struct info{};
+    // A pseudo-terminal, or a driver without the setting, refuses: fine.
+    if (fd < 0 || ::ioctl(fd, TIOCGSERIAL, &info) != 0) return kErr;
+    const bool was = (info.flags & ASYNC_LOW_LATENCY) != 0;
+    if (!p->lowLatencyBefore) p->lowLatencyBefore = was;
+    if (was == on) return 0;
+    if (on)
+        info.flags |= ASYNC_LOW_LATENCY;
+    else
+        info.flags &= ~ASYNC_LOW_LATENCY;
+    return ::ioctl(fd, TIOCSSERIAL, &info) == 0 ? 0 : kErr;
+#else
+    Q_UNUSED(on);
+    return kErr;
+#endif
 }
 
 }  // namespace serial

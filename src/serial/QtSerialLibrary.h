@@ -34,6 +34,7 @@ public:
     int sio_write(int port, const char* buf, int len) override;
     int sio_GetWriteTimeouts(int port, std::uint32_t* totalMs) override;
     int sio_SetWriteTimeouts(int port, std::uint32_t totalMs) override;
+    int sio_SetLowLatency(int port, bool on) override;
 
     OpenError LastOpenError(int port) const override;
     std::string DeviceName(int port) const override { return map_.DeviceFor(port).toStdString(); }

@@ -44,6 +44,16 @@ public:
     virtual int sio_GetWriteTimeouts(int port, std::uint32_t* totalMs) = 0;
     virtual int sio_SetWriteTimeouts(int port, std::uint32_t totalMs) = 0;
 
+    // Asks the driver to hand bytes on as they come rather than holding them
+    // to fill a block (USB adapters otherwise wait up to 16 ms), or to go
+    // back to what it did before. Negative where the driver offers no such
+    // setting (a pseudo-terminal, another system); nothing else changes then.
+    virtual int sio_SetLowLatency(int port, bool on) {
+        (void)port;
+        (void)on;
+        return -1;
+    }
+
     virtual OpenError LastOpenError(int port) const {
         (void)port;
         return OpenError::Other;

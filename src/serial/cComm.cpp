@@ -97,6 +97,8 @@ bool cComm::SetupPort() {
     w *= 3;
     const auto timeout = std::max(kMinSetupWriteTimeoutMs, static_cast<std::uint32_t>(w));
     lib_.sio_SetWriteTimeouts(port, timeout);
+    // Optional: a port whose driver cannot do it works as it always did.
+    if (lowLatency_) lib_.sio_SetLowLatency(port, true);
     return true;
 }
 
@@ -145,6 +147,12 @@ Bytes cComm::ReadNow() {
     }
     if (n <= 0) return {};
     return Bytes(ReadBuf.begin(), ReadBuf.begin() + std::min(n, kReadBufSize));
+}
+
+void cComm::SetLowLatency(bool on) {
+    if (lowLatency_ == on) return;
+    lowLatency_ = on;
+    if (settings_.PortOpen) lib_.sio_SetLowLatency(settings_.PortNo, on);
 }
 
 void cComm::PausePolling() {

@@ -71,6 +71,11 @@ public:
     void PausePolling();
     void ResumePolling();
     bool PollingPaused() const { return pollPaused_; }
+    // Asks the driver of the open port, and of every port opened later, for
+    // bytes as they come (see SerialLibrary::sio_SetLowLatency); a driver
+    // without the setting is left as it is.
+    void SetLowLatency(bool on);
+    bool LowLatency() const { return lowLatency_; }
 
     std::int32_t DataLen() const { return DataLen_; }
     bool PortOpen() const { return settings_.PortOpen; }
@@ -110,6 +115,7 @@ private:
     platform::Timer* oTimer = nullptr;
     SerialLibrary::OpenError openError_ = SerialLibrary::OpenError::None;
     bool pollPaused_ = false;
+    bool lowLatency_ = false;
     platform::Tick burstStartTick_ = 0;
 };
 

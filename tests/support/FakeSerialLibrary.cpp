@@ -104,6 +104,12 @@ void FakeSerialLibrary::Rescan() {
     if (onRescan) onRescan();
 }
 
+int FakeSerialLibrary::sio_SetLowLatency(int port, bool on) {
+    if (!ports[port].open) return -1;
+    ports[port].lowLatency = on ? 1 : 0;
+    return 0;
+}
+
 Bytes Hex(const std::string& text) {
     Bytes out;
     std::istringstream in(text);

@@ -25,6 +25,7 @@ public:
         int dtr = -1;
         int rts = -1;
         std::uint32_t writeTimeout = 0;
+        int lowLatency = -1;         // as last asked; -1: never asked
         std::deque<Bytes> incoming;  // each entry is what one read returns
         std::vector<Bytes> written;
         std::vector<std::uint32_t> writeTimeoutsAtWrite;
@@ -59,6 +60,7 @@ public:
     OpenError LastOpenError(int port) const override;
     std::string DeviceName(int port) const override;
     void Rescan() override;
+    int sio_SetLowLatency(int port, bool on) override;
 };
 
 // Frames written as hex text: "01 03 02 00 FA 38 07".

@@ -1,0 +1,59 @@
+#include "ReplyBurst.h"
+
+#include "protocol/Module1.h"
+#include "protocol/RegisterMap.h"
+#include "protocol/ReplyMatch.h"
+
+#include <algorithm>
+
+namespace line {
+namespace {
+
+constexpr std::size_t kExceptionLength = 5;  // station, function | 0x80, code, CRC
+
+}  // namespace
+
+void ReplyBurst::Add(std::span<const std::uint8_t> bytes, platform::Tick now) {
+    if (bytes.empty()) return;
+    if (bytes_.empty()) startedAt_ = now;
+    lastAt_ = now;
+    const std::size_t room = kMaxBytes - std::min(kMaxBytes, bytes_.size());
+    const std::size_t kept = std::min(room, bytes.size());
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+}
+
+bool ReplyBurst::StartsWith(std::span<const std::uint8_t> request) const {
+    return !request.empty() && bytes_.size() >= request.size() &&
+           std::equal(request.begin(), request.end(), bytes_.begin());
+}
+
+bool ReplyBurst::Complete(std::span<const std::uint8_t> request, const serial::LineFormat& format, platform::Tick now,
+                          bool lineEchoes) const {
+    if (bytes_.empty() || request.size() < 2) return false;
+    // The tick counts whole milliseconds, so a difference of n ticks may be
+    // a little more than n - 1 ms of real quiet: one tick more than the
+    // silence makes sure the whole silence has passed.
+    const platform::Tick quiet = now - lastAt_;
+    if (quiet <= static_cast<platform::Tick>(serial::SilenceMs(format))) return false;
+    std::span<const std::uint8_t> reply = kv27::DropLocalEcho(request, bytes_);
+    if (reply.empty()) {
+        // Only the request came back: a single write is answered with its
+        // own echo; a read's reply is still to come.
+        if (request[1] != kv27::kFnWriteSingle || lineEchoes) return false;
+        reply = bytes_;
+    }
+    if (reply.size() < 2 || !kv27::CheckCRC(reply, reply.size())) return false;
+    const bool normal = reply[1] == request[1] && reply.size() == kv27::ExpectedReplyLength(request);
+    const bool exception = reply[1] == (request[1] | kv27::kExceptionFlag) && reply.size() == kExceptionLength;
+    return normal || exception;
+}
+
+Bytes ReplyBurst::Take() {
+    Bytes out = std::move(bytes_);
+    bytes_.clear();
+    return out;
+}
+
+void ReplyBurst::Clear() { bytes_.clear(); }
+
+}  // namespace line

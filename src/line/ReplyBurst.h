@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/TickCount.h"
+#include "protocol/Bytes.h"
+#include "serial/WireTime.h"
+#include "serial/cComm.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace line {
+
+// The bytes of one burst as the exchange's own fast reader collects them,
+// with when its first and its last piece came in. It tells when a reply is
+// whole without waiting for the settle time: the reply its request implies
+// has come (after any local echo) with a good CRC, and the line has been
+// quiet since for at least the 3.5 characters that end a frame.
+class ReplyBurst {
+public:
+    // As much as the port object keeps of one burst; the rest is dropped
+    // rather than held without bound.
+    static constexpr std::size_t kMaxBytes = serial::cComm::kRecvBufSize;
+
+    void Add(std::span<const std::uint8_t> bytes, platform::Tick now);
+    bool Empty() const { return bytes_.empty(); }
+    platform::Tick StartedAt() const { return startedAt_; }
+
+    // Whether the burst is the whole answer to `request` and the frame has
+    // ended. Anything else (too long, a bad CRC, a request no length can be
+    // expected for, bytes that keep coming) is left to the settle time. On
+    // a line known to echo, a write's lone copy is the adapter's echo: the
+    // module's own is still to come.
+    bool Complete(std::span<const std::uint8_t> request, const serial::LineFormat& format, platform::Tick now,
+                  bool lineEchoes) const;
+    // The burst begins with the exact request: the adapter echoes.
+    bool StartsWith(std::span<const std::uint8_t> request) const;
+
+    Bytes Take();
+    void Clear();
+
+private:
+    Bytes bytes_;
+    platform::Tick startedAt_ = 0;
+    platform::Tick lastAt_ = 0;
+};
+
+}  // namespace line

@@ -1,0 +1,364 @@
+// Fast replies under the manual clock, on the scripted line library: a reply
+// of the length its request implies with a good CRC ends the request once
+// the line has been quiet for 3.5 characters; every other burst still waits
+// for the settle time, and with fast replies off nothing changes at all.
+#include "FakeSerialLibrary.h"
+#include "QtPrinters.h"
+#include "line/Exchange.h"
+#include "line/Lease.h"
+#include "line/Line.h"
+#include "platform/ManualTime.h"
+#include "platform/Timer.h"
+#include "serial/WireTime.h"
+#include "serial/cComm.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using line::Outcome;
+using platform::ManualTime;
+
+constexpr int kPort = 1;
+constexpr platform::Tick kStart = 1000;
+// Long enough for every request of the tables to end, however it ends.
+constexpr std::uint32_t kQuietMs = 2000;
+
+const Bytes kReadT1 = Hex("01 03 00 28 00 01 04 02");
+const Bytes kT1Reply = Hex("01 03 02 00 FA 38 07");
+const Bytes kId2Reply = Hex("02 03 02 00 09 3C 42");
+const Bytes kException = Hex("01 83 02 C0 F1");
+const Bytes kWrite = Hex("01 06 01 09 12 34 55 43");
+
+std::string Name(Outcome o) {
+    switch (o) {
+        case Outcome::Answered: return "Answered";
+        case Outcome::Exception: return "Exception";
+        case Outcome::NoAnswer: return "NoAnswer";
+        case Outcome::NotSent: return "NotSent";
+        case Outcome::Held: return "Held";
+        case Outcome::WriteFailed: return "WriteFailed";
+        case Outcome::Cancelled: return "Cancelled";
+    }
+    return "?";
+}
+
+std::string Name(kv27::ReplyMatch m) {
+    switch (m) {
+        case kv27::ReplyMatch::Answer: return "Answer";
+        case kv27::ReplyMatch::Exception: return "Exception";
+        case kv27::ReplyMatch::Foreign: return "Foreign";
+        case kv27::ReplyMatch::Garbled: return "Garbled";
+    }
+    return "?";
+}
+
+// Bytes that one read of the line returns, this long after the request went out.
+struct Piece {
+    std::uint32_t atMs;
+    std::string hex;
+};
+
+class FastReplyTest : public ::testing::Test {
+protected:
+    FastReplyTest() {
+        ManualTime::enable(kStart);
+        QObject::connect(&link.Requests(), &line::Exchange::Received, [this](const line::Heard& h) {
+            log.push_back("heard " + HexOf(h.reply) + " " + Name(h.match) + " @" + Since());
+        });
+    }
+    ~FastReplyTest() override { ManualTime::disable(); }
+
+    void Reopen(long baud) {
+        link.Close();
+        ASSERT_EQ(link.Open(kPort, static_cast<std::int32_t>(baud), 0, 0), 0);
+    }
+    std::string Since() const { return std::to_string(platform::GetTickCount() - sentAt); }
+    // Sends `frame`, lets the pieces come in at their times, and returns
+    // what was heard and how the request ended, in milliseconds after it
+    // went out.
+    std::vector<std::string> Run(const Bytes& frame, const std::vector<Piece>& pieces) {
+        log.clear();
+        line::Request r;
+        r.frame = frame;
+        r.done = [this](Outcome o, const Bytes&, platform::Tick) { log.push_back(Name(o) + " @" + Since()); };
+        sentAt = platform::GetTickCount();
+        link.Requests().Submit(std::move(r));
+        std::uint32_t at = 0;
+        for (const Piece& p : pieces) {
+            ManualTime::advance(p.atMs - at);
+            at = p.atMs;
+            lib.Push(kPort, Hex(p.hex));
+        }
+        ManualTime::advance(kQuietMs);
+        return std::exchange(log, {});
+    }
+
+    FakeSerialLibrary lib;
+    line::Line link{lib};
+    std::vector<std::string> log;
+    platform::Tick sentAt = 0;
+};
+
+// The read that takes a piece pushed at t is the 1 ms read at t + 1; the
+// frame has ended once more than the silence has passed since (4 ms of
+// 3.5 characters at 9600 8N1, 1.75 ms above 19200: 2).
+TEST_F(FastReplyTest, AWholeReplyEndsAfterTheSilenceAndAnyOtherBurstSettles) {
+    struct Case {
+        const char* what;
+        long baud;
+        const Bytes& request;
+        std::vector<Piece> pieces;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"the whole reply at 9600",
+         9600,
+         kReadT1,
+         {{10, "01 03 02 00 FA 38 07"}},
+         {"heard 01 03 02 00 FA 38 07 Answer @16", "Answered @16"}},
+        {"the whole reply at 115200",
+         115200,
+         kReadT1,
+         {{10, "01 03 02 00 FA 38 07"}},
+         {"heard 01 03 02 00 FA 38 07 Answer @14", "Answered @14"}},
+        {"a reply split across reads",
+         9600,
+         kReadT1,
+         {{10, "01 03 02"}, {12, "00 FA"}, {15, "38 07"}},
+         {"heard 01 03 02 00 FA 38 07 Answer @21", "Answered @21"}},
+        {"a reply split by a pause longer than the silence",
+         9600,
+         kReadT1,
+         {{10, "01 03 02"}, {30, "00 FA 38 07"}},
+         {"heard 01 03 02 00 FA 38 07 Answer @36", "Answered @36"}},
+        {"the local echo first, then the reply",
+         9600,
+         kReadT1,
+         {{10, "01 03 00 28 00 01 04 02"}, {20, "01 03 02 00 FA 38 07"}},
+         {"heard 01 03 02 00 FA 38 07 Answer @26", "Answered @26"}},
+        {"the echo and the reply in one read",
+         115200,
+         kReadT1,
+         {{10, "01 03 00 28 00 01 04 02 01 03 02 00 FA 38 07"}},
+         {"heard 01 03 02 00 FA 38 07 Answer @14", "Answered @14"}},
+        {"an exception's five bytes",
+         9600,
+         kReadT1,
+         {{10, "01 83 02 C0 F1"}},
+         {"heard 01 83 02 C0 F1 Exception @16", "Exception @16"}},
+        {"a write's eight-byte echo",
+         9600,
+         kWrite,
+         {{10, "01 06 01 09 12 34 55 43"}},
+         {"heard 01 06 01 09 12 34 55 43 Answer @16", "Answered @16"}},
+        // From here on, the settle time: 300 ms after the last piece read.
+        {"a longer burst",
+         9600,
+         kReadT1,
+         {{10, "01 03 02 00 FA 38 07"}, {12, "00"}},
+         {"heard 01 03 02 00 FA 38 07 00 Foreign @313", "NoAnswer @522"}},
+        {"a broken CRC",
+         9600,
+         kReadT1,
+         {{10, "01 03 02 00 FA 38 08"}},
+         {"heard 01 03 02 00 FA 38 08 Garbled @311", "NoAnswer @522"}},
+        {"a reply cut short",
+         9600,
+         kReadT1,
+         {{10, "01 03 02 00 FA"}},
+         {"heard 01 03 02 00 FA Garbled @311", "NoAnswer @522"}},
+        {"only the echo of a read", 9600, kReadT1, {{10, "01 03 00 28 00 01 04 02"}}, {"NoAnswer @522"}},
+        // Whole and quick, but another station's: the station rule holds.
+        {"another station's reply",
+         9600,
+         kReadT1,
+         {{10, "02 03 02 00 09 3C 42"}},
+         {"heard 02 03 02 00 09 3C 42 Foreign @16", "NoAnswer @522"}},
+    };
+    link.SetFastReplies(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reopen(c.baud);
+        EXPECT_EQ(Run(c.request, c.pieces), c.expected);
+        EXPECT_TRUE(link.Requests().Idle());
+    }
+}
+
+// With fast replies off, or turned on and off again, the line keeps the
+// window's timing: the port's 50 ms poll reads, the burst ends on its third
+// quiet poll and settles for 300 ms.
+TEST_F(FastReplyTest, OffTheLineKeepsTheWindowsTiming) {
+    struct Case {
+        const char* what;
+        bool toggled;
+    };
+    const Case cases[] = {{"never on", false}, {"on, then off again", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reopen(9600);
+        if (c.toggled) {
+            link.SetFastReplies(true);
+            link.SetFastReplies(false);
+        }
+        EXPECT_FALSE(link.Requests().ReadsFast());
+        EXPECT_TRUE(link.PollTimer().enabled());
+        // Pushed at once: the first poll 50 ms after opening reads it.
+        EXPECT_EQ(Run(kReadT1, {{0, "01 03 02 00 FA 38 07"}}),
+                  (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @500", "Answered @500"}));
+        EXPECT_EQ(Run(kReadT1, {{10, "01 03 02 00 FA 38 08"}}),
+                  (std::vector<std::string>{"heard 01 03 02 00 FA 38 08 Garbled @500", "NoAnswer @522"}));
+        EXPECT_EQ(link.Requests().ShortestCycleMs(8, 13), 522);
+    }
+}
+
+TEST_F(FastReplyTest, TheShortestCycleFollowsTheTiming) {
+    struct Case {
+        long baud;
+        bool fast;
+        int cycleMs;  // 21 bytes on the wire, then the settle or the silence and the margin
+    };
+    const Case cases[] = {
+        {9600, false, 22 + 200 + 300},
+        {9600, true, 22 + 4 + 2},
+        {115200, false, 2 + 200 + 300},
+        {115200, true, 2 + 2 + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.baud) + (c.fast ? " fast" : " settle"));
+        Reopen(c.baud);
+        link.SetFastReplies(c.fast);
+        EXPECT_EQ(link.Requests().ShortestCycleMs(8, 13), c.cycleMs);
+        EXPECT_EQ(line::Exchange::CycleMs(8, 13, link.Port().Format(), c.fast), c.cycleMs);
+    }
+}
+
+TEST_F(FastReplyTest, TheTimingChangesOnlyBetweenRequests) {
+    Reopen(9600);
+    line::Request r;
+    r.frame = kReadT1;
+    link.Requests().Submit(std::move(r));
+    link.SetFastReplies(true);
+    EXPECT_FALSE(link.Requests().ReadsFast()) << "the request in flight ends by the timing it went out with";
+    EXPECT_TRUE(link.PollTimer().enabled());
+    ManualTime::advance(kQuietMs);
+    EXPECT_TRUE(link.Requests().ReadsFast());
+    EXPECT_FALSE(link.PollTimer().enabled()) << "one reader of the line at a time";
+    EXPECT_EQ(Run(kReadT1, {{10, "01 03 02 00 FA 38 07"}}),
+              (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @16", "Answered @16"}));
+}
+
+// A borrower drives the port as it always has, by the port's poll; the line
+// given back reads fast again.
+TEST_F(FastReplyTest, ALeaseGetsThePortsPollAndGivesTheFastReaderBack) {
+    Reopen(9600);
+    link.SetFastReplies(true);
+    std::unique_ptr<line::Lease> lease = link.Borrow();
+    ASSERT_TRUE(lease->Ready());
+    EXPECT_FALSE(link.Requests().ReadsFast());
+    EXPECT_TRUE(link.PollTimer().enabled());
+    // A borrower that starts the poll again after giving the line back (as
+    // the scan's line does) does not share the line's bytes with the reader.
+    lease.reset();
+    link.Port().ResumePolling();
+    EXPECT_TRUE(link.Requests().ReadsFast());
+    EXPECT_EQ(Run(kReadT1, {{10, "01 03 02 00 FA 38 07"}}),
+              (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @16", "Answered @16"}));
+    EXPECT_FALSE(link.PollTimer().enabled());
+}
+
+TEST_F(FastReplyTest, TheDriverIsAskedForLowLatencyOnlyWithFastReplies) {
+    Reopen(9600);
+    EXPECT_EQ(lib.ports[kPort].lowLatency, -1) << "never asked while off";
+    link.SetFastReplies(true);
+    EXPECT_EQ(lib.ports[kPort].lowLatency, 1);
+    Reopen(115200);
+    EXPECT_EQ(lib.ports[kPort].lowLatency, 1) << "a port opened later is asked too";
+    link.SetFastReplies(false);
+    EXPECT_EQ(lib.ports[kPort].lowLatency, 0);
+}
+
+// A write is answered with its own echo, so on an adapter that echoes too
+// the first copy is not the answer: ending on it would leave the module's
+// copy to be glued to the front of the next request's reply.
+TEST_F(FastReplyTest, OnALineThatEchoesAWriteWaitsForTheModulesCopy) {
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"the adapter's copy, then the module's",
+         {{10, "01 06 01 09 12 34 55 43"}, {20, "01 06 01 09 12 34 55 43"}},
+         {"heard 01 06 01 09 12 34 55 43 Answer @26", "Answered @26"}},
+        {"only the adapter's copy: the settle time, as the window has it",
+         {{10, "01 06 01 09 12 34 55 43"}},
+         {"heard 01 06 01 09 12 34 55 43 Answer @311", "Answered @311"}},
+    };
+    link.SetFastReplies(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reopen(9600);
+        EXPECT_EQ(Run(kReadT1, {{10, "01 03 00 28 00 01 04 02 01 03 02 00 FA 38 07"}}),
+                  (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @16", "Answered @16"}))
+            << "a read shows the line echoes";
+        EXPECT_EQ(Run(kWrite, c.pieces), c.expected);
+    }
+}
+
+// A handler that opens a message box runs an event loop; here the clock
+// moves three seconds inside it, as the line and its timers would.
+TEST_F(FastReplyTest, AHandlerThatSpinsTheEventLoopMisreadsNothing) {
+    Reopen(9600);
+    link.SetFastReplies(true);
+    const auto request = [this](const char* name, const Bytes& frame, std::function<void()> box = {}) {
+        line::Request r;
+        r.frame = frame;
+        r.done = [this, name, box](Outcome o, const Bytes& reply, platform::Tick) {
+            log.push_back(std::string(name) + ": " + Name(o) + " " + HexOf(reply));
+            if (box) box();
+        };
+        return r;
+    };
+    const auto box = [this] {
+        ManualTime::advance(10);
+        lib.Push(kPort, kId2Reply);
+        ManualTime::advance(2990);
+    };
+    link.Requests().Submit(request("reset", kWrite, box));
+    link.Requests().Submit(request("poll", Hex("02 03 00 21 00 01 D4 33")));
+    lib.Push(kPort, kWrite);  // a write is answered with its own echo
+    ManualTime::advance(kQuietMs);
+    std::vector<std::string> ends;
+    for (const std::string& l : log)
+        if (l.rfind("heard", 0) != 0) ends.push_back(l);
+    EXPECT_EQ(ends, (std::vector<std::string>{"reset: Answered 01 06 01 09 12 34 55 43",
+                                              "poll: Answered 02 03 02 00 09 3C 42"}));
+    EXPECT_TRUE(link.Requests().Idle());
+}
+
+TEST_F(FastReplyTest, ADeviceLostMidReplyEndsTheRequestAndTheBurst) {
+    Reopen(9600);
+    link.SetFastReplies(true);
+    bool lost = false;
+    QObject::connect(&link.Requests(), &line::Exchange::Lost, [&] { lost = true; });
+    line::Request r;
+    r.frame = kReadT1;
+    r.done = [this](Outcome o, const Bytes&, platform::Tick) { log.push_back(Name(o)); };
+    link.Requests().Submit(std::move(r));
+    lib.Push(kPort, Hex("01 03 02"));
+    ManualTime::advance(5);
+    lib.gone.insert(kPort);
+    ManualTime::advance(kQuietMs);
+    EXPECT_TRUE(lost);
+    EXPECT_FALSE(link.PortOpen());
+    EXPECT_EQ(log, (std::vector<std::string>{"Cancelled"})) << "the half reply is heard by nobody";
+    EXPECT_TRUE(link.Requests().Idle());
+}
+
+}  // namespace
