@@ -28,6 +28,7 @@ constexpr int kWriteStallMs = 1000;
 constexpr int kWaitSliceMs = 100;
 constexpr std::int64_t kUsPerMs = 1000;
 constexpr std::int64_t kUsPerSecond = 1000 * kUsPerMs;
+constexpr long kNsPerUs = 1000;
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -305,7 +306,8 @@ bool PtyTransport::SleepUntilUs(std::int64_t untilUs) {
     for (std::int64_t left = untilUs - SteadyUs(); left > 0; left = untilUs - SteadyUs()) {
         pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {master_, POLLIN, 0}};
         // Microseconds: at 115200 bit/s a character lasts less than one.
-        const timespec wait{static_cast<time_t>(left / kUsPerSecond), static_cast<long>(left % kUsPerSecond) * 1000};
+        const timespec wait{static_cast<time_t>(left / kUsPerSecond),
+                            static_cast<long>(left % kUsPerSecond) * kNsPerUs};
         const int ready = ppoll(fds, listen ? 2 : 1, &wait, nullptr);
         if (ready < 0 && errno != EINTR) return false;
         if (ready <= 0) continue;
