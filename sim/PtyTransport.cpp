@@ -26,6 +26,9 @@ constexpr int kFloodSliceMs = 10;
 // A console that stops reading must not hang the module forever.
 constexpr int kWriteStallMs = 1000;
 constexpr int kWaitSliceMs = 100;
+constexpr std::int64_t kUsPerMs = 1000;
+constexpr std::int64_t kUsPerSecond = 1000 * kUsPerMs;
+constexpr long kNsPerUs = 1000;
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -36,12 +39,19 @@ std::int64_t SteadyMs() {
         .count();
 }
 
+std::int64_t SteadyUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 PtyTransport::PtyTransport(VirtualModule& module, TransportOptions options)
     : module_(module),
       stations_{&module},
       options_(std::move(options)),
       framer_(FrameGapMs(module.BaudRate(), kGapFloorMs)),
-      noise_(options_.noiseSeed) {}
+      noise_(options_.noiseSeed) {
+    if (options_.wire) pacer_.emplace(SteadyUs, options_.turnaroundMs);
+}
 
 std::unique_ptr<PtyTransport> PtyTransport::Open(VirtualModule& module, TransportOptions options, std::string& error) {
     return Open(module, {}, std::move(options), error);
@@ -152,11 +162,21 @@ bool PtyTransport::TakeFromLine(std::int64_t nowMs) {
     if (options_.echo && !WriteAll(buf, static_cast<std::size_t>(n))) {
         Log("=>", Bytes(buf, buf + n), "  (echo could not be written in full)");
     }
+    if (pacer_) {
+        pacer_->SetFormat(LineFormatNow());
+        pacer_->Heard(static_cast<std::size_t>(n));
+    }
     framer_.Feed({buf, static_cast<std::size_t>(n)}, nowMs, heard_);
     return true;
 }
 
 void PtyTransport::Serve(const Bytes& frame) {
+    // On a cable the module acts only once the request's last character is in.
+    std::int64_t replyStartUs = 0;
+    if (pacer_) {
+        replyStartUs = pacer_->ReplyStartUs();
+        if (!SleepUntilUs(pacer_->QuietAtUs())) return;
+    }
     std::optional<Bytes> reply;
     {
         std::lock_guard<std::mutex> lock(moduleMutex_);
@@ -180,6 +200,7 @@ void PtyTransport::Serve(const Bytes& frame) {
             return;
         }
     }
+    if (pacer_ && !SleepUntilUs(replyStartUs)) return;
     SendReply(std::move(*reply));
     std::lock_guard<std::mutex> lock(moduleMutex_);
     for (VirtualModule* m : stations_) m->ReplySent();
@@ -195,13 +216,13 @@ void PtyTransport::SendReply(Bytes reply) {
     bool ok = true;
     if (options_.splitGapMs > 0 && reply.size() >= 2) {
         const std::size_t first = options_.garbage + reply.size() / 2;
-        ok = WriteAll(wire.data(), first);
+        ok = Transmit(wire.data(), first);
         if (ok) {
             SleepMs(options_.splitGapMs);
-            ok = WriteAll(wire.data() + first, wire.size() - first);
+            ok = Transmit(wire.data() + first, wire.size() - first);
         }
     } else {
-        ok = WriteAll(wire.data(), wire.size());
+        ok = Transmit(wire.data(), wire.size());
     }
     const auto written = std::chrono::steady_clock::now();
     if (ok && options_.onReplyWritten) options_.onReplyWritten(written);
@@ -221,6 +242,35 @@ bool PtyTransport::WriteAll(const std::uint8_t* data, std::size_t size) {
         if (poll(&p, 1, kWriteStallMs) <= 0) return false;
     }
     return true;
+}
+
+bool PtyTransport::Transmit(const std::uint8_t* data, std::size_t size) {
+    if (!pacer_) return WriteAll(data, size);
+    // Each byte is handed over when its stop bit would have reached the far end.
+    const std::int64_t startUs = SteadyUs();
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!SleepUntilUs(pacer_->ByteDoneUs(startUs, i)) || !WriteAll(data + i, 1)) return false;
+    }
+    return true;
+}
+
+serial::LineFormat PtyTransport::LineFormatNow() {
+    // The rate and stop bits the console set on the line are what the cable
+    // carries; parity is the module's, since a pseudo-terminal drops it.
+    bool parity = false;
+    std::uint32_t baud = 0;
+    bool twoStopBits = false;
+    {
+        std::lock_guard<std::mutex> lock(moduleMutex_);
+        parity = module_.ParityPosition() != kParityNonePosition;
+        baud = module_.BaudRate();
+        twoStopBits = module_.StopBitsPosition() == kStopBits2Position;
+    }
+    if (const auto line = Line(); line && line->baud > 0) {
+        baud = line->baud;
+        twoStopBits = line->twoStopBits;
+    }
+    return {static_cast<long>(baud), serial::CharBits(parity, twoStopBits)};
 }
 
 void PtyTransport::Flood(std::int64_t nowMs) {
@@ -248,18 +298,23 @@ void PtyTransport::Flood(std::int64_t nowMs) {
     if (n > 0) floodPending_.erase(floodPending_.begin(), floodPending_.begin() + n);
 }
 
-void PtyTransport::SleepMs(int ms) {
+void PtyTransport::SleepMs(int ms) { SleepUntilUs(SteadyUs() + static_cast<std::int64_t>(ms) * kUsPerMs); }
+
+bool PtyTransport::SleepUntilUs(std::int64_t untilUs) {
     // With an echo, bytes the console sends meanwhile must still come back at once.
     bool listen = options_.echo;
-    const std::int64_t until = SteadyMs() + ms;
-    for (std::int64_t left = ms; left > 0; left = until - SteadyMs()) {
+    for (std::int64_t left = untilUs - SteadyUs(); left > 0; left = untilUs - SteadyUs()) {
         pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {master_, POLLIN, 0}};
-        const int ready = poll(fds, listen ? 2 : 1, static_cast<int>(left));
-        if (ready < 0 && errno != EINTR) return;
+        // Microseconds: at 115200 bit/s a character lasts less than one.
+        const timespec wait{static_cast<time_t>(left / kUsPerSecond),
+                            static_cast<long>(left % kUsPerSecond) * kNsPerUs};
+        const int ready = ppoll(fds, listen ? 2 : 1, &wait, nullptr);
+        if (ready < 0 && errno != EINTR) return false;
         if (ready <= 0) continue;
-        if (fds[0].revents & POLLIN) return;  // stopping
+        if (fds[0].revents & POLLIN) return false;  // stopping
         if (listen && fds[1].revents && !TakeFromLine(SteadyMs())) listen = false;
     }
+    return !stopping_;
 }
 
 void PtyTransport::Log(const char* direction, const Bytes& frame, const char* note) const {

@@ -8,6 +8,7 @@
 #include "LineNoise.h"
 #include "RtuFramer.h"
 #include "VirtualModule.h"
+#include "WirePacer.h"
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,8 @@ struct TransportOptions {
     std::size_t garbage = 0;  // noise bytes sent right before each answer
     bool flood = false;       // noise on the line all the time, at the module's rate
     bool log = false;         // each request and answer as frame text on stderr
+    bool wire = false;        // requests and answers take their time on the line, as on a cable
+    int turnaroundMs = WirePacer::kDefaultTurnaroundMs;  // with wire: from a request's end to the answer
     std::uint32_t noiseSeed = 0x4B5627u;
     // Called right after the last byte of each answer was written.
     std::function<void(std::chrono::steady_clock::time_point)> onReplyWritten;
@@ -82,9 +85,14 @@ private:
     void Serve(const Bytes& frame);
     void SendReply(Bytes reply);
     bool WriteAll(const std::uint8_t* data, std::size_t size);
+    // WriteAll, or with wire one byte per character time from now.
+    bool Transmit(const std::uint8_t* data, std::size_t size);
+    serial::LineFormat LineFormatNow();
     void Flood(std::int64_t nowMs);
     void Log(const char* direction, const Bytes& frame, const char* note = "") const;
     void SleepMs(int ms);
+    // False when stopping cut the wait short.
+    bool SleepUntilUs(std::int64_t untilUs);
 
     VirtualModule& module_;
     std::vector<VirtualModule*> stations_;  // module_ first
@@ -96,7 +104,8 @@ private:
     int wakeWrite_ = -1;
     std::string slavePath_;
     RtuFramer framer_;
-    std::vector<Bytes> heard_;  // complete frames not yet served
+    std::optional<WirePacer> pacer_;  // only with wire
+    std::vector<Bytes> heard_;        // complete frames not yet served
     LineNoise noise_;
     std::int64_t floodStartMs_ = -1;
     std::uint64_t floodSent_ = 0;
@@ -107,5 +116,6 @@ private:
 };
 
 std::int64_t SteadyMs();
+std::int64_t SteadyUs();
 
 }  // namespace kv27::sim

@@ -192,6 +192,22 @@ const std::vector<OptionRow> kOptions = {
      "repeats whatever it receives; with --no-reply only the\n"
      "echo comes back, as from an adapter with no module",
      "", [](SimOptions& o, const std::string& v) { return SetFlag(o.transport.echo, v); }},
+    {"--wire", "", "Line",
+     "pace the line like a cable: a request counts as heard\n"
+     "only after its characters' time at the line's rate\n"
+     "(start, data, parity and stop bits), the answer starts\n"
+     "a turnaround later and leaves one character time per\n"
+     "byte (a pseudo-terminal alone delivers all at once)",
+     "", [](SimOptions& o, const std::string& v) { return SetFlag(o.transport.wire, v); }},
+    {"--turnaround", "MS", "Line",
+     "with --wire: milliseconds from a request's last\n"
+     "character to the start of the answer, 0 to 60000\n"
+     "(default 3)",
+     "milliseconds from 0 to 60000",
+     [](SimOptions& o, const std::string& v) {
+         o.turnaroundGiven = true;
+         return ParseMs(o.transport.turnaroundMs, v);
+     }},
     {"--link", "PATH", "Line",
      "also make PATH a symlink to the device (removed at exit;\n"
      "an existing symlink there is replaced, another file is not)",
@@ -282,6 +298,10 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
             error = "bad value '" + *value + "' for " + name + ": expected " + expected;
             return std::nullopt;
         }
+    }
+    if (o.turnaroundGiven && !o.transport.wire) {
+        error = "--turnaround needs --wire";
+        return std::nullopt;
     }
     const std::size_t stations = std::max<std::size_t>(1, o.addresses.size());
     if (!o.ids.empty() && o.ids.size() != stations) {

@@ -23,6 +23,7 @@ struct SimOptions {
     std::vector<std::uint16_t> ids;       // one per station, or none
     std::vector<std::array<std::int16_t, kChannelCount>> temps;  // one group for all, or one per station
     std::string link;                                            // empty: no symlink
+    bool turnaroundGiven = false;                                // only meaningful with --wire
     bool help = false;
     bool version = false;
 };

@@ -116,6 +116,50 @@ TEST(SimOptions, RefusesMalformedInput) {
     }
 }
 
+// The cable's pacing is off unless asked for; its turnaround is checked like
+// any other value, and alone it would do nothing, so it is refused.
+TEST(SimOptions, WireAndTurnaround) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        bool wire;
+        int turnaroundMs;
+        std::string error;  // a piece of the one-line message
+    };
+    const Case cases[] = {
+        {{}, true, false, WirePacer::kDefaultTurnaroundMs, ""},
+        {{"--wire"}, true, true, 3, ""},
+        {{"--wire", "--turnaround", "0"}, true, true, 0, ""},
+        {{"--turnaround=12", "--wire"}, true, true, 12, ""},
+        {{"--wire", "--turnaround", "60000"}, true, true, 60000, ""},
+        {{"--turnaround", "5"}, false, false, 0, "--turnaround needs --wire"},
+        {{"--wire", "--turnaround", "-1"}, false, false, 0, "expected milliseconds from 0 to 60000"},
+        {{"--wire", "--turnaround", "60001"}, false, false, 0, "expected milliseconds from 0 to 60000"},
+        {{"--wire", "--turnaround", "3ms"}, false, false, 0, "bad value '3ms' for --turnaround"},
+        {{"--wire", "--turnaround"}, false, false, 0, "--turnaround needs a value"},
+        {{"--wire=1"}, false, false, 0, "--wire takes no value"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        std::string error;
+        const auto o = Parse(c.args, &error);
+        ASSERT_EQ(o.has_value(), c.ok) << error;
+        if (o) {
+            EXPECT_EQ(o->transport.wire, c.wire);
+            EXPECT_EQ(o->transport.turnaroundMs, c.turnaroundMs);
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        }
+    }
+    const std::string help = HelpText();
+    EXPECT_NE(help.find("\n  --wire "), std::string::npos);
+    EXPECT_NE(help.find("\n  --turnaround MS "), std::string::npos);
+    EXPECT_NE(help.find("(default " + std::to_string(WirePacer::kDefaultTurnaroundMs) + ")"), std::string::npos);
+}
+
 // --help and the manual page are made from the table, so an option missing
 // from it would be both undocumented and refused.
 TEST(SimOptions, TheTableDescribesEveryOptionInHelp) {

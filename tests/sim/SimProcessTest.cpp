@@ -3,6 +3,8 @@
 #include "CustomSpeed.h"
 #include "LineClient.h"
 #include "RegisterMap.h"
+#include "WirePacer.h"
+#include "serial/WireTime.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -161,6 +164,45 @@ TEST_F(SimProcess, EchoAndCustomRate) {
             const std::string reply = WithCrc("01 03 02 12 34");
             const std::string expected = c.echo ? WithCrc(ReadIdText(1)) + " " + reply : reply;
             EXPECT_EQ(GetHEXString(line.Read(c.echo ? 15 : 7)), expected);
+        }
+        EXPECT_EQ(Terminate(), 0);
+        close(out);
+        close(err);
+        out = err = -1;
+    }
+}
+
+// With --wire an exchange takes at least what a cable needs: the request's
+// characters, the turnaround, the answer's characters. Only a lower bound is
+// asserted; how close it comes is a benchmark's business.
+TEST_F(SimProcess, WirePacesAnExchangeLikeACable) {
+    struct Case {
+        std::vector<std::string> args;
+        std::int64_t turnaroundUs;
+    };
+    const Case cases[] = {
+        {{"--wire"}, kv27::sim::WirePacer::kDefaultTurnaroundMs * 1000LL},
+        {{"--wire", "--turnaround", "40"}, 40000},
+    };
+    const serial::LineFormat format{9600, serial::CharBits(false, false)};
+    constexpr std::size_t kRequestBytes = 8;
+    constexpr std::size_t kReplyBytes = 13;  // four temperatures
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        ASSERT_TRUE(Start(c.args));
+        {
+            LineClient line(slave);
+            ASSERT_TRUE(line.Configure(B9600));
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(line.Send(ReadAllTemperaturesText(0)));
+            const Bytes reply = line.ReadReply();
+            const auto took =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+            ASSERT_EQ(reply.size(), kReplyBytes) << GetHEXString(reply);
+            EXPECT_EQ(GetHEXString(reply).rfind("01 03 08", 0), 0u);
+            const std::int64_t wireUs =
+                serial::WireUs(kRequestBytes, format) + c.turnaroundUs + serial::WireUs(kReplyBytes, format);
+            EXPECT_GE(took.count(), wireUs);
         }
         EXPECT_EQ(Terminate(), 0);
         close(out);
