@@ -74,8 +74,8 @@ bool LogWriter::WriteLine(const std::string& line) {
         if (written <= 0) {
             // A short write (disk full, file size limit) is followed by this
             // one, which fails with the system's reason.
-            const QString why = written < 0 ? platform::ErrorWords::InUserLanguage(file_.errorString())
-                                            : tr("写入了 0 字节");
+            const QString why =
+                written < 0 ? platform::ErrorWords::InUserLanguage(file_.errorString()) : tr("写入了 0 字节");
             QString error = tr("无法写入 %1: %2").arg(QDir::toNativeSeparators(file_.fileName()), why);
             // What got out of the line is cut off again, so the file ends
             // with its last whole line.
@@ -109,8 +109,8 @@ bool LogWriter::SyncNow() {
     errno = 0;
     if (!sync_(file_)) {
         const int err = errno;
-        const QString why =
-            err != 0 ? platform::ErrorWords::InUserLanguage(QString::fromLocal8Bit(std::strerror(err))) : tr("未知错误");
+        const QString why = err != 0 ? platform::ErrorWords::InUserLanguage(QString::fromLocal8Bit(std::strerror(err)))
+                                     : tr("未知错误");
         // Once a sync has failed the system may have dropped the pages it
         // could not write: a later sync that succeeds would not bring them back.
         dirty_ = false;
