@@ -1,6 +1,6 @@
 // The trend chart as a watch begins: the view spans what has been recorded
 // until the span is full, and the legend never lies over the lines.
-#include "console/TrendChart.h"
+#include "trend/view/TrendChart.h"
 #include "trend/SampleStore.h"
 
 #include <qcustomplot.h>
@@ -22,7 +22,7 @@ TEST(TrendChart, TheViewSpansTheRunUntilTheSpanIsFull) {
         {60, 59, 0, 59},      {60, 100, 40, 100}, {0, 700, 0, 700},
     };
     for (const Case& c : cases) {
-        console::TrendChart chart;
+        trend::TrendChart chart;
         chart.SetSpan(c.span);
         trend::SampleStore store;
         for (double t = 0; t <= c.until; ++t) store.Append(t, {250, -200, 123, 0});
@@ -34,7 +34,7 @@ TEST(TrendChart, TheViewSpansTheRunUntilTheSpanIsFull) {
 }
 
 TEST(TrendChart, TheLegendStandsBesideTheDataNotOverIt) {
-    console::TrendChart chart;
+    trend::TrendChart chart;
     chart.resize(900, 500);
     chart.show();  // the plot takes its size from the layout when shown
     trend::SampleStore store;
