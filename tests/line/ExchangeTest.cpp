@@ -3,6 +3,7 @@
 // in flight, the late-burst limit, the line lost under a lease, a handler
 // that runs an event loop of its own, and the link statistics.
 #include "FakeSerialLibrary.h"
+#include "LineFrames.h"
 #include "QtPrinters.h"
 #include "line/Exchange.h"
 #include "line/Lease.h"
@@ -30,25 +31,7 @@ using platform::ManualTime;
 constexpr int kPort = 1;
 constexpr platform::Tick kStart = 1000;
 
-const Bytes kReadT1 = Hex("01 03 00 28 00 01 04 02");
-const Bytes kT1Reply = Hex("01 03 02 00 FA 38 07");
-const Bytes kReadId2 = Hex("02 03 00 21 00 01 D4 33");
-const Bytes kId2Reply = Hex("02 03 02 00 09 3C 42");
-const Bytes kException = Hex("01 83 02 C0 F1");
-const Bytes kWrite = Hex("01 06 01 09 12 34 55 43");
-
-std::string Name(Outcome o) {
-    switch (o) {
-        case Outcome::Answered: return "Answered";
-        case Outcome::Exception: return "Exception";
-        case Outcome::NoAnswer: return "NoAnswer";
-        case Outcome::NotSent: return "NotSent";
-        case Outcome::Held: return "Held";
-        case Outcome::WriteFailed: return "WriteFailed";
-        case Outcome::Cancelled: return "Cancelled";
-    }
-    return "?";
-}
+using namespace linetest;
 
 // A module that answers each frame written with the next reply of its
 // script at once (none: silence); the reply comes in with the next poll.

@@ -3,6 +3,7 @@
 // the line has been quiet for 3.5 characters; every other burst still waits
 // for the settle time, and with fast replies off nothing changes at all.
 #include "FakeSerialLibrary.h"
+#include "LineFrames.h"
 #include "QtPrinters.h"
 #include "line/Exchange.h"
 #include "line/Lease.h"
@@ -29,24 +30,8 @@ constexpr platform::Tick kStart = 1000;
 // Long enough for every request of the tables to end, however it ends.
 constexpr std::uint32_t kQuietMs = 2000;
 
-const Bytes kReadT1 = Hex("01 03 00 28 00 01 04 02");
-const Bytes kT1Reply = Hex("01 03 02 00 FA 38 07");
-const Bytes kId2Reply = Hex("02 03 02 00 09 3C 42");
-const Bytes kException = Hex("01 83 02 C0 F1");
-const Bytes kWrite = Hex("01 06 01 09 12 34 55 43");
-
-std::string Name(Outcome o) {
-    switch (o) {
-        case Outcome::Answered: return "Answered";
-        case Outcome::Exception: return "Exception";
-        case Outcome::NoAnswer: return "NoAnswer";
-        case Outcome::NotSent: return "NotSent";
-        case Outcome::Held: return "Held";
-        case Outcome::WriteFailed: return "WriteFailed";
-        case Outcome::Cancelled: return "Cancelled";
-    }
-    return "?";
-}
+using namespace linetest;
+using linetest::Name;
 
 std::string Name(kv27::ReplyMatch m) {
     switch (m) {
