@@ -268,10 +268,13 @@ TEST_F(ExchangeTest, TheLinkStatisticsCountEveryExchangeExactly) {
     EXPECT_EQ(two.answered, 1u);
     EXPECT_EQ(two.noAnswer, 1u);
     EXPECT_EQ(two.notAnAnswer, 1u);
-    // The first byte is seen by the next 50 ms poll: 30 ms after the request's
-    // last byte went out (8 bytes at 9600 8N1: 9 ms).
+    // Each request goes out on a poll's tick and is answered at once; the
+    // next poll, 50 ms on, sees the first byte: 41 ms after the request's
+    // last byte left (8 bytes at 9600 8N1 take 9 ms).
     ASSERT_TRUE(one.turnaround);
     EXPECT_EQ(one.turnaround->samples, 2u) << "the answer and the exception";
+    EXPECT_EQ(one.turnaround->min, 41u);
+    EXPECT_EQ(one.turnaround->max, 41u);
     ASSERT_TRUE(two.turnaround);
     EXPECT_EQ(two.turnaround->samples, 1u);
     ex().ResetStats();
