@@ -6,6 +6,7 @@
 #include "PtyTransport.h"
 #include "VirtualModule.h"
 #include "line/Exchange.h"
+#include "line/Line.h"
 #include "trend/TrendWatch.h"
 #include "trend/view/TrendWindow.h"
 #include "platform/Timer.h"
@@ -43,21 +44,17 @@ int main(int argc, char** argv) {
     transport->Start();
 
     serial::QtSerialLibrary lib(serial::PortMap({{kCom, QString::fromStdString(transport->SlavePath())}}, {}));
-    platform::Timer pollTimer;
-    platform::Timer settleTimer;
-    serial::cComm comm(lib);
-    comm.InitObject(&pollTimer);
-    if (comm.OpenComm(kCom, kBaud, 0, 0) != serial::cComm::Opened) {
+    line::Line link(lib);
+    if (link.Open(kCom, kBaud, 0, 0) != serial::cComm::Opened) {
         std::fprintf(stderr, "trendwatch: the port did not open\n");
         return 1;
     }
-    console::Exchange line(comm, settleTimer);
-    trend::TrendWatch watch(line, comm);
+    trend::TrendWatch watch(link);
     trend::TrendWindow window(watch, [] { return std::optional<std::uint8_t>(1); });
     window.show();
     std::vector<platform::Tick> sent;
-    QObject::connect(&line, &console::Exchange::Sent,
-                     [&](const console::Request&, bool) { sent.push_back(platform::GetTickCount()); });
+    QObject::connect(&link.Requests(), &line::Exchange::Sent,
+                     [&](const line::Request&, bool) { sent.push_back(platform::GetTickCount()); });
 
     const platform::Tick start = platform::GetTickCount();
     QString why;
