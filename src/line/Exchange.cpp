@@ -266,10 +266,10 @@ void Exchange::Hear(const Bytes& burst, platform::Tick firstIn) {
             const auto turnaround = static_cast<std::int32_t>(firstIn - lastOut);
             stats_.Turnaround(StationOf(inFlight_->frame), static_cast<std::uint32_t>(std::max(0, turnaround)));
         }
+        const bool exception = heard.match == kv27::ReplyMatch::Exception;
         const Bytes bytes = heard.reply;
         Later([this, heard = std::move(heard)] { emit Received(heard); });
         if (answers) {
-            const bool exception = heard.match == kv27::ReplyMatch::Exception;
             Count(inFlight_->frame, exception ? LinkEvent::Exception : LinkEvent::Answered);
             Finish(exception ? Outcome::Exception : Outcome::Answered, bytes);
         }
