@@ -11,6 +11,12 @@
 #include <QShortcut>
 
 namespace console {
+namespace {
+
+constexpr int kInitialWidth = 540;
+constexpr int kInitialHeight = 320;
+
+}  // namespace
 
 void InstallStats(frmMain& window, line::Line& line) {
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), &window);
@@ -22,6 +28,8 @@ void InstallStats(frmMain& window, line::Line& line) {
             view = new stats::StatsWindow(
                 exchange.Stats(), [&exchange] { exchange.ResetStats(); }, &window);
             view->setObjectName(QStringLiteral("statsWindow"));
+            // Small enough to stand beside the main window on a common screen.
+            view->resize(kInitialWidth, kInitialHeight);
             platform::WindowPlacement::Install(*view, window, QStringLiteral("Stats"));
         }
         view->show();
