@@ -2,6 +2,7 @@
 #include "ControlNames.h"
 
 #include "line/Exchange.h"
+#include "line/Guards.h"
 #include "ReplyDecoder.h"
 #include "frmMain.h"
 #include "platform/MessageBox.h"
@@ -56,12 +57,6 @@ constexpr int kMaxStation = 255;
 
 const QString kBlank = QStringLiteral(" ");
 
-std::uint16_t Guard(const char* key, std::uint16_t fallback) {
-    const QString text = platform::SettingsStore::GetSetting(QCoreApplication::applicationName(),
-                                                             QStringLiteral("Module"), QString::fromLatin1(key));
-    return kv27::ParseHex16(text.toStdString()).value_or(fallback);
-}
-
 void Refuse(const QString& message) { platform::MessageBox(message, platform::MsgIcon::Information); }
 
 int Channel(R first, R r) { return static_cast<int>(r) - static_cast<int>(first) + 1; }
@@ -86,8 +81,8 @@ std::optional<double> ParseDecimal(const QString& text) {
     return ok ? std::optional<double>(v) : std::nullopt;
 }
 
-std::uint16_t RestartGuard() { return Guard("RestartGuard", kv27::kDefaultRestartGuard); }
-std::uint16_t ResetGuard() { return Guard("ResetGuard", kv27::kDefaultResetGuard); }
+std::uint16_t RestartGuard() { return line::RestartGuard(QCoreApplication::applicationName()); }
+std::uint16_t ResetGuard() { return line::ResetGuard(QCoreApplication::applicationName()); }
 
 Commands::Commands(frmMain& window, line::Exchange& exchange) : w_(window), exchange_(exchange) {}
 
