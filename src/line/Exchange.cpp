@@ -41,8 +41,8 @@ Exchange::~Exchange() {
     if (lease_) lease_->exchange_ = nullptr;
 }
 
-int Exchange::AnswerDeadlineMs(std::size_t requestBytes, const serial::LineFormat& format) {
-    return serial::WireMs(requestBytes + kLongestReply, format) + kTurnaroundMs;
+int Exchange::AnswerDeadlineMs(std::size_t requestBytes, const serial::LineFormat& format, int turnaroundMs) {
+    return serial::WireMs(requestBytes + kLongestReply, format) + turnaroundMs;
 }
 
 int Exchange::CycleMs(std::size_t requestBytes, std::size_t replyBytes, const serial::LineFormat& format, bool fast) {
@@ -133,7 +133,7 @@ void Exchange::Send(Request request) {
         return;
     }
     Count(inFlight_->frame, LinkEvent::Sent);
-    deadline_->restart(AnswerDeadlineMs(inFlight_->frame.size(), comm_.Format()));
+    deadline_->restart(AnswerDeadlineMs(inFlight_->frame.size(), comm_.Format(), turnaroundMs_));
 }
 
 void Exchange::Advance() {

@@ -98,8 +98,13 @@ public:
     void ResetStats() { stats_.Reset(); }
 
     // How long after the request went out the first byte of an answer must
-    // have come.
-    static int AnswerDeadlineMs(std::size_t requestBytes, const serial::LineFormat& format);
+    // have come, when the module may take turnaroundMs to begin it.
+    static int AnswerDeadlineMs(std::size_t requestBytes, const serial::LineFormat& format,
+                                int turnaroundMs = kTurnaroundMs);
+    // The time the module may take before an answer begins (a program's
+    // --timeout); kTurnaroundMs unless set.
+    void SetTurnaroundMs(int ms) { turnaroundMs_ = ms; }
+    int TurnaroundMs() const { return turnaroundMs_; }
     // The shortest time one answered request takes from send to decode: both
     // frames on the wire, then the end of the burst (three 50 ms polls at
     // most) and the settle time, or with fast replies the silence that ends
@@ -154,6 +159,7 @@ private:
     bool lent_ = false;  // the lease is ready: the borrower drives the port
     int lastKind_ = 0;
     ReplyBurst burst_;
+    int turnaroundMs_ = kTurnaroundMs;
     bool fast_ = false;     // the timing asked for
     bool reading_ = false;  // the exchange reads the line itself; cComm's poll stands still
     // A read's burst began with the read itself: the adapter echoes what we
