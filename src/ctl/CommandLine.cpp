@@ -1,0 +1,414 @@
+#include "CommandLine.h"
+
+#include "protocol/RegisterMap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string_view>
+
+namespace ctl {
+namespace {
+
+constexpr int kLongestTimeoutMs = 60'000;
+constexpr long long kLongestIntervalMs = 24LL * 3600 * 1000;
+constexpr int kLastTarget = 255;
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// A whole decimal number, nothing else around it.
+std::optional<long long> Whole(const std::string& text) {
+    long long v = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+    return v;
+}
+
+// A plain decimal number ("12.7", "-0.5"), read the same in every locale.
+std::optional<double> Decimal(const std::string& text) {
+    std::size_t i = 0, digits = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) ++digits;
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) ++digits;
+    if (digits == 0 || i != text.size()) return std::nullopt;
+    double v = 0;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), v);
+    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<int> InRange(const std::string& text, long long low, long long high) {
+    const auto v = Whole(text);
+    if (!v || *v < low || *v > high) return std::nullopt;
+    return static_cast<int>(*v);
+}
+
+std::optional<int> IndexOf(const std::string& text, std::initializer_list<std::string_view> names) {
+    const std::string l = Lower(text);
+    int i = 0;
+    for (std::string_view n : names) {
+        if (l == n) return i;
+        ++i;
+    }
+    return std::nullopt;
+}
+
+std::string RateList() {
+    std::string s;
+    for (std::uint32_t rate : kv27::kBaudRates) {
+        if (rate == kv27::kUnsupportedRate) continue;
+        if (!s.empty()) s += ' ';
+        s += std::to_string(rate);
+    }
+    return s;
+}
+
+// A rate the PC and the module both run: the module's list but 43000.
+std::optional<std::uint32_t> Rate(const std::string& text) {
+    const auto v = Whole(text);
+    if (!v || *v == kv27::kUnsupportedRate || *v < 0 || *v > UINT32_MAX) return std::nullopt;
+    if (!kv27::BaudRatePosition(static_cast<std::uint32_t>(*v))) return std::nullopt;
+    return static_cast<std::uint32_t>(*v);
+}
+
+std::optional<std::int16_t> Tenths(const std::string& text) {
+    const auto v = Decimal(text);
+    return v ? kv27::EncodeTenths(*v) : std::nullopt;
+}
+
+struct OptionRow {
+    const char* name;
+    const char* valueName;  // nullptr: a flag
+    const char* help;
+    const char* allowed;  // what the error says it takes
+    bool (*apply)(Options& o, const std::string& value);
+};
+
+const OptionRow kOptions[] = {
+    {"--port", "PORT",
+     "the module's port: a COM name of the console's map (COM3; see\n'ports') or a device path (/dev/ttyUSB0)",
+     "a COM name such as COM3 or a device path",
+     [](Options& o, const std::string& v) {
+         o.port = v;
+         return !v.empty();
+     }},
+    {"--baud", "RATE", "the PC's line rate (default 9600)", nullptr,
+     [](Options& o, const std::string& v) {
+         const auto r = Rate(v);
+         if (r) o.baud = *r;
+         return r.has_value();
+     }},
+    {"--parity", "P", "the PC's parity: none (default), odd or even", "none, odd or even",
+     [](Options& o, const std::string& v) {
+         const auto p = IndexOf(v, {"none", "odd", "even"});
+         if (p) o.parity = *p;
+         return p.has_value();
+     }},
+    {"--stop", "N", "the PC's stop bits: 1 (default) or 2", "1 or 2",
+     [](Options& o, const std::string& v) {
+         const auto s = IndexOf(v, {"1", "2"});
+         if (s) o.stopBits = *s;
+         return s.has_value();
+     }},
+    {"--station", "N",
+     "the module's station address, 1 to 255 (default 1); 0, every\nmodule on the line, only for restart and reset",
+     "a station address from 0 to 255",
+     [](Options& o, const std::string& v) {
+         const auto s = InRange(v, 0, kLastTarget);
+         if (s) o.station = *s;
+         return s.has_value();
+     }},
+    {"--timeout", "MS", "how long the module may take to begin an answer, 1 to 60000\nmilliseconds (default 500)",
+     "a number of milliseconds from 1 to 60000",
+     [](Options& o, const std::string& v) {
+         const auto t = InRange(v, 1, kLongestTimeoutMs);
+         if (t) o.timeoutMs = *t;
+         return t.has_value();
+     }},
+    {"--interval", "MS",
+     "watch: milliseconds from one reading to the next (default 1000;\n0: each as soon as the one before has ended)",
+     "a number of milliseconds from 0 to 86400000",
+     [](Options& o, const std::string& v) {
+         const auto t = Whole(v);
+         if (!t || *t < 0 || *t > kLongestIntervalMs) return false;
+         o.intervalMs = static_cast<int>(*t);
+         return true;
+     }},
+    {"--count", "N", "watch: stop after N readings (default: until interrupted)", "a whole number from 1",
+     [](Options& o, const std::string& v) {
+         const auto n = Whole(v);
+         if (!n || *n < 1) return false;
+         o.count = *n;
+         return true;
+     }},
+    {"--json", nullptr, "write JSON lines: one object per reading or event", nullptr,
+     [](Options& o, const std::string&) {
+         o.format = Format::Json;
+         return true;
+     }},
+    {"--csv", nullptr, "write temperatures as the trend's CSV log (read temps, watch)", nullptr,
+     [](Options& o, const std::string&) {
+         o.format = Format::Csv;
+         return true;
+     }},
+    {"--settle", nullptr, "take a reply after the console window's settle time instead of as\nsoon as it is complete",
+     nullptr, [](Options& o, const std::string&) { return o.settle = true; }},
+    {"--strict", nullptr, "watch: end at the first reading that fails", nullptr,
+     [](Options& o, const std::string&) { return o.strict = true; }},
+    {"--stats", nullptr, "write the line's statistics at the end", nullptr,
+     [](Options& o, const std::string&) { return o.stats = true; }},
+    {"--help", nullptr, "show this text and exit", nullptr,
+     [](Options& o, const std::string&) { return o.help = true; }},
+    {"--version", nullptr, "show the version and exit", nullptr,
+     [](Options& o, const std::string&) { return o.version = true; }},
+};
+
+const OptionRow* FindOption(const std::string& name) {
+    for (const auto& row : kOptions)
+        if (name == row.name) return &row;
+    return nullptr;
+}
+
+using Words = std::vector<std::string>;
+
+bool Fail(std::string& error, std::string text) {
+    error = std::move(text);
+    return false;
+}
+
+bool ParseRead(const Words& w, Options& o, std::string& error) {
+    static const char* kAllowed = "read takes one of: temps, offsets, settings, id, all";
+    if (w.size() != 2) return Fail(error, kAllowed);
+    const auto i = IndexOf(w[1], {"temps", "offsets", "settings", "id", "all"});
+    if (!i) return Fail(error, kAllowed);
+    o.read = static_cast<ReadWhat>(*i);
+    return true;
+}
+
+bool ParseSet(const Words& w, Options& o, std::string& error) {
+    static const char* kAllowed =
+        "set takes one of: address N, baud RATE, parity none|odd|even, stop 1|1.5|2, offset CH V, offsets A,B,C,D";
+    if (w.size() < 3) return Fail(error, kAllowed);
+    const std::string what = Lower(w[1]);
+    Setting& s = o.set;
+    if (what == "offset") {
+        if (w.size() != 4)
+            return Fail(error, "set offset takes a channel (1 to 4) and a value in degrees: offset 2 -0.5");
+        const auto channel = InRange(w[2], 1, kv27::kChannelCount);
+        if (!channel) return Fail(error, "set offset: the channel is 1, 2, 3 or 4");
+        const auto tenths = Tenths(w[3]);
+        if (!tenths) return Fail(error, "set offset: the value is a number of degrees from -3276.8 to 3276.7");
+        s.what = SetWhat::Offset;
+        s.channel = *channel;
+        s.value = kv27::ToRegister(*tenths);
+        return true;
+    }
+    if (w.size() != 3) return Fail(error, kAllowed);
+    const std::string& v = w[2];
+    if (what == "address") {
+        const auto a = InRange(v, kv27::kFirstStation, kv27::kLastStation);
+        if (!a) return Fail(error, "set address: a new station address is 1 to 247");
+        s.what = SetWhat::Address;
+        s.value = static_cast<std::uint16_t>(*a);
+    } else if (what == "baud") {
+        const auto r = Rate(v);
+        if (!r) return Fail(error, "set baud: one of " + RateList() + " (43000 cannot be set)");
+        s.what = SetWhat::Baud;
+        s.value = *kv27::BaudRatePosition(*r);
+    } else if (what == "parity") {
+        const auto p = IndexOf(v, {"none", "odd", "even"});
+        if (!p) return Fail(error, "set parity: none, odd or even");
+        s.what = SetWhat::Parity;
+        s.value = static_cast<std::uint16_t>(*p);
+    } else if (what == "stop") {
+        const auto p = IndexOf(v, {"1", "1.5", "2"});
+        const auto q = p ? p : IndexOf(v, {"1.0", "1.5", "2.0"});
+        if (!q) return Fail(error, "set stop: 1, 1.5 or 2");
+        s.what = SetWhat::Stop;
+        s.value = static_cast<std::uint16_t>(*q);
+    } else if (what == "offsets") {
+        Words parts;
+        std::string::size_type start = 0;
+        for (;;) {
+            const auto comma = v.find(',', start);
+            parts.push_back(v.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        if (parts.size() != static_cast<std::size_t>(kv27::kChannelCount))
+            return Fail(error, "set offsets: four values in degrees, comma-separated: 0.5,-0.3,0,1.2");
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const auto tenths = Tenths(parts[i]);
+            if (!tenths)
+                return Fail(error, "set offsets: CH" + std::to_string(i + 1) +
+                                       " is not a number of degrees from -3276.8 to 3276.7");
+            s.offsets[i] = *tenths;
+        }
+        s.what = SetWhat::Offsets;
+    } else {
+        return Fail(error, kAllowed);
+    }
+    return true;
+}
+
+bool ParseScan(const Words& w, Options& o, std::string& error) {
+    static const char* kAllowed = "scan takes an optional range FROM-TO of stations within 1-247: scan 1-20";
+    if (w.size() == 1) return true;
+    if (w.size() != 2) return Fail(error, kAllowed);
+    const auto dash = w[1].find('-');
+    if (dash == std::string::npos) return Fail(error, kAllowed);
+    const auto from = InRange(w[1].substr(0, dash), kv27::kFirstStation, kv27::kLastStation);
+    const auto to = InRange(w[1].substr(dash + 1), kv27::kFirstStation, kv27::kLastStation);
+    if (!from || !to || *from > *to) return Fail(error, kAllowed);
+    o.scanFirst = *from;
+    o.scanLast = *to;
+    return true;
+}
+
+bool ParseCommand(const Words& w, Options& o, std::string& error) {
+    static const char* kCommands = "commands: ports, read, set, restart, reset, detect, scan, watch (see --help)";
+    if (w.empty()) return Fail(error, "no command given; " + std::string(kCommands));
+    const auto i = IndexOf(w[0], {"ports", "read", "set", "restart", "reset", "detect", "scan", "watch"});
+    if (!i) return Fail(error, "unknown command '" + w[0] + "'; " + kCommands);
+    o.command = static_cast<Command>(*i);
+    switch (o.command) {
+        case Command::Read: return ParseRead(w, o, error);
+        case Command::Set: return ParseSet(w, o, error);
+        case Command::Scan: return ParseScan(w, o, error);
+        default:
+            if (w.size() != 1) return Fail(error, w[0] + " takes no arguments");
+            return true;
+    }
+}
+
+// What no single value shows: a combination that makes no sense.
+bool CheckTogether(const Options& o, std::string& error) {
+    const bool needsPort = o.command != Command::Ports && o.command != Command::Detect;
+    if (needsPort && o.port.empty())
+        return Fail(error, "--port is needed: a COM name (see 'kv27-ctl ports') or a device path");
+    const bool broadcastAllowed = o.command == Command::Restart || o.command == Command::Reset;
+    if (o.station == kv27::kBroadcastAddress && !broadcastAllowed && o.command != Command::Ports &&
+        o.command != Command::Detect && o.command != Command::Scan)
+        return Fail(error, "--station: 1 to 255 (station 0 reaches every module at once: only for restart and reset)");
+    const bool temperatures = o.command == Command::Watch || (o.command == Command::Read && o.read == ReadWhat::Temps);
+    if (o.format == Format::Csv && !temperatures) return Fail(error, "--csv: only for 'read temps' and 'watch'");
+    return true;
+}
+
+}  // namespace
+
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    Words words;
+    bool json = false, csv = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        if (name.rfind("--", 0) != 0 || name == "--") {
+            words.push_back(name);
+            continue;
+        }
+        std::optional<std::string> value;
+        if (const auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        const OptionRow* row = FindOption(name);
+        if (!row) {
+            error = "unknown option " + name + " (see --help)";
+            return std::nullopt;
+        }
+        if (row->valueName && !value) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value: " + (row->allowed ? row->allowed : "one of " + RateList());
+                return std::nullopt;
+            }
+            value = args[++i];
+        }
+        if (!row->valueName && value) {
+            error = name + " takes no value";
+            return std::nullopt;
+        }
+        if (!row->apply(o, value.value_or(std::string()))) {
+            error = name + ": " + (row->allowed ? row->allowed : "one of " + RateList() + " (43000 cannot be used)");
+            return std::nullopt;
+        }
+        json |= name == "--json";
+        csv |= name == "--csv";
+    }
+    if (o.help || o.version) return o;
+    if (json && csv) {
+        error = "--json and --csv: choose one";
+        return std::nullopt;
+    }
+    if (!ParseCommand(words, o, error) || !CheckTogether(o, error)) return std::nullopt;
+    return o;
+}
+
+std::string HelpText() {
+    std::string text =
+        "Usage: kv27-ctl [OPTION]... COMMAND [ARGUMENT]...\n"
+        "Reads and sets a KV27-N temperature module from the command line, through the\n"
+        "same line as the console (its COM numbers, its station rules, its checks of\n"
+        "every reply). A reply is taken as soon as it is complete.\n"
+        "\n"
+        "Commands:\n"
+        "  ports                 list the COM numbers and the devices they stand for\n"
+        "  read WHAT             read temps, offsets, settings (station, rate, parity,\n"
+        "                        stop bits), id, or all of them\n"
+        "  set WHAT VALUE        set address N (1 to 247), baud RATE, parity\n"
+        "                        none|odd|even, stop 1|1.5|2, offset CH V (degrees)\n"
+        "                        or offsets A,B,C,D; the value is read back\n"
+        "  restart               restart the module\n"
+        "  reset                 reset the module's address, rate, parity and stop\n"
+        "                        bits (within 2 s of its power-up)\n"
+        "  detect                try the ports and every rate until a module answers\n"
+        "  scan [FROM-TO]        list the stations that answer (default 1-247)\n"
+        "  watch                 read the temperatures every --interval, written as\n"
+        "                        they come\n"
+        "\n"
+        "Options:\n";
+    for (const auto& row : kOptions) {
+        std::string head = std::string("  ") + row.name;
+        if (row.valueName) head += std::string(" ") + row.valueName;
+        std::string help = row.help;
+        std::string indent(24, ' ');
+        for (std::string::size_type p; (p = help.find('\n')) != std::string::npos;) help.replace(p, 1, "\n" + indent);
+        if (head.size() >= indent.size())
+            head += "\n" + indent;
+        else
+            head.resize(indent.size(), ' ');
+        text += head + help + "\n";
+    }
+    text +=
+        "\n"
+        "Exit status:\n"
+        "  0                     done (a watch that lost some readings counts them)\n"
+        "  1                     another failure (a file that cannot be written)\n"
+        "  2                     a bad command, option or value\n"
+        "  3                     the port did not open\n"
+        "  4                     the module did not answer\n"
+        "  5                     the module refused the request (exception reply)\n"
+        "  6                     a reply with a bad CRC, or one that answers something\n"
+        "                        else\n"
+        "  7                     a value written does not read back\n"
+        "  8                     the line was lost (the device went away)\n"
+        "\n"
+        "Temperatures in error read as null (JSON) or empty (CSV). Errors go to\n"
+        "standard error, one line each. The COM numbers are the console's: [Ports]\n"
+        "of ~/.config/kv27-console/kv27-console.ini first, then the system's serial\n"
+        "devices.\n";
+    return text;
+}
+
+std::string VersionText() { return std::string("kv27-ctl ") + KV27_VERSION + "\n"; }
+
+}  // namespace ctl

@@ -1,0 +1,72 @@
+#pragma once
+
+// kv27-ctl's command line: the command, its arguments and the options, each
+// value checked before anything goes on the line. Plain C++ without Qt, so
+// that the man page generator prints the same help text.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ctl {
+
+// What the program's exit status says; --help and the man page list them.
+enum class Exit : int {
+    Done = 0,
+    Failure = 1,          // anything else: a file that cannot be written, ...
+    Usage = 2,            // a bad command, option or value
+    PortNotOpened = 3,    // the port did not open
+    NoAnswer = 4,         // the module did not answer
+    ExceptionReply = 5,   // the module refused the request
+    BadReply = 6,         // a reply with a bad CRC, or one that answers something else
+    ReadBackDiffers = 7,  // a value written does not read back
+    LineLost = 8,         // the device went away
+};
+
+enum class Command { Ports, Read, Set, Restart, Reset, Detect, Scan, Watch };
+enum class ReadWhat { Temps, Offsets, Settings, Id, All };
+enum class SetWhat { Address, Baud, Parity, Stop, Offset, Offsets };
+enum class Format { Table, Json, Csv };
+
+// One value to write to the module.
+struct Setting {
+    SetWhat what = SetWhat::Address;
+    // The register value: a station, a list position, or tenths of a degree.
+    std::uint16_t value = 0;
+    int channel = 0;                        // Offset only: 1 to 4
+    std::array<std::int16_t, 4> offsets{};  // Offsets only
+};
+
+struct Options {
+    Command command = Command::Ports;
+    ReadWhat read = ReadWhat::All;
+    Setting set;
+    int scanFirst = 1;
+    int scanLast = 247;
+
+    std::string port;  // a COM name or a device path; empty: not given
+    std::uint32_t baud = 9600;
+    int parity = 0;    // the PC's: 0 none, 1 odd, 2 even
+    int stopBits = 0;  // the PC's: 0 one, 1 two
+    int station = 1;
+    std::optional<int> timeoutMs;
+    Format format = Format::Table;
+    bool settle = false;  // the window's reply timing
+    bool stats = false;
+    bool strict = false;
+    int intervalMs = 1000;
+    std::optional<long long> count;
+    bool help = false;
+    bool version = false;
+};
+
+// `args` are the arguments after the program name. nullopt with one line
+// saying what is allowed in `error` when anything is wrong.
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace ctl

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "Link.h"
+#include "Printer.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace serial {
+class QtSerialLibrary;
+}
+namespace line {
+class Line;
+}
+
+namespace ctl {
+
+// kv27-ctl's work for one command line: resolves the port, opens the line,
+// runs the command through the line layer and says how it ended.
+class Program : public QObject {
+    Q_OBJECT
+public:
+    // Whose settings hold the COM map and the module's guard values.
+    static constexpr const char* kConsoleApp = "kv27-console";
+
+    Program(Options options, std::FILE* out, std::FILE* err);
+    ~Program() override;
+
+    Exit Run();
+    // SIGINT or SIGTERM: a watch ends after the reading in flight, with its
+    // summary; anything else ends after the request in flight.
+    void Interrupt();
+
+private:
+    using Temperatures = std::array<std::optional<std::int16_t>, 4>;
+
+    Exit Ports();
+    Exit Open(std::uint32_t baud, int parity, int stopBits);
+    Exit Read();
+    Exit Set();
+    Exit Guarded(bool restart);
+    Exit Detect();
+    Exit Scan();
+    Exit Watch();
+    void WriteStats();
+
+    // One request, unless interrupted (Exit::Failure then).
+    Reply Call(const Bytes& request);
+    // Says on standard error why a request failed; its exit status.
+    Exit Say(const Reply& reply, std::uint8_t station);
+    // One request; on failure says why on standard error.
+    std::optional<Bytes> Ask(const Bytes& request, std::uint8_t station, Exit& code);
+    std::optional<std::uint16_t> AskValue(const Bytes& request, std::uint8_t station, Exit& code);
+    std::optional<Temperatures> AskTemperatures(std::uint8_t station, Exit& code, qint64* at = nullptr);
+    std::optional<std::array<std::int16_t, 4>> AskOffsets(std::uint8_t station, Exit& code);
+    Exit CheckBack(const QString& what, std::uint16_t written, std::uint16_t read);
+
+    // One line on standard error.
+    void Note(const QString& message);
+    Exit Fail(Exit code, const QString& message);
+    QString PortName() const;
+    Fields Head(std::uint8_t station, qint64 epochMs) const;
+    void WaitMs(int ms);
+
+    Options o_;
+    std::FILE* err_;
+    Printer printer_;
+    std::unique_ptr<serial::QtSerialLibrary> library_;
+    std::unique_ptr<line::Line> line_;
+    std::unique_ptr<Link> link_;
+    int portNumber_ = 0;
+    QString device_;
+    bool interrupted_ = false;
+    QObject* waiting_ = nullptr;  // the event loop a wait runs, for Interrupt
+};
+
+}  // namespace ctl

@@ -1,0 +1,66 @@
+// kv27-ctl: the module from the command line, on the same line layer as the
+// console window, without a display.
+
+#include "CommandLine.h"
+#include "Program.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// SIGINT and SIGTERM reach the event loop through a socket pair: a handler
+// may do nothing but write a byte.
+int g_signalFds[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto n = ::write(g_signalFds[0], &byte, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const auto options = ctl::ParseCommandLine(args, error);
+    if (!options) {
+        std::fprintf(stderr, "kv27-ctl: %s\n", error.c_str());
+        return static_cast<int>(ctl::Exit::Usage);
+    }
+    if (options->help) {
+        std::fputs(ctl::HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::fputs(ctl::VersionText().c_str(), stdout);
+        return 0;
+    }
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kv27-ctl"));
+    ctl::Program program(*options, stdout, stderr);
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) == 0) {
+        auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &program, [&program] {
+            char byte = 0;
+            [[maybe_unused]] const auto n = ::read(g_signalFds[1], &byte, 1);
+            program.Interrupt();
+        });
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+    return static_cast<int>(program.Run());
+}
