@@ -35,6 +35,10 @@ const OptionRow kOptions[] = {
          if (language) o.language = *language;
          return o.languageGiven = language.has_value();
      }},
+    {"--fast-replies", nullptr,
+     "take each reply as soon as it is complete instead of after the\n"
+     "                        300 ms settle time (as FastReplies=1 in [Config])",
+     nullptr, [](ConsoleOptions& o, const std::string&) { return o.fastReplies = true; }},
 };
 
 const OptionRow* FindOption(const std::string& name) {

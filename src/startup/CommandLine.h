@@ -17,6 +17,7 @@ struct ConsoleOptions {
     bool version = false;
     Language language = Language::Chinese;
     bool languageGiven = false;  // --lang was given: it overrides the settings file
+    bool fastReplies = false;    // --fast-replies: as [Config] FastReplies=1
 };
 
 struct ConsoleCommandLine {

@@ -3,6 +3,7 @@
 #include "startup/CommandLine.h"
 #include "startup/Display.h"
 #include "startup/LineLibrary.h"
+#include "startup/FastReplies.h"
 #include "startup/Main.h"
 #include "startup/Translation.h"
 
@@ -100,9 +101,13 @@ int main(int argc, char** argv) {
     // The one place that picks the real serial ports; the window and
     // everything below it only know the line library's interface.
     library = std::make_unique<startup::LineLibrary>(QCoreApplication::applicationName());
-    startup::Main([&library, &line] {
+    const bool fast = startup::FastReplies(commandLine->options, QApplication::applicationName());
+    startup::Main([&library, &line, fast] {
         // The line is made with the window, once the library is there.
-        if (!line) line = std::make_unique<line::Line>(library->Get());
+        if (!line) {
+            line = std::make_unique<line::Line>(library->Get());
+            line->SetFastReplies(fast);
+        }
         auto* window = new console::frmMain(*line);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();

@@ -1,4 +1,9 @@
+#include "platform/SettingsStore.h"
 #include "startup/CommandLine.h"
+#include "startup/FastReplies.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -98,7 +103,7 @@ TEST(CommandLine, HelpListsEachOptionInTheDescriptionColumn) {
         // Past the name and its value's name, if it takes one.
         EXPECT_EQ(line.find_first_not_of(' ', line.find("  ", 2)), 24u) << line;
     }
-    EXPECT_EQ(options, (std::vector<std::string>{"--help", "--version", "--lang"}));
+    EXPECT_EQ(options, (std::vector<std::string>{"--help", "--version", "--lang", "--fast-replies"}));
     EXPECT_EQ(startup::ConsoleHelpText().rfind("Usage: kv27-console ", 0), 0u);
 }
 
@@ -106,6 +111,40 @@ TEST(CommandLine, VersionNamesTheProgramTheBuildAndTheLicence) {
     const std::string text = startup::ConsoleVersionText();
     EXPECT_EQ(text.rfind("kv27-console " KV27_VERSION "\n", 0), 0u) << text;
     EXPECT_NE(text.find("MIT"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FastReplies, TheOptionOrTheSettingTurnsThemOnAndNothingElse) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const QString app = QStringLiteral("kv27-fast-replies-test");
+    struct Case {
+        bool option;
+        const char* setting;  // nullptr: no key at all
+        bool fast;
+    };
+    const Case cases[] = {
+        {false, nullptr, false}, {false, "1", true},    {false, " 1 ", true}, {false, "0", false},
+        {false, "yes", false},   {true, nullptr, true}, {true, "0", true},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(platform::SettingsStore::FilePath(app));
+        if (c.setting)
+            platform::SettingsStore::SaveSetting(app, QStringLiteral("Config"), QStringLiteral("FastReplies"),
+                                                 QString::fromLatin1(c.setting));
+        startup::ConsoleOptions options;
+        options.fastReplies = c.option;
+        EXPECT_EQ(startup::FastReplies(options, app), c.fast) << c.option << " " << (c.setting ? c.setting : "-");
+    }
+    if (before.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", before);
 }
 
 }  // namespace
