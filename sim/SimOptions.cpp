@@ -226,6 +226,8 @@ const std::vector<OptionRow> kOptions = {
      [](SimOptions& o, const std::string& v) { return SetFlag(o.transport.noReply, v); }},
     {"--bad-crc", "", "Faults, for tests", "answers carry a wrong CRC", "",
      [](SimOptions& o, const std::string& v) { return SetFlag(o.transport.badCrc, v); }},
+    {"--stuck-offsets", "", "Faults, for tests", "answer offset writes as done but keep the old offsets", "",
+     [](SimOptions& o, const std::string& v) { return SetFlag(o.module.stuckOffsets, v); }},
     {"--garbage", "N", "Faults, for tests", "N bytes of noise right before each answer (0 to 1024)",
      "a number of bytes from 0 to 1024",
      [](SimOptions& o, const std::string& v) {

@@ -28,6 +28,9 @@ struct ModuleConfig {
     std::uint16_t restartGuard = kDefaultRestartGuard;
     std::uint16_t resetGuard = kDefaultResetGuard;
     std::optional<DriftConfig> drift;  // none: temperatures stay as set
+    // Offset writes are answered as done but change nothing: a module whose
+    // memory fails, for what a read-back must catch.
+    bool stuckOffsets = false;
 };
 
 // What the other end set on the line: what a real module could notice of it.
@@ -103,6 +106,7 @@ private:
     std::array<std::int16_t, kChannelCount> temperatures_;
     std::array<std::int16_t, kChannelCount> offsets_;
     std::array<bool, kChannelCount> errorChannels_;
+    bool stuckOffsets_;
     std::uint16_t restartGuard_;
     std::uint16_t resetGuard_;
     std::optional<Drift> drift_;

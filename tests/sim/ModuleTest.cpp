@@ -121,6 +121,16 @@ TEST_F(ModuleFixture, ErrorChannelsAndOffsets) {
     EXPECT_EQ(Ask(ReadAllTemperaturesText(1)), "01 03 08 FF FB FF 38 00 AD 7F FF");
 }
 
+TEST_F(ModuleFixture, StuckOffsetsAnswerWritesButKeepTheirValues) {
+    config.offsets = {1, 2, 3, 4};
+    config.stuckOffsets = true;
+    Recreate();
+    // Answered exactly as a write that took: only a read-back tells.
+    EXPECT_EQ(Ask(WriteOffsetText(1, 2, 50)), "01 06 01 F5 00 32");
+    EXPECT_EQ(Ask(WriteAllOffsetsText(1, {9, 9, 9, 9})), "01 10 01 F4 00 04");
+    EXPECT_EQ(Ask(ReadAllOffsetsText(1)), "01 03 08 00 01 00 02 00 03 00 04");
+}
+
 TEST_F(ModuleFixture, LineSettingsTakeEffectAfterTheReply) {
     const auto frame = BuildRequestFrame(WriteStationAddressText(1, 5));
     const auto reply = module->Handle(*frame);
