@@ -95,7 +95,7 @@ struct OptionRow {
 
 const OptionRow kOptions[] = {
     {"--port", "PORT",
-     "the module's port: a COM name of the console's map (COM3; see\n'ports') or a device path (/dev/ttyUSB0)",
+     "the module's port: a COM name of the console's map\n(COM3; see 'ports') or a device path (/dev/ttyUSB0)",
      "a COM name such as COM3 or a device path",
      [](Options& o, const std::string& v) {
          o.port = v;
@@ -120,14 +120,14 @@ const OptionRow kOptions[] = {
          return s.has_value();
      }},
     {"--station", "N",
-     "the module's station address, 1 to 255 (default 1); 0, every\nmodule on the line, only for restart and reset",
+     "the module's station address, 1 to 255 (default 1);\n0, every module on the line, only for restart and\nreset",
      "a station address from 0 to 255",
      [](Options& o, const std::string& v) {
          const auto s = InRange(v, 0, kLastTarget);
          if (s) o.station = *s;
          return s.has_value();
      }},
-    {"--timeout", "MS", "how long the module may take to begin an answer, 1 to 60000\nmilliseconds (default 500)",
+    {"--timeout", "MS", "how long the module may take to begin an answer,\n1 to 60000 milliseconds (default 500)",
      "a number of milliseconds from 1 to 60000",
      [](Options& o, const std::string& v) {
          const auto t = InRange(v, 1, kLongestTimeoutMs);
@@ -135,7 +135,7 @@ const OptionRow kOptions[] = {
          return t.has_value();
      }},
     {"--interval", "MS",
-     "watch: milliseconds from one reading to the next (default 1000;\n0: each as soon as the one before has ended)",
+     "watch: milliseconds from one reading to the next\n(default 1000; 0: each as soon as the one before\nhas ended)",
      "a number of milliseconds from 0 to 86400000",
      [](Options& o, const std::string& v) {
          const auto t = Whole(v);
@@ -143,7 +143,7 @@ const OptionRow kOptions[] = {
          o.intervalMs = static_cast<int>(*t);
          return true;
      }},
-    {"--count", "N", "watch: stop after N readings (default: until interrupted)", "a whole number from 1",
+    {"--count", "N", "watch: stop after N readings (default: until\ninterrupted)", "a whole number from 1",
      [](Options& o, const std::string& v) {
          const auto n = Whole(v);
          if (!n || *n < 1) return false;
@@ -155,12 +155,12 @@ const OptionRow kOptions[] = {
          o.format = Format::Json;
          return true;
      }},
-    {"--csv", nullptr, "write temperatures as the trend's CSV log (read temps, watch)", nullptr,
+    {"--csv", nullptr, "write temperatures as the trend's CSV log\n(read temps, watch)", nullptr,
      [](Options& o, const std::string&) {
          o.format = Format::Csv;
          return true;
      }},
-    {"--settle", nullptr, "take a reply after the console window's settle time instead of as\nsoon as it is complete",
+    {"--settle", nullptr, "take a reply after the console window's settle\ntime instead of as soon as it is complete",
      nullptr, [](Options& o, const std::string&) { return o.settle = true; }},
     {"--strict", nullptr, "watch: end at the first reading that fails", nullptr,
      [](Options& o, const std::string&) { return o.strict = true; }},
@@ -381,7 +381,8 @@ std::string HelpText() {
         if (row.valueName) head += std::string(" ") + row.valueName;
         std::string help = row.help;
         std::string indent(24, ' ');
-        for (std::string::size_type p; (p = help.find('\n')) != std::string::npos;) help.replace(p, 1, "\n" + indent);
+        for (auto p = help.find('\n'); p != std::string::npos; p = help.find('\n', p + 1 + indent.size()))
+            help.replace(p, 1, "\n" + indent);
         if (head.size() >= indent.size())
             head += "\n" + indent;
         else

@@ -1,0 +1,149 @@
+// kv27-ctl's command line: every value is checked before anything is sent,
+// and a bad one is refused with one line saying what is allowed.
+#include "ctl/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using ctl::Command;
+using ctl::ParseCommandLine;
+using ctl::SetWhat;
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+TEST(CtlCommandLine, ReadsCommandsAndOptionsAnywhere) {
+    std::string error;
+    auto o = ParseCommandLine(Words("--port COM3 read temps --json --station=7 --timeout 80"), error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->command, Command::Read);
+    EXPECT_EQ(o->read, ctl::ReadWhat::Temps);
+    EXPECT_EQ(o->port, "COM3");
+    EXPECT_EQ(o->station, 7);
+    EXPECT_EQ(o->timeoutMs, 80);
+    EXPECT_EQ(o->format, ctl::Format::Json);
+
+    o = ParseCommandLine(Words("watch --port /dev/ttyUSB0 --baud 115200 --parity EVEN --stop 2 --interval 0 "
+                               "--count 5 --csv --strict --settle --stats"),
+                         error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->command, Command::Watch);
+    EXPECT_EQ(o->baud, 115200u);
+    EXPECT_EQ(o->parity, 2);
+    EXPECT_EQ(o->stopBits, 1);
+    EXPECT_EQ(o->intervalMs, 0);
+    EXPECT_EQ(o->count, 5);
+    EXPECT_TRUE(o->strict && o->settle && o->stats);
+
+    o = ParseCommandLine(Words("scan 3-20 --port COM1"), error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->scanFirst, 3);
+    EXPECT_EQ(o->scanLast, 20);
+    // Station 0 reaches every module: a reset at an unknown address.
+    EXPECT_TRUE(ParseCommandLine(Words("reset --port COM1 --station 0"), error)) << error;
+    EXPECT_TRUE(ParseCommandLine(Words("detect"), error)) << error;
+    EXPECT_TRUE(ParseCommandLine(Words("ports"), error)) << error;
+}
+
+TEST(CtlCommandLine, SetValuesBecomeRegisterValues) {
+    struct Case {
+        const char* args;
+        SetWhat what;
+        std::uint16_t value;
+        int channel;
+    };
+    const Case cases[] = {
+        {"set address 247", SetWhat::Address, 247, 0},
+        {"set baud 19200", SetWhat::Baud, 6, 0},  // a position in the module's list
+        {"set baud 300", SetWhat::Baud, 0, 0},
+        {"set parity odd", SetWhat::Parity, 1, 0},
+        {"set stop 1.5", SetWhat::Stop, 1, 0},
+        {"set stop 2.0", SetWhat::Stop, 2, 0},
+        {"set offset 4 -0.5", SetWhat::Offset, 0xFFFB, 4},
+        {"set offset 1 0.25", SetWhat::Offset, 2, 1},  // ties to even, as the window rounds
+        {"set offset 2 12.7", SetWhat::Offset, 127, 2},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto o = ParseCommandLine(Words(std::string(c.args) + " --port COM1"), error);
+        ASSERT_TRUE(o) << c.args << ": " << error;
+        EXPECT_EQ(o->set.what, c.what) << c.args;
+        EXPECT_EQ(o->set.value, c.value) << c.args;
+        EXPECT_EQ(o->set.channel, c.channel) << c.args;
+    }
+    std::string error;
+    const auto o = ParseCommandLine(Words("set offsets 0.5,-0.3,0,1.2 --port COM1"), error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->set.offsets, (std::array<std::int16_t, 4>{5, -3, 0, 12}));
+}
+
+TEST(CtlCommandLine, RefusesWhatCannotBeMeantWithOneLine) {
+    struct Case {
+        const char* args;
+        const char* says;  // a piece of the one line
+    };
+    const Case cases[] = {
+        {"", "no command given"},
+        {"frobnicate --port COM1", "unknown command 'frobnicate'"},
+        {"read --port COM1", "read takes one of"},
+        {"read temps", "--port is needed"},
+        {"read temps --port COM1 --station 0", "--station: 1 to 255"},
+        {"watch --port COM1 --station 0", "--station: 1 to 255"},
+        {"read temps --port COM1 --station 256", "--station: a station address from 0 to 255"},
+        {"read temps --port COM1 --station 1.5", "--station"},
+        {"read temps --port COM1 --baud 43000", "43000 cannot be used"},
+        {"read temps --port COM1 --baud 9601", "--baud"},
+        {"read temps --port COM1 --parity mark", "none, odd or even"},
+        {"read temps --port COM1 --stop 1.5", "--stop: 1 or 2"},
+        {"read temps --port COM1 --timeout 0", "1 to 60000"},
+        {"read temps --port COM1 --timeout", "needs a value"},
+        {"read temps --port COM1 --json --csv", "choose one"},
+        {"read id --port COM1 --csv", "--csv: only for"},
+        {"read temps --port COM1 --bogus", "unknown option --bogus"},
+        {"read temps --port COM1 --json=1", "takes no value"},
+        {"set address 0 --port COM1", "1 to 247"},
+        {"set address 248 --port COM1", "1 to 247"},
+        {"set baud 43000 --port COM1", "43000 cannot be set"},
+        {"set stop 3 --port COM1", "1, 1.5 or 2"},
+        {"set offset 5 1 --port COM1", "channel is 1, 2, 3 or 4"},
+        {"set offset 1 abc --port COM1", "number of degrees"},
+        {"set offset 1 3276.8 --port COM1", "number of degrees"},
+        {"set offsets 1,2,3 --port COM1", "four values"},
+        {"set offsets 1,,3,4 --port COM1", "CH2"},
+        {"set colour red --port COM1", "set takes one of"},
+        {"scan 20-3 --port COM1", "FROM-TO"},
+        {"scan 0-3 --port COM1", "FROM-TO"},
+        {"scan 1-248 --port COM1", "FROM-TO"},
+        {"restart now --port COM1", "takes no arguments"},
+        {"watch --port COM1 --count 0", "--count"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(Words(c.args), error)) << c.args;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.args << " said: " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.args;
+    }
+}
+
+TEST(CtlCommandLine, HelpNamesEveryCommandOptionAndExitStatus) {
+    const std::string help = ctl::HelpText();
+    for (const char* word :
+         {"ports",          "read WHAT",    "set WHAT VALUE", "restart",     "reset",      "detect",
+          "scan [FROM-TO]", "watch",        "--port PORT",    "--baud RATE", "--parity P", "--stop N",
+          "--station N",    "--timeout MS", "--interval MS",  "--count N",   "--json",     "--csv",
+          "--settle",       "--strict",     "--stats",        "Exit status:"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    for (int code = 0; code <= 8; ++code)
+        EXPECT_NE(help.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;
+    std::string error;
+    EXPECT_TRUE(ParseCommandLine({"--help"}, error)->help);
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// kv27-ctl as a script runs it: the real program against the real kv27-sim
+// on a pseudo-terminal. Each exit status is provoked the way a technician
+// meets it, and what the program writes is parsed back.
+#include "SimProcess.h"
+#include "ctl/CommandLine.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Only guards a hang: every run here takes well under a second.
+constexpr int kRunBoundMs = 30000;
+
+struct Outcome {
+    int exit = -1;
+    QString out;
+    QString err;
+};
+
+Outcome Ctl(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(KV27_CTL_PATH), args);
+    Outcome r;
+    if (!p.waitForFinished(kRunBoundMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QStringList Lines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+class CtlSim : public ::testing::Test {
+protected:
+    void StartSim(const std::vector<std::string>& args) {
+        ASSERT_TRUE(sim_.Start(KV27_SIM_PATH, args));
+        device_ = QString::fromStdString(sim_.Device());
+    }
+    QStringList On(QStringList args) const { return args << QStringLiteral("--port") << device_; }
+
+    SimProcess sim_;
+    QString device_;
+};
+
+TEST_F(CtlSim, EveryExitStatusAsATechnicianMeetsIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> sim;
+        QStringList ctl;
+        ctl::Exit exit;
+        const char* says;  // a piece of the one line on standard error; empty: nothing said
+    };
+    const Case cases[] = {
+        {"a good read", {}, {"read", "id"}, ctl::Exit::Done, ""},
+        {"a bad option", {}, {"read", "temps", "--baud", "43000"}, ctl::Exit::Usage, "43000"},
+        {"a silent station", {}, {"read", "temps", "--station", "9"}, ctl::Exit::NoAnswer, "no answer from station 9"},
+        {"a module that never answers", {"--no-reply"}, {"read", "id"}, ctl::Exit::NoAnswer, "no answer"},
+        {"an exception", {"--restart-guard", "0x1111"}, {"restart"}, ctl::Exit::ExceptionReply, "exception 03"},
+        {"a bad CRC", {"--bad-crc"}, {"read", "temps"}, ctl::Exit::BadReply, "bad CRC"},
+        {"a failed read-back",
+         {"--stuck-offsets"},
+         {"set", "offset", "2", "0.5"},
+         ctl::Exit::ReadBackDiffers,
+         "offset CH2: wrote 0.5, the module reads back 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimProcess sim;
+        ASSERT_TRUE(sim.Start(KV27_SIM_PATH, c.sim));
+        const Outcome r = Ctl(QStringList(c.ctl) << QStringLiteral("--port") << QString::fromStdString(sim.Device()));
+        EXPECT_EQ(r.exit, static_cast<int>(c.exit)) << r.err.toStdString();
+        if (*c.says) {
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+            EXPECT_EQ(Lines(r.err).size(), 1) << r.err.toStdString();
+        } else {
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        }
+    }
+}
+
+TEST_F(CtlSim, APortThatDoesNotOpenIsSaidWithItsReason) {
+    Outcome r = Ctl({"read", "temps", "--port", "/dev/kv27-no-such-device"});
+    EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::PortNotOpened));
+    EXPECT_TRUE(r.err.contains("no such device: /dev/kv27-no-such-device")) << r.err.toStdString();
+
+    r = Ctl({"read", "temps", "--port", "/dev/null"});
+    EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::PortNotOpened));
+    EXPECT_TRUE(r.err.contains("/dev/null is not a serial port")) << r.err.toStdString();
+
+    // A COM number the console's map does not hold.
+    r = Ctl({"read", "temps", "--port", "COM99"});
+    EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::PortNotOpened));
+    EXPECT_TRUE(r.err.contains("no such port: COM99")) << r.err.toStdString();
+}
+
+TEST_F(CtlSim, ComNamesComeFromTheConsolesSettings) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--id", "4660"}));
+    const QString dir = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/kv27-console");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile ini(dir + QStringLiteral("/kv27-console.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Ports]\nCOM42=%1\n").arg(device_).toUtf8());
+    ini.close();
+
+    Outcome r = Ctl({"ports", "--json"});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const QString listed = QStringLiteral(R"({"port":"COM42","device":"%1","configured":true})").arg(device_);
+    EXPECT_TRUE(Lines(r.out).contains(listed)) << r.out.toStdString();
+
+    r = Ctl({"read", "id", "--port", "com42", "--json"});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(r.out.toUtf8()).object().value("id").toInt(), 4660);
+}
+
+TEST_F(CtlSim, JsonLinesParseBackWithUtcTimesAndNullForAnError) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--temps", "25.0,-20.5,12.3,0", "--error-channels", "3"}));
+    const Outcome r = Ctl(On({"watch", "--json", "--count", "3", "--interval", "0"}));
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const QStringList lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+    static const QRegularExpression utc(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)"));
+    for (int i = 0; i < 3; ++i) {
+        QJsonParseError error;
+        const QJsonObject o = QJsonDocument::fromJson(lines[i].toUtf8(), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[i].toStdString();
+        EXPECT_TRUE(utc.match(o.value("time").toString()).hasMatch()) << lines[i].toStdString();
+        EXPECT_EQ(o.value("station").toInt(), 1);
+        const QJsonArray t = o.value("temperatures").toArray();
+        ASSERT_EQ(t.size(), 4);
+        EXPECT_DOUBLE_EQ(t[0].toDouble(), 25.0);
+        EXPECT_DOUBLE_EQ(t[1].toDouble(), -20.5);
+        EXPECT_TRUE(t[2].isNull()) << "a channel in error is never a number";
+        EXPECT_DOUBLE_EQ(t[3].toDouble(), 0.0);
+    }
+    const QJsonObject end = QJsonDocument::fromJson(lines[3].toUtf8()).object();
+    EXPECT_EQ(end.value("event").toString(), "watch_end");
+    EXPECT_EQ(end.value("readings").toInt(), 3);
+    EXPECT_EQ(end.value("lost").toInt(), 0);
+}
+
+TEST_F(CtlSim, CsvIsTheTrendsLogWithAnEmptyCellForAnError) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--temps", "25.0,-20.5,12.3,0", "--error-channels", "3"}));
+    const Outcome r = Ctl(On({"read", "temps", "--csv"}));
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const QStringList lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    EXPECT_EQ(lines[0], "time,CH1_degC,CH2_degC,CH3_degC,CH4_degC");
+    const QStringList cells = lines[1].split(QLatin1Char(','));
+    ASSERT_EQ(cells.size(), 5);
+    static const QRegularExpression local(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)"));
+    EXPECT_TRUE(local.match(cells[0]).hasMatch()) << cells[0].toStdString();
+    EXPECT_EQ(cells.mid(1), (QStringList{"25.0", "-20.5", "", "0.0"}));
+}
+
+TEST_F(CtlSim, SetsAreReadBackAtWhateverTheModuleAnswers) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({}));
+    // The module answers at a new station and rate at once: the tool follows it.
+    Outcome r = Ctl(On({"set", "address", "7", "--json"}));
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o.value("read_back").toInt(), 7) << r.out.toStdString();
+
+    r = Ctl(On({"set", "baud", "19200", "--station", "7", "--json"}));
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o.value("read_back").toInt(), 19200) << r.out.toStdString();
+    EXPECT_TRUE(o.value("note").toString().contains("new line settings")) << r.out.toStdString();
+
+    r = Ctl(On({"set", "offsets", "0.5,-0.3,0,1.2", "--station", "7", "--baud", "19200", "--json"}));
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o.value("offsets").toArray(), (QJsonArray{0.5, -0.3, 0, 1.2}));
+
+    r = Ctl(On({"read", "settings", "--station", "7", "--baud", "19200", "--json"}));
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o.value("address").toInt(), 7);
+    EXPECT_EQ(o.value("baud").toInt(), 19200);
+}
+
+TEST_F(CtlSim, AModuleKilledMidWatchEndsItAsLost) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({}));
+    QProcess p;
+    p.start(QStringLiteral(KV27_CTL_PATH), On({"watch", "--json", "--interval", "50"}));
+    ASSERT_TRUE(p.waitForStarted());
+    // Killed once a reading has come: the watch was running.
+    ASSERT_TRUE(p.waitForReadyRead(kRunBoundMs));
+    EXPECT_EQ(sim_.Stop(), 0);
+    ASSERT_TRUE(p.waitForFinished(kRunBoundMs));
+    EXPECT_EQ(p.exitCode(), static_cast<int>(ctl::Exit::LineLost));
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("the line was lost"));
+}
+
+TEST_F(CtlSim, AWatchCountsLostReadingsAndStrictEndsAtTheFirst) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--address", "1"}));
+    // Station 2 is silent: every reading is lost, the watch still ends 0.
+    Outcome r = Ctl(On({"watch", "--station", "2", "--count", "2", "--interval", "0", "--timeout", "20", "--json"}));
+    EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+    const QStringList lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(lines[0].toUtf8()).object().value("error").toString(), "no answer");
+    EXPECT_EQ(QJsonDocument::fromJson(lines[2].toUtf8()).object().value("lost").toInt(), 2);
+
+    r = Ctl(On({"watch", "--station", "2", "--count", "5", "--interval", "0", "--timeout", "20", "--strict"}));
+    EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::NoAnswer));
+    EXPECT_TRUE(r.err.contains("watch: 1 readings, 1 lost")) << r.err.toStdString();
+}
+
+}  // namespace
