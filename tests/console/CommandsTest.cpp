@@ -23,12 +23,16 @@ namespace {
 
 constexpr int kPort = 1;
 
-class Buttons : public ::testing::Test {
+// Every button test runs with the window's timing and with fast replies:
+// what a button sends, and what it says, does not depend on how the line
+// ends a reply.
+class Buttons : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         platform::ManualTime::enable(0);
         lib.present = {kPort};
         w = std::make_unique<TestConsole>(&lib);
+        w->Line().SetFastReplies(GetParam());
         ui().Text(ctl::Slaveaddr)->setText("1");
     }
     void TearDown() override {
@@ -75,7 +79,7 @@ const ButtonCase kButtonCases[] = {
     {ctl::Command17, "01 06 01 F7 00 00 39 C4", 0},
 };
 
-TEST_F(Buttons, EveryButtonSendsItsFrameAndEchoesIt) {
+TEST_P(Buttons, EveryButtonSendsItsFrameAndEchoesIt) {
     Open();
     for (const ButtonCase& c : kButtonCases) {
         ui().Text(ctl::just1)->setText("1.5");
@@ -96,7 +100,7 @@ TEST_F(Buttons, EveryButtonSendsItsFrameAndEchoesIt) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST_F(Buttons, WriteAllOffsetsRestartAndResetUseTheirFrames) {
+TEST_P(Buttons, WriteAllOffsetsRestartAndResetUseTheirFrames) {
     Open();
     const char* values[] = {"1.0", "-1.0", "0", "12.7"};
     for (int i = 0; i < 4; ++i) ui().Text(QString("just%1").arg(i + 1))->setText(values[i]);
@@ -112,7 +116,7 @@ TEST_F(Buttons, WriteAllOffsetsRestartAndResetUseTheirFrames) {
     EXPECT_EQ(w->CmdType(), 7);
 }
 
-TEST_F(Buttons, GuardValuesComeFromTheSettingsWhenWellFormed) {
+TEST_P(Buttons, GuardValuesComeFromTheSettingsWhenWellFormed) {
     Open();
     const QString app = QStringLiteral("kv27-console");
     platform::SettingsStore::SaveSetting(app, "Module", "RestartGuard", "0x1234");
@@ -124,7 +128,7 @@ TEST_F(Buttons, GuardValuesComeFromTheSettingsWhenWellFormed) {
     EXPECT_EQ(LastWritten().substr(0, 17), "01 06 01 09 A5 5A") << "a malformed value falls back";
 }
 
-TEST_F(Buttons, TargetAddressAndRounding) {
+TEST_P(Buttons, TargetAddressAndRounding) {
     Open();
     const std::pair<const char*, const char*> cases[] = {
         {"0", "00 03 00 28 00 01 05 D3"},
@@ -143,7 +147,7 @@ TEST_F(Buttons, TargetAddressAndRounding) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST_F(Buttons, BadInputSendsNothingAndChangesNothing) {
+TEST_P(Buttons, BadInputSendsNothingAndChangesNothing) {
     Open();
     struct Case {
         const char* field;
@@ -179,7 +183,7 @@ TEST_F(Buttons, BadInputSendsNothingAndChangesNothing) {
     }
 }
 
-TEST_F(Buttons, OffsetsRoundHalfToEven) {
+TEST_P(Buttons, OffsetsRoundHalfToEven) {
     Open();
     const std::pair<const char*, const char*> cases[] = {
         {"-0.05", "00 00"}, {"0.15", "00 02"}, {"1.5", "00 0F"},     {"-12.8", "FF 80"},
@@ -193,7 +197,7 @@ TEST_F(Buttons, OffsetsRoundHalfToEven) {
     }
 }
 
-TEST_F(Buttons, SelectionButtonsNeedASelection) {
+TEST_P(Buttons, SelectionButtonsNeedASelection) {
     Open();
     Click(ctl::Command2);  // a read of offset 1: CmdType 31
     RunOut();
@@ -209,7 +213,7 @@ TEST_F(Buttons, SelectionButtonsNeedASelection) {
     EXPECT_EQ(lib.Written(kPort).size(), sent);
 }
 
-TEST_F(Buttons, WithThePortClosedEveryButtonWarnsAndBlanksItsField) {
+TEST_P(Buttons, WithThePortClosedEveryButtonWarnsAndBlanksItsField) {
     for (const console::ButtonSpec& entry : console::CommandButtons()) {
         for (const char* j : {ctl::just1, ctl::just2, ctl::just3, ctl::just4}) ui().Text(j)->setText("0");
         ui().Text(ctl::fhGPRSaddr)->setText("1");
@@ -234,7 +238,7 @@ TEST_F(Buttons, WithThePortClosedEveryButtonWarnsAndBlanksItsField) {
     EXPECT_TRUE(lib.Written(kPort).empty());
 }
 
-TEST_F(Buttons, AFrameThatDidNotGoOutIsSaidSoAndThePortCloses) {
+TEST_P(Buttons, AFrameThatDidNotGoOutIsSaidSoAndThePortCloses) {
     Open();
     lib.refuseWrite = {kPort};
     ui().Button(ctl::Command23)->click();
@@ -252,14 +256,16 @@ TEST_F(Buttons, AFrameThatDidNotGoOutIsSaidSoAndThePortCloses) {
     EXPECT_EQ(LastWritten(), "01 03 00 28 00 01 04 02");
 }
 
-TEST_F(Buttons, ClicksWhileARequestIsInFlightWaitTheirTurnInOrder) {
+TEST_P(Buttons, ClicksWhileARequestIsInFlightWaitTheirTurnInOrder) {
     Open();
     Click(ctl::Command8);
     Click(ctl::Command12);
     Click(ctl::Command29);
     ASSERT_EQ(lib.Written(kPort).size(), 1u) << "one request on the line at a time";
     lib.Push(kPort, Hex("01 03 02 00 FA 38 07"));
-    platform::ManualTime::advance(1000);  // answered and decoded: the next goes out
+    // Answered and decoded: the next goes out (after the settle time, or
+    // at once with fast replies).
+    for (int ms = 0; ms < 1000 && lib.Written(kPort).size() < 2; ++ms) platform::ManualTime::advance(1);
     ASSERT_EQ(lib.Written(kPort).size(), 2u);
     EXPECT_EQ(LastWritten(), "01 03 00 28 00 04 C4 01");
     EXPECT_EQ(ui().Text(ctl::CH1)->text(), "25");
@@ -269,7 +275,7 @@ TEST_F(Buttons, ClicksWhileARequestIsInFlightWaitTheirTurnInOrder) {
     EXPECT_EQ(w->CmdType(), 8);
 }
 
-TEST_F(Buttons, ResetZeroesTheOffsetBoxesAndSendsNothing) {
+TEST_P(Buttons, ResetZeroesTheOffsetBoxesAndSendsNothing) {
     Open();
     for (const char* j : {ctl::just1, ctl::just2, ctl::just3, ctl::just4}) ui().Text(j)->setText("3.3");
     Click(ctl::Command24);
@@ -277,12 +283,12 @@ TEST_F(Buttons, ResetZeroesTheOffsetBoxesAndSendsNothing) {
     EXPECT_TRUE(lib.Written(kPort).empty());
 }
 
-TEST_F(Buttons, FortyThreeThousandTurnsIntoNinetySixHundred) {
+TEST_P(Buttons, FortyThreeThousandTurnsIntoNinetySixHundred) {
     ui().List(ctl::bt)->setCurrentIndex(8);
     EXPECT_EQ(ui().List(ctl::bt)->currentText(), "9600");
 }
 
-TEST_F(Buttons, DecimalsParseOnlyInPlainForm) {
+TEST_P(Buttons, DecimalsParseOnlyInPlainForm) {
     const std::pair<const char*, std::optional<double>> cases[] = {
         {"12.7", 12.7},        {"-0.05", -0.05},
         {" 3 ", 3.0},          {"+4", 4.0},
@@ -294,5 +300,10 @@ TEST_F(Buttons, DecimalsParseOnlyInPlainForm) {
     };
     for (auto [text, expected] : cases) EXPECT_EQ(console::ParseDecimal(text), expected) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Timing, Buttons, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "FastReplies" : "SettleTime";
+                         });
 
 }  // namespace
