@@ -38,11 +38,16 @@ std::string Quoted(const std::string& s) {
 }
 
 bool IsOptionLine(const std::string& line) { return line.rfind(kOptionIndent, 0) == 0; }
+// An item of a list that is not an option: a command or an exit status,
+// indented by two spaces like an option.
+bool IsItemLine(const std::string& line) {
+    return line.size() > 2 && line.rfind("  ", 0) == 0 && line[2] != ' ' && line[2] != '-';
+}
 
 bool IsHeading(const std::vector<std::string>& lines, std::size_t i) {
     const std::string& line = lines[i];
     return !line.empty() && line.front() != ' ' && line.back() == ':' && i + 1 < lines.size() &&
-           IsOptionLine(lines[i + 1]);
+           (IsOptionLine(lines[i + 1]) || IsItemLine(lines[i + 1]));
 }
 
 // Every hyphen of an option name is a minus sign, so that the name can be
@@ -67,7 +72,8 @@ std::string FormatSynopsis(const std::string& synopsis) {
     while (in >> word) {
         if (!out.empty()) out += ' ';
         if (word.front() != '-') {
-            out += "\\fI" + EscapeText(word) + "\\fR";
+            // A command names itself in bold; its arguments are in italics.
+            out += (out.empty() ? "\\fB" : "\\fI") + EscapeText(word) + "\\fR";
             continue;
         }
         const auto eq = word.find('=');
@@ -163,6 +169,7 @@ std::string ManPage(const PageInfo& info, const std::string& helpText) {
     w.Macro(".SH DESCRIPTION");
     w.EndBlock();
     bool inOptions = false;
+    int listsSeen = 0;
     for (; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const bool heading = IsHeading(lines, i);
@@ -172,10 +179,11 @@ std::string ManPage(const PageInfo& info, const std::string& helpText) {
         }
         if (heading) {
             const std::string title = line.substr(0, line.size() - 1);
-            // A lone "Options:" list needs no subheading under OPTIONS.
-            if (Upper(title) != "OPTIONS") w.Macro(".SS " + Quoted(title));
+            // An "Options:" list that comes first needs no subheading under OPTIONS.
+            if (Upper(title) != "OPTIONS" || listsSeen > 0) w.Macro(".SS " + Quoted(title));
+            ++listsSeen;
             w.EndBlock();
-        } else if (IsOptionLine(line)) {
+        } else if (IsOptionLine(line) || (inOptions && IsItemLine(line))) {
             const auto [synopsis, description] = SplitOption(line.substr(kOptionIndentWidth));
             w.EndBlock();
             w.Macro(".TP");

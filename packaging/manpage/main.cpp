@@ -1,10 +1,11 @@
-// kv27-manpage: writes the manual pages of kv27-console and kv27-sim from
+// kv27-manpage: writes the manual pages of kv27-console, kv27-ctl and kv27-sim from
 // their --help texts, at build time.
 //
 // usage: kv27-manpage OUTPUT_DIR VERSION DATE
 
 #include "ManPage.h"
 #include "SimOptions.h"
+#include "ctl/CommandLine.h"
 #include "startup/CommandLine.h"
 
 #include <cstdio>
@@ -48,7 +49,27 @@ int main(int argc, char** argv) {
          "    $XDG_CONFIG_HOME takes the place of ~/.config when it is set.\n"
          "\n"
          "Serial devices belong to the dialout group; join it to open them."},
-        {"See also", "kv27-sim(1)"},
+        {"See also", "kv27-ctl(1), kv27-sim(1)"},
+    };
+
+    PageInfo ctl{"kv27-ctl", "the KV27-N temperature module from the command line", version, date, {}};
+    ctl.sections = {
+        {"Examples",
+         "kv27-ctl --port COM3 read all\n"
+         "\n"
+         "kv27-ctl --port /dev/ttyUSB0 set address 7\n"
+         "\n"
+         "kv27-ctl --port COM3 --station 7 set baud 19200\n"
+         "\n"
+         "kv27-ctl --port COM3 scan 1-20\n"
+         "\n"
+         "kv27-ctl --port COM3 --interval 1000 --csv watch > run.csv"},
+        {"Files",
+         "  ~/.config/kv27-console/kv27-console.ini\n"
+         "    The console's settings: [Ports] maps COM numbers to devices, [Module]\n"
+         "    may hold the module's RestartGuard and ResetGuard values.\n"
+         "    $XDG_CONFIG_HOME takes the place of ~/.config when it is set."},
+        {"See also", "kv27-console(1), kv27-sim(1)"},
     };
 
     PageInfo sim{"kv27-sim", "virtual KV27-N module on a pseudo-terminal", version, date, {}};
@@ -58,10 +79,11 @@ int main(int argc, char** argv) {
          "\n"
          "Then map it in the console's settings ([Ports] COM3=/tmp/kv27-sim) and\n"
          "choose COM3 at 9600 bit/s."},
-        {"See also", "kv27-console(1)"},
+        {"See also", "kv27-console(1), kv27-ctl(1)"},
     };
 
     const bool ok = Write(dir + "/kv27-console.1", kv27::manpage::ManPage(console, startup::ConsoleHelpText())) &&
+                    Write(dir + "/kv27-ctl.1", kv27::manpage::ManPage(ctl, ctl::HelpText())) &&
                     Write(dir + "/kv27-sim.1", kv27::manpage::ManPage(sim, kv27::sim::HelpText()));
     return ok ? 0 : kExitFailure;
 }

@@ -1,4 +1,5 @@
 #include "ManPage.h"
+#include "ctl/CommandLine.h"
 #include "SimOptions.h"
 #include "startup/CommandLine.h"
 
@@ -23,7 +24,8 @@ std::vector<std::string> Lines(const std::string& text) {
 std::vector<std::string> OptionNames(const std::string& help) {
     std::vector<std::string> names;
     for (const auto& line : Lines(help)) {
-        if (line.rfind("  -", 0) != 0) continue;
+        // Options, and the items of other lists (commands, exit statuses).
+        if (line.size() < 3 || line.rfind("  ", 0) != 0 || line[2] == ' ') continue;
         std::istringstream words(line);
         std::string name;
         words >> name;
@@ -135,6 +137,7 @@ TEST(ManPage, ProgramsPagesListEveryOptionOfTheirHelp) {
     const std::pair<const char*, std::string> programs[] = {
         {"kv27-sim", kv27::sim::HelpText()},
         {"kv27-console", startup::ConsoleHelpText()},
+        {"kv27-ctl", ctl::HelpText()},
     };
     for (const auto& [name, help] : programs) {
         const std::string page = ManPage(PageInfo{name, "summary", "1.1", "2026-12-13", {}}, help);

@@ -39,8 +39,8 @@ dpkg-deb -x "$deb" "$root"
 
 # Exactly these files: nothing from tests, benchmarks or fuzzers.
 expected=$(
-  printf '%s\n' ./usr/bin/kv27-console ./usr/bin/kv27-sim \
-    ./usr/share/man/man1/kv27-console.1.gz ./usr/share/man/man1/kv27-sim.1.gz \
+  printf '%s\n' ./usr/bin/kv27-console ./usr/bin/kv27-ctl ./usr/bin/kv27-sim \
+    ./usr/share/man/man1/kv27-console.1.gz ./usr/share/man/man1/kv27-ctl.1.gz ./usr/share/man/man1/kv27-sim.1.gz \
     ./usr/share/doc/kv27-console/copyright ./usr/share/doc/kv27-console/changelog.gz \
     ./usr/share/applications/kv27-console.desktop \
     ./usr/share/metainfo/example.orvanta.kv27_console.metainfo.xml \
@@ -58,16 +58,16 @@ fi
 
 # The programs run from the unpacked root; the console answers --help and
 # --version without a display.
-if ! "$root/usr/bin/kv27-sim" --help >/dev/null; then
-  fail "kv27-sim --help did not exit 0"
-fi
+for program in kv27-sim kv27-ctl; do
+  "$root/usr/bin/$program" --help >/dev/null || fail "$program --help did not exit 0"
+done
 for option in --help --version; do
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/kv27-console" "$option" >/dev/null \
     || fail "kv27-console $option did not exit 0 without a display"
 done
 
 # Each manual page lists every option its program's --help names.
-for program in kv27-console kv27-sim; do
+for program in kv27-console kv27-ctl kv27-sim; do
   page=$root/usr/share/man/man1/$program.1.gz
   [ -f "$page" ] || continue
   text=$(zcat "$page")
@@ -92,7 +92,7 @@ if [ -f "$metainfo" ]; then
   launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
   [ -f "$root/usr/share/applications/$launchable" ] || fail "the metadata launches '$launchable', which is not there"
 fi
-for program in kv27-console kv27-sim; do
+for program in kv27-console kv27-ctl kv27-sim; do
   if ldd "$root/usr/bin/$program" | grep -q 'not found'; then
     fail "$program has unresolved libraries"
     ldd "$root/usr/bin/$program" | grep 'not found' >&2
