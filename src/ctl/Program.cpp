@@ -329,11 +329,17 @@ Exit Program::Set() {
             written.fill(true);
             request = kv27::WriteAllOffsets(station, s.offsets);
         }
+        // Read first: what the module held, and whether the adapter echoes
+        // (a write's lone echo is then not yet its answer).
+        const auto before = AskOffsets(station, code);
+        if (!before) return code;
         if (!Ask(request, station, code)) return code;
         const auto back = AskOffsets(station, code);
         if (!back) return code;
-        QJsonArray list;
+        QJsonArray was, list;
+        for (std::int16_t v : *before) was.append(Degrees(v));
         for (std::int16_t v : *back) list.append(Degrees(v));
+        fields.emplace_back(QStringLiteral("before"), was);
         fields.emplace_back(QStringLiteral("offsets"), list);
         for (std::size_t i = 0; i < wanted.size(); ++i) {
             if (!written[i] || wanted[i] == (*back)[i]) continue;
@@ -375,7 +381,15 @@ Exit Program::Set() {
             shown = Named(kv27::kStopBitsNames, s.value);
             break;
     }
+    // Read first, as for the offsets: the value held and the adapter's echo.
+    const Bytes readBefore = s.what == SetWhat::Address ? kv27::ReadStationAddress(station) : readBack;
+    const auto before = AskValue(readBefore, station, code);
+    if (!before) return code;
     if (!Ask(request, station, code)) return code;
+    fields.emplace_back(QStringLiteral("before"), s.what == SetWhat::Address  ? QJsonValue(*before)
+                                                  : s.what == SetWhat::Baud   ? Rate(*before)
+                                                  : s.what == SetWhat::Parity ? Named(kv27::kParityNames, *before)
+                                                                              : Named(kv27::kStopBitsNames, *before));
     fields.emplace_back(name, shown);
 
     if (s.what == SetWhat::Address) {
@@ -439,9 +453,17 @@ Exit Program::Guarded(bool restart) {
     const auto station = static_cast<std::uint8_t>(o_.station);
     const std::uint16_t guard = restart ? line::RestartGuard(kApp) : line::ResetGuard(kApp);
     Exit code = Exit::Done;
+    Fields fields = Head(station, QDateTime::currentMSecsSinceEpoch());
+    // One module: its ID first, which also tells whether the adapter echoes,
+    // so that the write's own echo is not taken for the module's answer.
+    // Station 0 reaches every module, whose answers would collide.
+    if (station != kv27::kBroadcastAddress) {
+        const auto id = AskValue(kv27::ReadId(station), station, code);
+        if (!id) return code;
+        fields.emplace_back(QStringLiteral("id"), *id);
+    }
     const Bytes request = restart ? kv27::Restart(station, guard) : kv27::ResetComm(station, guard);
     if (!Ask(request, station, code)) return code;
-    Fields fields = Head(station, QDateTime::currentMSecsSinceEpoch());
     fields.emplace_back(QStringLiteral("done"), restart ? QStringLiteral("restart") : QStringLiteral("reset"));
     if (!restart)
         fields.emplace_back(QStringLiteral("note"),

@@ -69,6 +69,13 @@ TEST_F(CtlSim, EveryExitStatusAsATechnicianMeetsIt) {
         {"a module that never answers", {"--no-reply"}, {"read", "id"}, ctl::Exit::NoAnswer, "no answer"},
         {"an exception", {"--restart-guard", "0x1111"}, {"restart"}, ctl::Exit::ExceptionReply, "exception 03"},
         {"a bad CRC", {"--bad-crc"}, {"read", "temps"}, ctl::Exit::BadReply, "bad CRC"},
+        // An adapter that hears itself: a write's own echo is not its answer.
+        {"an echoing adapter", {"--echo"}, {"set", "offsets", "0.5,-0.3,0,1.2"}, ctl::Exit::Done, ""},
+        {"an echoing adapter without a module",
+         {"--echo", "--no-reply"},
+         {"restart"},
+         ctl::Exit::NoAnswer,
+         "no answer"},
         {"a failed read-back",
          {"--stuck-offsets"},
          {"set", "offset", "2", "0.5"},
