@@ -5,6 +5,7 @@
 #include "startup/LineLibrary.h"
 #include "startup/Main.h"
 #include "startup/Translation.h"
+#include "startup/WindowAhead.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -100,13 +101,16 @@ int main(int argc, char** argv) {
     // The one place that picks the real serial ports; the window and
     // everything below it only know the line library's interface.
     library = std::make_unique<startup::LineLibrary>(QCoreApplication::applicationName());
-    startup::Main([&library, &line] {
+    // Made behind the splash and shown when it hands over; freed before the application object.
+    startup::WindowAhead window([&library, &line]() -> QWidget* {
         // The line is made with the window, once the library is there.
         if (!line) line = std::make_unique<line::Line>(library->Get());
-        auto* window = new console::frmMain(*line);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->show();
+        auto* made = new console::frmMain(*line);
+        made->setAttribute(Qt::WA_DeleteOnClose);
+        return made;
     });
+    startup::Main([&window] { window.Show(); });
     library->MakeSoon();
+    window.MakeIn(startup::WindowAhead::kBehindSplashMs);
     return app.exec();
 }
