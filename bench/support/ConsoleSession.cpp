@@ -6,6 +6,7 @@
 #include "startup/LineLibrary.h"
 #include "serial/cComm.h"
 #include "startup/Main.h"
+#include "startup/WindowAhead.h"
 
 #include <QApplication>
 
@@ -25,16 +26,21 @@ ConsoleSession::ConsoleSession(const std::string& device)
 ConsoleSession::~ConsoleSession() {
     delete window_;
     window_ = nullptr;
+    ahead_.reset();
 }
 
 void ConsoleSession::Start(std::function<void(console::frmMain&)> beforeShow, std::function<void()> due) {
-    startup::Main([this, beforeShow, due] {
+    ahead_ = std::make_unique<startup::WindowAhead>([this, beforeShow]() -> QWidget* {
+        auto* made = new TestConsole(&library_->Get());
+        if (beforeShow) beforeShow(*made);
+        return made;
+    });
+    startup::Main([this, due] {
         if (due) due();
-        window_ = new TestConsole(&library_->Get());
-        if (beforeShow) beforeShow(*window_);
-        window_->show();
+        window_ = static_cast<TestConsole*>(ahead_->Show());
     });
     library_->MakeSoon();
+    ahead_->MakeIn(startup::WindowAhead::kBehindSplashMs);
 }
 
 bool ConsoleSession::WaitForWindow(int ms) {

@@ -3,10 +3,18 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <utility>
+
 namespace platform {
 namespace {
 MessageBoxHook& hook() {
     static MessageBoxHook h;
+    return h;
+}
+
+// Where boxes go while they are held; none while they are not.
+std::vector<HeldBox>*& holder() {
+    static std::vector<HeldBox>* h = nullptr;
     return h;
 }
 }  // namespace
@@ -14,6 +22,10 @@ MessageBoxHook& hook() {
 void SetMessageBoxHook(MessageBoxHook h) { hook() = std::move(h); }
 
 void MessageBox(const QString& text, MsgIcon icon, const QString& title) {
+    if (std::vector<HeldBox>* held = holder()) {
+        held->push_back({text, icon, title});
+        return;
+    }
     const QString shownTitle = title.isEmpty() ? QApplication::applicationName() : title;
     if (hook()) {
         hook()(text, icon, shownTitle);
@@ -22,6 +34,20 @@ void MessageBox(const QString& text, MsgIcon icon, const QString& title) {
     QMessageBox box(icon == MsgIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon, shownTitle, text,
                     QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
+}
+
+std::vector<HeldBox> HoldMessageBoxes(const std::function<void()>& work) {
+    std::vector<HeldBox> held;
+    struct Restore {
+        std::vector<HeldBox>* outer;
+        ~Restore() { holder() = outer; }
+    } restore{std::exchange(holder(), &held)};
+    work();
+    return held;
+}
+
+void ShowHeld(const std::vector<HeldBox>& boxes) {
+    for (const HeldBox& box : boxes) MessageBox(box.text, box.icon, box.title);
 }
 
 }  // namespace platform

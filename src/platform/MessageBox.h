@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -15,5 +16,18 @@ void MessageBox(const QString& text, MsgIcon icon = MsgIcon::None, const QString
 // Tests replace the dialog with a recorder; an empty hook restores the dialog.
 using MessageBoxHook = std::function<void(const QString& text, MsgIcon icon, const QString& title)>;
 void SetMessageBoxHook(MessageBoxHook hook);
+
+// A box asked for while boxes were held.
+struct HeldBox {
+    QString text;
+    MsgIcon icon = MsgIcon::None;
+    QString title;
+};
+
+// Runs `work` with boxes held: what it asks for is returned instead of shown,
+// so that a window made before its showing does not put its warnings up ahead
+// of itself. ShowHeld shows them later, in order, as they were asked for.
+std::vector<HeldBox> HoldMessageBoxes(const std::function<void()>& work);
+void ShowHeld(const std::vector<HeldBox>& boxes);
 
 }  // namespace platform

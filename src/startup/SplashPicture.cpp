@@ -60,14 +60,20 @@ void paintBackground(QPainter& p, const QRectF& r) {
     bg.setColorAt(1.0, QColor(0x0B, 0x55, 0x66));
     p.fillRect(r, bg);
 
-    p.setPen(QPen(QColor(255, 255, 255, 14), 1));
-    for (int x = 0; x <= r.width(); x += 20) p.drawLine(QPointF(x + 0.5, 0), QPointF(x + 0.5, r.height()));
-    for (int y = 0; y <= r.height(); y += 20) p.drawLine(QPointF(0, y + 0.5), QPointF(r.width(), y + 0.5));
+    // One-pixel lines on whole pixels: filled as rectangles they come out
+    // pixel for pixel as stroked ones, at a fraction of the cost.
+    const QColor gridInk(255, 255, 255, 14);
+    for (int x = 0; x <= r.width(); x += 20) p.fillRect(QRectF(x, 0, 1, r.height()), gridInk);
+    for (int y = 0; y <= r.height(); y += 20) p.fillRect(QRectF(0, y, r.width(), 1), gridInk);
 
-    QRadialGradient glow(QPointF(200, 340), 260);
+    const QPointF glowCentre(200, 340);
+    const double glowRadius = 260;
+    QRadialGradient glow(glowCentre, glowRadius);
     glow.setColorAt(0.0, QColor(0x6F, 0xC8, 0xFF, 70));
     glow.setColorAt(1.0, QColor(0x6F, 0xC8, 0xFF, 0));
-    p.fillRect(r, glow);
+    // Beyond its radius the glow is fully transparent: only its square is filled.
+    const QRectF glowSquare(glowCentre - QPointF(glowRadius, glowRadius), QSizeF(2 * glowRadius, 2 * glowRadius));
+    p.fillRect(r.intersected(glowSquare), glow);
 }
 
 void paintMakerMark(QPainter& p, QPointF at, const QColor& ink, int px) {

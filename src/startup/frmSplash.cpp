@@ -30,9 +30,7 @@ void setTextColor(QLabel* label, const QColor& colour) {
 }  // namespace
 
 frmSplash::frmSplash(std::function<void()> showMainWindow, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
-      showMainWindow_(std::move(showMainWindow)),
-      picture_(PaintSplashPicture()) {
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), showMainWindow_(std::move(showMainWindow)) {
     setObjectName(QStringLiteral("frmSplash"));
     buildControls();
     connectSignals();
@@ -91,6 +89,11 @@ void frmSplash::showEvent(QShowEvent* e) {
 }
 
 void frmSplash::paintEvent(QPaintEvent*) {
+    // Painted for the first showing rather than when made: the splash counts
+    // its time from its showing, so the tens of milliseconds the picture takes
+    // fall within that time instead of before it, and the picture is there
+    // when the window's first contents reach the screen all the same.
+    if (picture_.isNull()) picture_ = PaintSplashPicture();
     QPainter p(this);
     p.drawImage(0, 0, picture_);
 }

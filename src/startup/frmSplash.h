@@ -48,7 +48,7 @@ private:
     void showMainOnce();
 
     std::function<void()> showMainWindow_;
-    QImage picture_;
+    QImage picture_;  // made at the first paint
     QGroupBox* Frame1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* labURL = nullptr;

@@ -6,6 +6,7 @@
 #include "startup/FastReplies.h"
 #include "startup/Main.h"
 #include "startup/Translation.h"
+#include "startup/WindowAhead.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -102,16 +103,19 @@ int main(int argc, char** argv) {
     // everything below it only know the line library's interface.
     library = std::make_unique<startup::LineLibrary>(QCoreApplication::applicationName());
     const bool fast = startup::FastReplies(commandLine->options, QApplication::applicationName());
-    startup::Main([&library, &line, fast] {
+    // Made behind the splash and shown when it hands over; freed before the application object.
+    startup::WindowAhead window([&library, &line, fast]() -> QWidget* {
         // The line is made with the window, once the library is there.
         if (!line) {
             line = std::make_unique<line::Line>(library->Get());
             line->SetFastReplies(fast);
         }
-        auto* window = new console::frmMain(*line);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->show();
+        auto* made = new console::frmMain(*line);
+        made->setAttribute(Qt::WA_DeleteOnClose);
+        return made;
     });
+    startup::Main([&window] { window.Show(); });
     library->MakeSoon();
+    window.MakeIn(startup::WindowAhead::kBehindSplashMs);
     return app.exec();
 }
