@@ -39,6 +39,7 @@ VirtualModule::VirtualModule(const ModuleConfig& config, Clock clock)
       restartGuard_(config.restartGuard),
       resetGuard_(config.resetGuard),
       drift_(config.drift ? std::optional<Drift>(*config.drift) : std::nullopt),
+      keepsOffsets_(config.keepsOffsets),
       powerUpMs_(clock_()) {}
 
 bool VirtualModule::Understands(const LineSettings& line) const {
@@ -145,7 +146,7 @@ VirtualModule::Result VirtualModule::ReadRegister(std::uint16_t r) const {
 
 std::uint8_t VirtualModule::WriteRegister(std::uint16_t r, std::uint16_t value, bool multiple) {
     if (IsOffset(r)) {
-        offsets_[r - reg::kOffset1] = static_cast<std::int16_t>(value);
+        if (!keepsOffsets_) offsets_[r - reg::kOffset1] = static_cast<std::int16_t>(value);
         return 0;
     }
     if (multiple) return kExIllegalAddress;

@@ -28,6 +28,9 @@ struct ModuleConfig {
     std::uint16_t restartGuard = kDefaultRestartGuard;
     std::uint16_t resetGuard = kDefaultResetGuard;
     std::optional<DriftConfig> drift;  // none: temperatures stay as set
+    // A faulty module: it answers offset writes but keeps its offsets, so
+    // reading them back shows the write did not take.
+    bool keepsOffsets = false;
 };
 
 // What the other end set on the line: what a real module could notice of it.
@@ -106,6 +109,7 @@ private:
     std::uint16_t restartGuard_;
     std::uint16_t resetGuard_;
     std::optional<Drift> drift_;
+    bool keepsOffsets_;
     std::int64_t powerUpMs_;
     std::optional<LineParams> pendingLine_;
     bool pendingRestart_ = false;
