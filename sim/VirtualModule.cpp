@@ -43,6 +43,7 @@ VirtualModule::VirtualModule(const ModuleConfig& config, Clock clock)
       powerUpMs_(clock_()) {}
 
 bool VirtualModule::Understands(const LineSettings& line) const {
+    if (!plugged_) return false;
     if (line.baud != BaudRate()) return false;
     // A pseudo-terminal only knows one or two stop bits, so a module set to 1.5
     // never matches, as no PC port could talk to it either.
@@ -55,6 +56,7 @@ bool VirtualModule::Understands(const LineSettings& line) const {
 
 std::optional<Bytes> VirtualModule::Handle(std::span<const std::uint8_t> frame) {
     ReplySent();
+    if (!plugged_) return std::nullopt;
     if (frame.size() < 2 + kCrcSize || !CheckCRC(frame, frame.size())) return std::nullopt;
     if (frame[0] != address_ && frame[0] != kBroadcastAddress) return std::nullopt;
     const auto pdu = frame.subspan(1, frame.size() - 1 - kCrcSize);  // function code and data

@@ -74,6 +74,10 @@ public:
     // The value the temperature register of channel 1..4 reports.
     std::uint16_t TemperatureRegisterValue(int channel) const;
 
+    // Taken off the line: it hears nothing and answers nothing from now on.
+    void Unplug() { plugged_ = false; }
+    bool Plugged() const { return plugged_; }
+
     void SetTemperature(int channel, std::int16_t tenths);
     void SetChannelError(int channel, bool error);
 
@@ -113,6 +117,7 @@ private:
     std::int64_t powerUpMs_;
     std::optional<LineParams> pendingLine_;
     bool pendingRestart_ = false;
+    bool plugged_ = true;
 };
 
 }  // namespace kv27::sim
