@@ -27,20 +27,19 @@ const QString kOffsetsKey = QStringLiteral("offsets");
 // decimal such as 0.3 is not exact in binary.
 constexpr double kTenthsTolerance = 1e-6;
 
-QString Tr(const char* text) { return QCoreApplication::translate("profile::ProfileFile", text); }
-
 FileError Error(Problem problem, const QString& field, const QString& message, int channel = 0) {
-    const QString where = channel > 0 ? Tr("%1 通道%2").arg(field).arg(channel) : field;
+    const QString where =
+        channel > 0 ? QCoreApplication::translate("profile::ProfileFile", "%1 通道%2").arg(field).arg(channel) : field;
     return {problem, field, channel, where.isEmpty() ? message : QStringLiteral("%1: %2").arg(where, message)};
 }
 
 QString TypeName(const QJsonValue& v) {
     switch (v.type()) {
-        case QJsonValue::Double: return Tr("数字");
-        case QJsonValue::String: return Tr("文字");
-        case QJsonValue::Array: return Tr("列表");
-        case QJsonValue::Object: return Tr("对象");
-        case QJsonValue::Bool: return Tr("true/false");
+        case QJsonValue::Double: return QCoreApplication::translate("profile::ProfileFile", "数字");
+        case QJsonValue::String: return QCoreApplication::translate("profile::ProfileFile", "文字");
+        case QJsonValue::Array: return QCoreApplication::translate("profile::ProfileFile", "列表");
+        case QJsonValue::Object: return QCoreApplication::translate("profile::ProfileFile", "对象");
+        case QJsonValue::Bool: return QCoreApplication::translate("profile::ProfileFile", "true/false");
         default: return QStringLiteral("null");
     }
 }
@@ -52,18 +51,22 @@ QString Shown(const QJsonValue& v) {
 }
 
 FileError WrongType(const QString& field, const QString& expected, const QJsonValue& found, int channel = 0) {
-    return Error(Problem::WrongType, field, Tr("应为%1, 文件中为%2").arg(expected, TypeName(found)), channel);
+    return Error(
+        Problem::WrongType, field,
+        QCoreApplication::translate("profile::ProfileFile", "应为%1, 文件中为%2").arg(expected, TypeName(found)),
+        channel);
 }
 
 // A whole number, or the error that says why the value is not one.
 std::optional<double> WholeNumber(const QJsonValue& v, const QString& field, FileError& error) {
     if (!v.isDouble()) {
-        error = WrongType(field, Tr("整数"), v);
+        error = WrongType(field, QCoreApplication::translate("profile::ProfileFile", "整数"), v);
         return std::nullopt;
     }
     const double d = v.toDouble();
     if (std::floor(d) != d) {
-        error = Error(Problem::Precision, field, Tr("%1 不是整数").arg(Shown(v)));
+        error = Error(Problem::Precision, field,
+                      QCoreApplication::translate("profile::ProfileFile", "%1 不是整数").arg(Shown(v)));
         return std::nullopt;
     }
     return d;
@@ -78,18 +81,20 @@ QString RateList() {
 
 std::optional<FileError> CheckStation(double station) {
     if (station < kv27::kFirstStation || station > kv27::kLastStation)
-        return Error(
-            Problem::OutOfRange, kStationKey,
-            Tr("%1 超出范围, 站地址应为1到247").arg(QString::number(station, 'g', QLocale::FloatingPointShortest)));
+        return Error(Problem::OutOfRange, kStationKey,
+                     QCoreApplication::translate("profile::ProfileFile", "%1 超出范围, 站地址应为1到247")
+                         .arg(QString::number(station, 'g', QLocale::FloatingPointShortest)));
     return std::nullopt;
 }
 
 std::optional<FileError> CheckBaud(double baud) {
     if (baud == kv27::kUnsupportedRate)
-        return Error(Problem::UnsupportedValue, kBaudKey, Tr("43000 模块有, 但PC串口不支持: 写入后将无法再与模块通信"));
+        return Error(Problem::UnsupportedValue, kBaudKey,
+                     QCoreApplication::translate("profile::ProfileFile",
+                                                 "43000 模块有, 但PC串口不支持: 写入后将无法再与模块通信"));
     if (baud < 0 || baud > 0xFFFFFFFF || !kv27::BaudRatePosition(static_cast<std::uint32_t>(baud)))
         return Error(Problem::OutOfRange, kBaudKey,
-                     Tr("%1 不是模块的波特率 (可用: %2)")
+                     QCoreApplication::translate("profile::ProfileFile", "%1 不是模块的波特率 (可用: %2)")
                          .arg(QString::number(baud, 'g', QLocale::FloatingPointShortest), RateList()));
     return std::nullopt;
 }
@@ -97,9 +102,11 @@ std::optional<FileError> CheckBaud(double baud) {
 std::optional<FileError> CheckStopBits(std::uint8_t position) {
     if (position == kv27::kStopBits1_5Position)
         return Error(Problem::UnsupportedValue, kStopBitsKey,
-                     Tr("1.5 模块有, 但PC串口不支持: 写入后将无法再与模块通信"));
+                     QCoreApplication::translate("profile::ProfileFile",
+                                                 "1.5 模块有, 但PC串口不支持: 写入后将无法再与模块通信"));
     if (position >= kv27::kStopBitsNames.size())
-        return Error(Problem::OutOfRange, kStopBitsKey, Tr("应为 \"1\" 或 \"2\""));
+        return Error(Problem::OutOfRange, kStopBitsKey,
+                     QCoreApplication::translate("profile::ProfileFile", "应为 \"1\" 或 \"2\""));
     return std::nullopt;
 }
 
@@ -122,7 +129,9 @@ std::optional<FileError> ReadBaud(const QJsonValue& v, Profile& p) {
 }
 
 std::optional<FileError> ReadParity(const QJsonValue& v, Profile& p) {
-    if (!v.isString()) return WrongType(kParityKey, Tr("文字 (\"NONE\", \"ODD\" 或 \"EVEN\")"), v);
+    if (!v.isString())
+        return WrongType(
+            kParityKey, QCoreApplication::translate("profile::ProfileFile", "文字 (\"NONE\", \"ODD\" 或 \"EVEN\")"), v);
     const QString text = v.toString().trimmed().toUpper();
     for (std::size_t i = 0; i < kv27::kParityNames.size(); ++i) {
         if (text == QLatin1String(kv27::kParityNames[i].data(), static_cast<qsizetype>(kv27::kParityNames[i].size()))) {
@@ -130,11 +139,14 @@ std::optional<FileError> ReadParity(const QJsonValue& v, Profile& p) {
             return std::nullopt;
         }
     }
-    return Error(Problem::OutOfRange, kParityKey, Tr("%1 不是校验方式, 应为 NONE, ODD 或 EVEN").arg(Shown(v)));
+    return Error(
+        Problem::OutOfRange, kParityKey,
+        QCoreApplication::translate("profile::ProfileFile", "%1 不是校验方式, 应为 NONE, ODD 或 EVEN").arg(Shown(v)));
 }
 
 std::optional<FileError> ReadStopBits(const QJsonValue& v, Profile& p) {
-    if (!v.isString()) return WrongType(kStopBitsKey, Tr("文字 (\"1\" 或 \"2\")"), v);
+    if (!v.isString())
+        return WrongType(kStopBitsKey, QCoreApplication::translate("profile::ProfileFile", "文字 (\"1\" 或 \"2\")"), v);
     const QString text = v.toString().trimmed();
     // The file writes "1" and "2"; the window's "1.0" and "2.0" mean the same.
     static const std::pair<const char*, std::uint8_t> kNames[] = {
@@ -147,25 +159,40 @@ std::optional<FileError> ReadStopBits(const QJsonValue& v, Profile& p) {
         p.stopBits = position;
         return std::nullopt;
     }
-    return Error(Problem::OutOfRange, kStopBitsKey, Tr("%1 不是停止位, 应为 \"1\" 或 \"2\"").arg(Shown(v)));
+    return Error(
+        Problem::OutOfRange, kStopBitsKey,
+        QCoreApplication::translate("profile::ProfileFile", "%1 不是停止位, 应为 \"1\" 或 \"2\"").arg(Shown(v)));
 }
 
 std::optional<FileError> ReadOffsets(const QJsonValue& v, Profile& p) {
-    if (!v.isArray()) return WrongType(kOffsetsKey, Tr("4个数字的列表 (通道1到4, 不设置的写 null)"), v);
+    if (!v.isArray())
+        return WrongType(
+            kOffsetsKey,
+            QCoreApplication::translate("profile::ProfileFile", "4个数字的列表 (通道1到4, 不设置的写 null)"), v);
     const QJsonArray list = v.toArray();
     if (list.size() != kv27::kChannelCount)
-        return Error(Problem::OutOfRange, kOffsetsKey,
-                     Tr("应为4个值 (通道1到4, 不设置的写 null), 文件中有%1个").arg(list.size()));
+        return Error(
+            Problem::OutOfRange, kOffsetsKey,
+            QCoreApplication::translate("profile::ProfileFile", "应为4个值 (通道1到4, 不设置的写 null), 文件中有%1个")
+                .arg(list.size()));
     for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
         const QJsonValue one = list.at(ch - 1);
         if (one.isNull()) continue;
-        if (!one.isDouble()) return WrongType(kOffsetsKey, Tr("数字 (℃) 或 null"), one, ch);
+        if (!one.isDouble())
+            return WrongType(kOffsetsKey, QCoreApplication::translate("profile::ProfileFile", "数字 (℃) 或 null"), one,
+                             ch);
         const double degrees = one.toDouble();
         const auto tenths = kv27::EncodeTenths(degrees);
         if (!tenths)
-            return Error(Problem::OutOfRange, kOffsetsKey, Tr("%1 超出范围 (-3276.8到3276.7)").arg(Shown(one)), ch);
+            return Error(
+                Problem::OutOfRange, kOffsetsKey,
+                QCoreApplication::translate("profile::ProfileFile", "%1 超出范围 (-3276.8到3276.7)").arg(Shown(one)),
+                ch);
         if (std::abs(degrees * 10 - *tenths) > kTenthsTolerance)
-            return Error(Problem::Precision, kOffsetsKey, Tr("%1 最多一位小数 (单位为0.1℃)").arg(Shown(one)), ch);
+            return Error(
+                Problem::Precision, kOffsetsKey,
+                QCoreApplication::translate("profile::ProfileFile", "%1 最多一位小数 (单位为0.1℃)").arg(Shown(one)),
+                ch);
         p.offsets[static_cast<std::size_t>(ch - 1)] = *tenths;
     }
     return std::nullopt;
@@ -174,18 +201,28 @@ std::optional<FileError> ReadOffsets(const QJsonValue& v, Profile& p) {
 std::optional<FileError> ReadHeader(const QJsonObject& o) {
     const QJsonValue format = o.value(kFormatKey);
     if (format.isUndefined())
-        return Error(Problem::Format, kFormatKey, Tr("缺少, 配置文件应有 \"format\": \"kv27-profile\""));
+        return Error(
+            Problem::Format, kFormatKey,
+            QCoreApplication::translate("profile::ProfileFile", "缺少, 配置文件应有 \"format\": \"kv27-profile\""));
     if (format != QJsonValue(QLatin1String(kFormatTag)))
         return Error(Problem::Format, kFormatKey,
-                     Tr("%1 不是KV27-N配置文件的标记 \"kv27-profile\"").arg(Shown(format)));
+                     QCoreApplication::translate("profile::ProfileFile", "%1 不是KV27-N配置文件的标记 \"kv27-profile\"")
+                         .arg(Shown(format)));
     const QJsonValue version = o.value(kVersionKey);
-    if (version.isUndefined()) return Error(Problem::Version, kVersionKey, Tr("缺少, 应为 %1").arg(kVersion));
+    if (version.isUndefined())
+        return Error(Problem::Version, kVersionKey,
+                     QCoreApplication::translate("profile::ProfileFile", "缺少, 应为 %1").arg(kVersion));
     const double v = version.isDouble() ? version.toDouble() : 0;
     if (!version.isDouble() || std::floor(v) != v || v < 1)
-        return Error(Problem::Version, kVersionKey, Tr("%1 不是版本号, 应为 %2").arg(Shown(version)).arg(kVersion));
+        return Error(Problem::Version, kVersionKey,
+                     QCoreApplication::translate("profile::ProfileFile", "%1 不是版本号, 应为 %2")
+                         .arg(Shown(version))
+                         .arg(kVersion));
     if (v > kVersion)
         return Error(Problem::NewerVersion, kVersionKey,
-                     Tr("此文件为第%1版格式, 由更新的程序写成; 本程序只能读取第%2版, 文件中的设置一项也未采用")
+                     QCoreApplication::translate(
+                         "profile::ProfileFile",
+                         "此文件为第%1版格式, 由更新的程序写成; 本程序只能读取第%2版, 文件中的设置一项也未采用")
                          .arg(QString::number(v, 'g', QLocale::FloatingPointShortest))
                          .arg(kVersion));
     return std::nullopt;

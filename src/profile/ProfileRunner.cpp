@@ -11,8 +11,6 @@
 namespace profile {
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("profile::ProfileRunner", text); }
-
 // The key the file gives the setting, so that a message names it as the file does.
 QString Name(Setting setting) {
     switch (setting) {
@@ -32,8 +30,10 @@ bool ChangesLine(const Step& step) {
 }
 
 QString Doing(const Step& step) {
-    if (step.setting == Setting::Restart) return Tr("重启模块");
-    return (step.write ? Tr("写入 %1") : Tr("读取 %1")).arg(Name(step.setting));
+    if (step.setting == Setting::Restart) return QCoreApplication::translate("profile::ProfileRunner", "重启模块");
+    return (step.write ? QCoreApplication::translate("profile::ProfileRunner", "写入 %1")
+                       : QCoreApplication::translate("profile::ProfileRunner", "读取 %1"))
+        .arg(Name(step.setting));
 }
 
 }  // namespace
