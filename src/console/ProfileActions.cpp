@@ -100,7 +100,9 @@ void ProfileActions::Saved(const profile::RunResult& result) {
         Tell(tr("保存配置: 未能读取模块的全部设置, 未保存\n%1").arg(result.error));
         return;
     }
-    const QString suggested = QDir::home().filePath(QStringLiteral("kv27-station%1.json").arg(result.station));
+    // Named by the station the module reported: "地址" may have been the broadcast address.
+    const int station = result.read.station.value_or(result.station);
+    const QString suggested = QDir::home().filePath(QStringLiteral("kv27-station%1.json").arg(station));
     const QString path = platform::SaveFileName(&w_, tr("保存配置"), suggested, tr("配置文件 (*.json);;所有文件 (*)"));
     if (path.isEmpty()) {
         Say(tr("保存配置: 已取消"));
