@@ -121,8 +121,8 @@ xdotool mousemove 0 0
 sleep 0.2
 import -window "$main" -strip png:docs/main-window.png
 
-# The trend window: 实时曲线, then 开始 (the first button, which has the focus).
-click $((232 + 120 / 2)) $((450 + 26 / 2))
+# The trend window: Ctrl+T (工具 → 实时曲线), then 开始 (the first button, which has the focus).
+xdotool key --window "$main" ctrl+t
 trend=
 trend_up() { trend=$(xdotool search --onlyvisible --name '^实时曲线$' 2>/dev/null | head -n1); [ -n "$trend" ]; }
 await "the trend window" trend_up
@@ -150,7 +150,7 @@ await "the main window" main_up
 await "the splash to close" splash_gone
 click $((16 + 96 + 39 / 2)) $((56 + 39 + 23 / 2))    # 打开, port panel
 sleep 0.3
-click $((232 + 120 / 2)) $((480 + 26 / 2))           # 站点扫描
+xdotool key --window "$main" ctrl+shift+f            # 站点扫描 (工具 menu)
 scan=
 scan_up() { scan=$(xdotool search --onlyvisible --name '^站点扫描$' 2>/dev/null | head -n1); [ -n "$scan" ]; }
 await "the scan window" scan_up

@@ -60,6 +60,23 @@ bool ParseMs(int& ms, const std::string& v) {
     return n.has_value();
 }
 
+constexpr double kMaxSeconds = 86400;
+
+bool ParseSeconds(std::int64_t& ms, const std::string& v) {
+    double s = 0;
+    const char* end = v.data() + v.size();
+    const auto r = std::from_chars(v.data(), end, s);
+    if (v.empty() || r.ec != std::errc() || r.ptr != end || !(s >= 0 && s <= kMaxSeconds)) return false;
+    ms = static_cast<std::int64_t>(std::llround(s * 1000));
+    return true;
+}
+
+// A production-line option: remembered, so that one given without --line is an error.
+bool LineOption(SimOptions& o, const char* name, bool ok) {
+    if (ok && o.lineOptionGiven.empty()) o.lineOptionGiven = name;
+    return ok;
+}
+
 // In --help order.
 const std::vector<OptionRow> kOptions = {
     {"--address", "N[,N...]", "Module",
@@ -216,6 +233,50 @@ const std::vector<OptionRow> kOptions = {
          o.link = v;
          return !v.empty();
      }},
+    {"--line", "", "Production line",
+     "stand for an end-of-line station: modules come and go.\n"
+     "SIGUSR1 takes the module on the line away (it falls\n"
+     "silent); after --gap the next is plugged in, as from\n"
+     "the box: 9600 8N1, station 1, offsets 0, the next ID\n"
+     "(the first module is as the options above say; with\n"
+     "several addresses only the first comes and goes).\n"
+     "Each change is a line on standard output, e.g.\n"
+     "\"module 2 plugged: ID 4661\" or \"module 2 removed\"",
+     "", [](SimOptions& o, const std::string& v) { return SetFlag(o.productionLine, v); }},
+    {"--dwell", "SECONDS", "Production line",
+     "with --line: take each module away this long after it\n"
+     "was plugged (default: only on SIGUSR1); decimals allowed",
+     "seconds from 0 to 86400, e.g. 10 or 2.5",
+     [](SimOptions& o, const std::string& v) {
+         return LineOption(o, "--dwell", ParseSeconds(o.line.dwellMs, v) && o.line.dwellMs > 0);
+     }},
+    {"--gap", "SECONDS", "Production line",
+     "with --line: silence between a module taken away and\n"
+     "the next plugged (default 3)",
+     "seconds from 0 to 86400, e.g. 3 or 0.5",
+     [](SimOptions& o, const std::string& v) { return LineOption(o, "--gap", ParseSeconds(o.line.gapMs, v)); }},
+    {"--modules", "N", "Production line",
+     "with --line: N modules in all, the first included; the\n"
+     "line stays empty after the last (default: no end)",
+     "a whole number from 1 to 65535",
+     [](SimOptions& o, const std::string& v) {
+         const auto n = ParseInt(v, 1, 65535);
+         if (n) o.line.modules = static_cast<int>(*n);
+         return LineOption(o, "--modules", n.has_value());
+     }},
+    {"--keeps-offsets", "LIST", "Production line",
+     "with --line: these modules (1 is the first) answer\n"
+     "offset writes but keep their offsets, so that a check\n"
+     "after writing finds them wrong",
+     "module numbers from 1 to 65535 separated by commas, e.g. 2 or 2,5",
+     [](SimOptions& o, const std::string& v) {
+         for (const auto& piece : SplitCommas(v)) {
+             const auto n = ParseInt(piece, 1, 65535);
+             if (!n) return false;
+             o.line.keepsOffsets.insert(static_cast<int>(*n));
+         }
+         return LineOption(o, "--keeps-offsets", !v.empty());
+     }},
     {"--reply-delay", "MS", "Faults, for tests", "wait MS milliseconds before each answer",
      "milliseconds from 0 to 60000",
      [](SimOptions& o, const std::string& v) { return ParseMs(o.transport.replyDelayMs, v); }},
@@ -227,7 +288,7 @@ const std::vector<OptionRow> kOptions = {
     {"--bad-crc", "", "Faults, for tests", "answers carry a wrong CRC", "",
      [](SimOptions& o, const std::string& v) { return SetFlag(o.transport.badCrc, v); }},
     {"--stuck-offsets", "", "Faults, for tests", "answer offset writes as done but keep the old offsets", "",
-     [](SimOptions& o, const std::string& v) { return SetFlag(o.module.stuckOffsets, v); }},
+     [](SimOptions& o, const std::string& v) { return SetFlag(o.module.keepsOffsets, v); }},
     {"--garbage", "N", "Faults, for tests", "N bytes of noise right before each answer (0 to 1024)",
      "a number of bytes from 0 to 1024",
      [](SimOptions& o, const std::string& v) {
@@ -305,6 +366,11 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
         error = "--turnaround needs --wire";
         return std::nullopt;
     }
+    if (!o.lineOptionGiven.empty() && !o.productionLine) {
+        error = o.lineOptionGiven + " needs --line";
+        return std::nullopt;
+    }
+    if (o.productionLine) o.module.keepsOffsets = o.line.keepsOffsets.count(1) > 0;
     const std::size_t stations = std::max<std::size_t>(1, o.addresses.size());
     if (!o.ids.empty() && o.ids.size() != stations) {
         error = "--id needs one ID per address of --address (" + std::to_string(stations) + ")";
@@ -349,6 +415,17 @@ std::string VersionText() {
            "Released under the MIT licence.\n";
 }
 
+ModuleConfig FactoryModule(const SimOptions& options) {
+    ModuleConfig c = options.module;
+    c.address = kDefaultStationAddress;
+    c.baudPosition = kBaud9600Position;
+    c.stopBitsPosition = kStopBits1Position;
+    c.parityPosition = kParityNonePosition;
+    c.offsets = {};
+    c.keepsOffsets = false;
+    return c;
+}
+
 std::vector<ModuleConfig> StationConfigs(const SimOptions& options, std::uint16_t randomId) {
     constexpr std::int16_t kDegree = 10;  // tenths
     const std::vector<std::uint8_t> addresses =
@@ -357,6 +434,7 @@ std::vector<ModuleConfig> StationConfigs(const SimOptions& options, std::uint16_
     for (std::size_t i = 0; i < addresses.size(); ++i) {
         ModuleConfig c = options.module;
         c.address = addresses[i];
+        if (i > 0) c.keepsOffsets = false;  // only the first comes and goes
         const auto earlier = static_cast<std::size_t>(std::count(addresses.begin(), addresses.begin() + i, c.address));
         if (!options.ids.empty())
             c.id = options.ids[i];

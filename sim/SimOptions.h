@@ -3,6 +3,7 @@
 // kv27-sim's command line. Parsing is strict: a value that is not exactly what
 // the option takes is an error, never a silent default.
 
+#include "ModuleLine.h"
 #include "PtyTransport.h"
 #include "VirtualModule.h"
 
@@ -24,6 +25,9 @@ struct SimOptions {
     std::vector<std::array<std::int16_t, kChannelCount>> temps;  // one group for all, or one per station
     std::string link;                                            // empty: no symlink
     bool turnaroundGiven = false;                                // only meaningful with --wire
+    bool productionLine = false;                                 // --line: modules come and go
+    ModuleLineConfig line;                                       // with --line
+    std::string lineOptionGiven;                                 // a --line option without --line
     bool help = false;
     bool version = false;
 };
@@ -57,5 +61,9 @@ std::string VersionText();
 // station without --id gets `randomId`; several get IDs derived from their
 // address, and readings a degree apart, unless told otherwise.
 std::vector<ModuleConfig> StationConfigs(const SimOptions& options, std::uint16_t randomId);
+
+// What every module after the first is, with --line: the first's kind (its
+// readings, guards, faults) at the factory's line settings and offsets.
+ModuleConfig FactoryModule(const SimOptions& options);
 
 }  // namespace kv27::sim

@@ -40,9 +40,11 @@ VirtualModule::VirtualModule(const ModuleConfig& config, Clock clock)
       restartGuard_(config.restartGuard),
       resetGuard_(config.resetGuard),
       drift_(config.drift ? std::optional<Drift>(*config.drift) : std::nullopt),
+      keepsOffsets_(config.keepsOffsets),
       powerUpMs_(clock_()) {}
 
 bool VirtualModule::Understands(const LineSettings& line) const {
+    if (!plugged_) return false;
     if (line.baud != BaudRate()) return false;
     // A pseudo-terminal only knows one or two stop bits, so a module set to 1.5
     // never matches, as no PC port could talk to it either.
@@ -55,6 +57,7 @@ bool VirtualModule::Understands(const LineSettings& line) const {
 
 std::optional<Bytes> VirtualModule::Handle(std::span<const std::uint8_t> frame) {
     ReplySent();
+    if (!plugged_) return std::nullopt;
     if (frame.size() < 2 + kCrcSize || !CheckCRC(frame, frame.size())) return std::nullopt;
     if (frame[0] != address_ && frame[0] != kBroadcastAddress) return std::nullopt;
     const auto pdu = frame.subspan(1, frame.size() - 1 - kCrcSize);  // function code and data
@@ -146,7 +149,7 @@ VirtualModule::Result VirtualModule::ReadRegister(std::uint16_t r) const {
 
 std::uint8_t VirtualModule::WriteRegister(std::uint16_t r, std::uint16_t value, bool multiple) {
     if (IsOffset(r)) {
-        if (!stuckOffsets_) offsets_[r - reg::kOffset1] = static_cast<std::int16_t>(value);
+        if (!keepsOffsets_) offsets_[r - reg::kOffset1] = static_cast<std::int16_t>(value);
         return 0;
     }
     if (multiple) return kExIllegalAddress;

@@ -28,9 +28,9 @@ struct ModuleConfig {
     std::uint16_t restartGuard = kDefaultRestartGuard;
     std::uint16_t resetGuard = kDefaultResetGuard;
     std::optional<DriftConfig> drift;  // none: temperatures stay as set
-    // Offset writes are answered as done but change nothing: a module whose
-    // memory fails, for what a read-back must catch.
-    bool stuckOffsets = false;
+    // A faulty module: it answers offset writes but keeps its offsets, so
+    // reading them back shows the write did not take.
+    bool keepsOffsets = false;
 };
 
 // What the other end set on the line: what a real module could notice of it.
@@ -74,6 +74,10 @@ public:
     // The value the temperature register of channel 1..4 reports.
     std::uint16_t TemperatureRegisterValue(int channel) const;
 
+    // Taken off the line: it hears nothing and answers nothing from now on.
+    void Unplug() { plugged_ = false; }
+    bool Plugged() const { return plugged_; }
+
     void SetTemperature(int channel, std::int16_t tenths);
     void SetChannelError(int channel, bool error);
 
@@ -110,9 +114,11 @@ private:
     std::uint16_t restartGuard_;
     std::uint16_t resetGuard_;
     std::optional<Drift> drift_;
+    bool keepsOffsets_;
     std::int64_t powerUpMs_;
     std::optional<LineParams> pendingLine_;
     bool pendingRestart_ = false;
+    bool plugged_ = true;
 };
 
 }  // namespace kv27::sim

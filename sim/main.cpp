@@ -1,5 +1,6 @@
 // kv27-sim: a virtual KV27-N module on a pseudo-terminal.
 
+#include "ModuleLine.h"
 #include "PtyTransport.h"
 #include "SimOptions.h"
 #include "VirtualModule.h"
@@ -23,6 +24,9 @@ namespace {
 
 constexpr int kExitBadUsage = 2;
 constexpr int kExitFailure = 1;
+// How often the production line looks at its clock: a dwell or a gap ends
+// within this much of its time.
+constexpr long kLineStepNs = 20'000'000;
 
 // Replaces a stale symlink from an earlier run, but never a real file.
 bool MakeLink(const std::string& link, const std::string& target, std::string& error) {
@@ -74,7 +78,9 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    sigset_t waited = stopSignals;
+    if (options->productionLine) sigaddset(&waited, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &waited, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     std::vector<std::unique_ptr<VirtualModule>> modules;
@@ -96,8 +102,27 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     transport->Start();
-    int signal = 0;
-    while (sigwait(&stopSignals, &signal) != 0) {
+    if (options->productionLine) {
+        ModuleLineConfig config = options->line;
+        config.next = FactoryModule(*options);
+        ModuleLine line(config, modules.front()->Id(), SteadyMs);
+        const timespec step{0, kLineStepNs};
+        while (true) {
+            const int signal = sigtimedwait(&waited, nullptr, &step);
+            if (signal > 0 && sigismember(&stopSignals, signal)) break;
+            if (signal == SIGUSR1) line.Swap();
+            const auto change = transport->WithModule([&](VirtualModule& m) { return line.Advance(m); });
+            if (change == ModuleLine::Change::Plugged)
+                std::printf("module %d plugged: ID %u\n", line.Count(),
+                            static_cast<unsigned>(line.ConfigOf(line.Count()).id));
+            else if (change == ModuleLine::Change::Removed)
+                std::printf("module %d removed\n", line.Count());
+            std::fflush(stdout);
+        }
+    } else {
+        int signal = 0;
+        while (sigwait(&stopSignals, &signal) != 0) {
+        }
     }
     transport->Stop();
     if (!options->link.empty()) RemoveLink(options->link, transport->SlavePath());

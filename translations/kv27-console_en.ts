@@ -345,6 +345,14 @@
         <source>读取 ID</source>
         <translation>Read ID</translation>
     </message>
+    <message>
+        <source>工具</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>实时曲线, 站点扫描, 通信统计, 保存和应用配置</source>
+        <translation>Live trend, station scan, link statistics, save and apply a profile</translation>
+    </message>
 </context>
 <context>
     <name>console::MonitorRecord</name>
@@ -400,6 +408,93 @@
     </message>
 </context>
 <context>
+    <name>console::ProfileActions</name>
+    <message>
+        <source>保存配置...</source>
+        <translation>Save profile...</translation>
+    </message>
+    <message>
+        <source>应用配置...</source>
+        <translation>Apply profile...</translation>
+    </message>
+    <message>
+        <source>串口未打开!</source>
+        <translation>Serial port is not open!</translation>
+    </message>
+    <message>
+        <source>应用配置</source>
+        <translation>Apply profile</translation>
+    </message>
+    <message>
+        <source>配置文件 (*.json);;所有文件 (*)</source>
+        <translation>Profiles (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>应用配置: %1 未采用</source>
+        <translation>Apply profile: %1 not used</translation>
+    </message>
+    <message>
+        <source>配置文件有误, 未写入任何设置:
+%1</source>
+        <translation>The profile has an error; nothing was written:
+%1</translation>
+    </message>
+    <message>
+        <source>配置文件中没有要写入的设置</source>
+        <translation>The profile holds no setting to write</translation>
+    </message>
+    <message>
+        <source>应用配置: %1</source>
+        <translation>Apply profile: %1</translation>
+    </message>
+    <message>
+        <source>保存配置: 未能读取模块的全部设置, 未保存
+%1</source>
+        <translation>Save profile: not every setting could be read from the module; nothing saved
+%1</translation>
+    </message>
+    <message>
+        <source>保存配置</source>
+        <translation>Save profile</translation>
+    </message>
+    <message>
+        <source>保存配置: 已取消</source>
+        <translation>Save profile: cancelled</translation>
+    </message>
+    <message>
+        <source>保存失败: %1</source>
+        <translation>Save failed: %1</translation>
+    </message>
+    <message>
+        <source>已保存: </source>
+        <translation>Saved: </translation>
+    </message>
+    <message>
+        <source>应用配置: 不一致: %1</source>
+        <translation>Apply profile: differs: %1</translation>
+    </message>
+    <message>
+        <source>应用配置: 完成, 读回的设置与配置文件一致</source>
+        <translation>Apply profile: done, the settings read back match the profile</translation>
+    </message>
+    <message>
+        <source>应用配置未完成或读回不一致:</source>
+        <translation>Applying the profile did not finish, or the settings read back differ:</translation>
+    </message>
+    <message>
+        <source>新的通信设置已写入模块 (站%1). 现在重启模块, 让它以新的设置启动?</source>
+        <translation>New line settings were written to the module (station %1). Restart the module now, so that it starts with them?</translation>
+    </message>
+    <message>
+        <source>重启模块: 站%1 已应答</source>
+        <translation>Restart: station %1 answered</translation>
+    </message>
+    <message>
+        <source>重启模块失败: %1</source>
+        <translation>Restart failed: %1</translation>
+    </message>
+</context>
+<context>
     <name>console::Replies</name>
     <message>
         <source>错误</source>
@@ -420,6 +515,13 @@
     <message>
         <source>接收: </source>
         <translation>Received: </translation>
+    </message>
+</context>
+<context>
+    <name>console::StatsInstall</name>
+    <message>
+        <source>通信统计</source>
+        <translation>Link statistics</translation>
     </message>
 </context>
 <context>
@@ -517,6 +619,215 @@
     <message>
         <source>设备或资源忙</source>
         <translation>Device or resource busy</translation>
+    </message>
+</context>
+<context>
+    <name>profile::ProfileDiff</name>
+    <message>
+        <source>%1 通道%2</source>
+        <translation>%1 channel %2</translation>
+    </message>
+    <message>
+        <source>%1: 应为 %2, 未能读回</source>
+        <translation>%1: should be %2, could not be read back</translation>
+    </message>
+    <message>
+        <source>%1: 应为 %2, 读回 %3</source>
+        <translation>%1: should be %2, read back %3</translation>
+    </message>
+</context>
+<context>
+    <name>profile::ProfileFile</name>
+    <message>
+        <source>%1 通道%2</source>
+        <translation>%1 channel %2</translation>
+    </message>
+    <message>
+        <source>数字</source>
+        <translation>a number</translation>
+    </message>
+    <message>
+        <source>文字</source>
+        <translation>text</translation>
+    </message>
+    <message>
+        <source>列表</source>
+        <translation>a list</translation>
+    </message>
+    <message>
+        <source>对象</source>
+        <translation>an object</translation>
+    </message>
+    <message>
+        <source>true/false</source>
+        <translation>true/false</translation>
+    </message>
+    <message>
+        <source>应为%1, 文件中为%2</source>
+        <translation>should be %1, the file has %2</translation>
+    </message>
+    <message>
+        <source>整数</source>
+        <translation>a whole number</translation>
+    </message>
+    <message>
+        <source>%1 不是整数</source>
+        <translation>%1 is not a whole number</translation>
+    </message>
+    <message>
+        <source>%1 超出范围, 站地址应为1到247</source>
+        <translation>%1 is out of range; a station is 1 to 247</translation>
+    </message>
+    <message>
+        <source>43000 模块有, 但PC串口不支持: 写入后将无法再与模块通信</source>
+        <translation>the module has 43000, but no PC port runs it: once written, the module could not be reached</translation>
+    </message>
+    <message>
+        <source>%1 不是模块的波特率 (可用: %2)</source>
+        <translation>%1 is not one of the module&apos;s rates (%2)</translation>
+    </message>
+    <message>
+        <source>1.5 模块有, 但PC串口不支持: 写入后将无法再与模块通信</source>
+        <translation>the module has 1.5, but no PC port runs it: once written, the module could not be reached</translation>
+    </message>
+    <message>
+        <source>应为 &quot;1&quot; 或 &quot;2&quot;</source>
+        <translation>should be &quot;1&quot; or &quot;2&quot;</translation>
+    </message>
+    <message>
+        <source>文字 (&quot;NONE&quot;, &quot;ODD&quot; 或 &quot;EVEN&quot;)</source>
+        <translation>text (&quot;NONE&quot;, &quot;ODD&quot; or &quot;EVEN&quot;)</translation>
+    </message>
+    <message>
+        <source>%1 不是校验方式, 应为 NONE, ODD 或 EVEN</source>
+        <translation>%1 is not a parity; use NONE, ODD or EVEN</translation>
+    </message>
+    <message>
+        <source>文字 (&quot;1&quot; 或 &quot;2&quot;)</source>
+        <translation>text (&quot;1&quot; or &quot;2&quot;)</translation>
+    </message>
+    <message>
+        <source>%1 不是停止位, 应为 &quot;1&quot; 或 &quot;2&quot;</source>
+        <translation>%1 is not a number of stop bits; use &quot;1&quot; or &quot;2&quot;</translation>
+    </message>
+    <message>
+        <source>4个数字的列表 (通道1到4, 不设置的写 null)</source>
+        <translation>a list of 4 numbers (channels 1 to 4, null for one left as it is)</translation>
+    </message>
+    <message>
+        <source>应为4个值 (通道1到4, 不设置的写 null), 文件中有%1个</source>
+        <translation>should hold 4 values (channels 1 to 4, null for one left as it is), the file has %1</translation>
+    </message>
+    <message>
+        <source>数字 (℃) 或 null</source>
+        <translation>a number (°C) or null</translation>
+    </message>
+    <message>
+        <source>%1 超出范围 (-3276.8到3276.7)</source>
+        <translation>%1 is out of range (-3276.8 to 3276.7)</translation>
+    </message>
+    <message>
+        <source>%1 最多一位小数 (单位为0.1℃)</source>
+        <translation>%1 has more than one decimal (the unit is 0.1 °C)</translation>
+    </message>
+    <message>
+        <source>缺少, 配置文件应有 &quot;format&quot;: &quot;kv27-profile&quot;</source>
+        <translation>missing; a profile has &quot;format&quot;: &quot;kv27-profile&quot;</translation>
+    </message>
+    <message>
+        <source>%1 不是KV27-N配置文件的标记 &quot;kv27-profile&quot;</source>
+        <translation>%1 is not the KV27-N profile tag &quot;kv27-profile&quot;</translation>
+    </message>
+    <message>
+        <source>缺少, 应为 %1</source>
+        <translation>missing; should be %1</translation>
+    </message>
+    <message>
+        <source>%1 不是版本号, 应为 %2</source>
+        <translation>%1 is not a version; should be %2</translation>
+    </message>
+    <message>
+        <source>此文件为第%1版格式, 由更新的程序写成; 本程序只能读取第%2版, 文件中的设置一项也未采用</source>
+        <translation>this file is format version %1, written by a newer program; this one reads version %2 and took none of the file&apos;s settings</translation>
+    </message>
+    <message>
+        <source>不是有效的JSON (第%1个字符处: %2)</source>
+        <translation>not valid JSON (at character %1: %2)</translation>
+    </message>
+    <message>
+        <source>文件内容应为一个JSON对象 { ... }</source>
+        <translation>the file should hold one JSON object { ... }</translation>
+    </message>
+    <message>
+        <source>未知的项 (第%1版的项: station, baud, parity, stop_bits, offsets)</source>
+        <translation>unknown key (the keys of version %1: station, baud, parity, stop_bits, offsets)</translation>
+    </message>
+    <message>
+        <source>无法读取 %1: %2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>无法写入 %1: %2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>profile::ProfileRunner</name>
+    <message>
+        <source>重启模块</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>写入 %1</source>
+        <translation>write %1</translation>
+    </message>
+    <message>
+        <source>读取 %1</source>
+        <translation>read %1</translation>
+    </message>
+    <message>
+        <source>读取配置: 站%1</source>
+        <translation>Reading the configuration: station %1</translation>
+    </message>
+    <message>
+        <source>应用配置需要模块的站地址 (1到247), 不能用 %1</source>
+        <translation>applying a profile needs the module&apos;s station (1 to 247), not %1</translation>
+    </message>
+    <message>
+        <source>应用配置: 站%1, %2个写入</source>
+        <translation>Applying the profile: station %1, %2 writes</translation>
+    </message>
+    <message>
+        <source>%1: 串口未打开</source>
+        <translation>%1: the serial port is not open</translation>
+    </message>
+    <message>
+        <source>%1: 模块拒绝 (异常码 %2)</source>
+        <translation>%1: refused by the module (exception code %2)</translation>
+    </message>
+    <message>
+        <source>%1: 无应答; 模块可能已改用新的设置, 也可能仍是原来的设置</source>
+        <translation>%1: no answer; the module may have taken the new setting, or may still have the old one</translation>
+    </message>
+    <message>
+        <source>%1: 无应答</source>
+        <translation>%1: no answer</translation>
+    </message>
+    <message>
+        <source>%1: 串口已关闭, 未完成</source>
+        <translation>%1: the serial port was closed; not finished</translation>
+    </message>
+    <message>
+        <source>%1: 读回的值模块不可能有</source>
+        <translation>%1: the value read back is not one the module can have</translation>
+    </message>
+    <message>
+        <source>%1: 模块已改用新的设置, 但串口无法以新的设置打开</source>
+        <translation>%1: the module took the new setting, but the port cannot be opened at it</translation>
+    </message>
+    <message>
+        <source>串口改用模块的新设置: %1</source>
+        <translation>The port follows the module to its new setting: %1</translation>
     </message>
 </context>
 <context>

@@ -94,9 +94,13 @@ constexpr ControlSpec kControls[] = {
     {ctl::usart_PS,    Kind::List,    ctl::fraParity, 64,  24,  81,  22, nullptr, kFramePt, nullptr},
     {ctl::Command55,   Kind::Button,  ctl::fraParity,152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
-    // The free strip between the parity frame and 复位通信参数, one above the other.
-    {ctl::cmdTrend,    Kind::Button,  "",         232, 450, 120,  26, QT_TRANSLATE_NOOP("console::Layout", "实时曲线"), kSmallPt, "Ctrl+T"},
-    {ctl::cmdScan,     Kind::Button,  "",         232, 480, 120,  26, QT_TRANSLATE_NOOP("console::Layout", "站点扫描"), kSmallPt,
+    // The free strip between the parity frame and 复位通信参数: one menu
+    // gathers the added windows and actions, so the strip never runs out.
+    {ctl::cmdTools,    Kind::Button,  "",         232, 450, 120,  26, QT_TRANSLATE_NOOP("console::Layout", "工具"), kSmallPt,
+     QT_TRANSLATE_NOOP("console::Layout", "实时曲线, 站点扫描, 通信统计, 保存和应用配置")},
+    // Hidden, with no room of their own: reached through 工具 and their shortcuts.
+    {ctl::cmdTrend,    Kind::Button,  "",           0,   0,   0,   0, QT_TRANSLATE_NOOP("console::Layout", "实时曲线"), kSmallPt, "Ctrl+T"},
+    {ctl::cmdScan,     Kind::Button,  "",           0,   0,   0,   0, QT_TRANSLATE_NOOP("console::Layout", "站点扫描"), kSmallPt,
      QT_TRANSLATE_NOOP("console::Layout", "扫描本线路上的站点1到247, 列出每个站点的地址和ID (Ctrl+Shift+F)")},
 
     {ctl::Command25,   Kind::Button,  "",         360, 456,  89,  33, QT_TRANSLATE_NOOP("console::Layout", "复位通信参数"), kSmallPt,
@@ -223,7 +227,8 @@ void Controls::Build(QWidget* window) {
         for (const std::uint32_t rate : l.rates) box->addItem(QString::number(rate), static_cast<int>(rate));
         box->setCurrentIndex(-1);
     }
-    Get(QString::fromLatin1(ctl::Command1))->setVisible(false);
+    for (const char* hidden : {ctl::Command1, ctl::cmdTrend, ctl::cmdScan})
+        Get(QString::fromLatin1(hidden))->setVisible(false);
     for (const AccessibleSpec& a : kAccessible) {
         QWidget* w = Get(QString::fromLatin1(a.name));
         if (a.accessibleName) w->setAccessibleName(Tr(a.accessibleName));

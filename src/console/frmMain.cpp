@@ -9,8 +9,10 @@
 #include "MonitorRecord.h"
 #include "MonitorView.h"
 #include "PortListBox.h"
+#include "ProfileActions.h"
 #include "Replies.h"
 #include "StatsInstall.h"
+#include "ToolsMenu.h"
 #include "TrendInstall.h"
 #include "WindowAccessible.h"
 #include "scan/view/StationScanner.h"
@@ -78,8 +80,10 @@ frmMain::frmMain(line::Line& line, QWidget* parent) : QWidget(parent), line_(lin
     scanner_->setObjectName(QStringLiteral("stationScanner"));
 
     Load();
+    tools::Install(*this);
     InstallTrend(*this, line_);
     InstallStats(*this, line_);
+    ProfileActions::Install(*this, line_);
 }
 
 frmMain::~frmMain() {

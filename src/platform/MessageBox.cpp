@@ -17,7 +17,22 @@ std::vector<HeldBox>*& holder() {
     static std::vector<HeldBox>* h = nullptr;
     return h;
 }
+
+AskHook& askHook() {
+    static AskHook h;
+    return h;
+}
 }  // namespace
+
+void SetAskHook(AskHook h) { askHook() = std::move(h); }
+
+bool Ask(const QString& text, const QString& title) {
+    if (askHook()) return askHook()(text);
+    QMessageBox box(QMessageBox::Question, title.isEmpty() ? QApplication::applicationName() : title, text,
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
 
 void SetMessageBoxHook(MessageBoxHook h) { hook() = std::move(h); }
 

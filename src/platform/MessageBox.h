@@ -30,4 +30,12 @@ struct HeldBox {
 std::vector<HeldBox> HoldMessageBoxes(const std::function<void()>& work);
 void ShowHeld(const std::vector<HeldBox>& boxes);
 
+// A modal question with Yes and No (No the default); true when the user
+// answers Yes.
+bool Ask(const QString& text, const QString& title = {});
+
+// Tests answer in place of the question; an empty hook restores the dialog.
+using AskHook = std::function<bool(const QString& text)>;
+void SetAskHook(AskHook hook);
+
 }  // namespace platform

@@ -79,18 +79,9 @@ public:
     std::vector<bool> running;
 };
 
-TEST_F(Scanner, TheButtonSitsInFreeRoomOfTheLayout) {
-    const auto controls = console::MainWindowControls();
-    const auto scanButton = std::find_if(controls.begin(), controls.end(),
-                                         [](const console::ControlSpec& c) { return QString(c.name) == ctl::cmdScan; });
-    ASSERT_NE(scanButton, controls.end());
-    const QRect mine(scanButton->x, scanButton->y, scanButton->w, scanButton->h);
+TEST_F(Scanner, TheButtonIsHiddenAndKeepsItsCaptionForTheToolsMenu) {
     EXPECT_EQ(ui().Button(ctl::cmdScan)->text(), "站点扫描");
-    for (const console::ControlSpec& c : controls) {
-        if (c.name == scanButton->name || *c.parent) continue;
-        EXPECT_FALSE(mine.intersects(QRect(c.x, c.y, c.w, c.h))) << c.name;
-    }
-    EXPECT_TRUE(QRect(0, 0, console::kClientWidth, console::kClientHeight).contains(mine));
+    EXPECT_TRUE(ui().Button(ctl::cmdScan)->isHidden()) << "reached through 工具 and Ctrl+Shift+F";
 }
 
 TEST_F(Scanner, AClosedPortIsRefusedWithTheUsualMessage) {

@@ -123,7 +123,7 @@ TEST_F(ModuleFixture, ErrorChannelsAndOffsets) {
 
 TEST_F(ModuleFixture, StuckOffsetsAnswerWritesButKeepTheirValues) {
     config.offsets = {1, 2, 3, 4};
-    config.stuckOffsets = true;
+    config.keepsOffsets = true;
     Recreate();
     // Answered exactly as a write that took: only a read-back tells.
     EXPECT_EQ(Ask(WriteOffsetText(1, 2, 50)), "01 06 01 F5 00 32");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 
 using namespace kv27;
@@ -195,3 +197,54 @@ TEST(SimOptions, TheTableDescribesEveryOptionInHelp) {
 }
 
 }  // namespace
+
+// The production line is off unless asked for; its options alone would do
+// nothing, so each is refused without --line.
+TEST(SimOptions, ProductionLine) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::int64_t dwellMs, gapMs;
+        int modules;
+        std::set<int> keepsOffsets;
+        std::string error;  // a piece of the one-line message
+    };
+    const Case cases[] = {
+        {{"--line"}, true, 0, 3000, 0, {}, ""},
+        {{"--line", "--dwell", "2.5", "--gap=0.25", "--modules", "3", "--keeps-offsets", "1,3"},
+         true,
+         2500,
+         250,
+         3,
+         {1, 3},
+         ""},
+        {{"--gap", "1"}, false, 0, 0, 0, {}, "--gap needs --line"},
+        {{"--modules", "3"}, false, 0, 0, 0, {}, "--modules needs --line"},
+        {{"--line", "--dwell", "0"}, false, 0, 0, 0, {}, "bad value '0' for --dwell"},
+        {{"--line", "--gap", "-1"}, false, 0, 0, 0, {}, "expected seconds from 0 to 86400"},
+        {{"--line", "--modules", "0"}, false, 0, 0, 0, {}, "bad value '0' for --modules"},
+        {{"--line", "--keeps-offsets", "0"}, false, 0, 0, 0, {}, "module numbers"},
+        {{"--line=1"}, false, 0, 0, 0, {}, "--line takes no value"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        std::string error;
+        const auto o = Parse(c.args, &error);
+        ASSERT_EQ(o.has_value(), c.ok) << error;
+        if (o) {
+            EXPECT_TRUE(o->productionLine);
+            EXPECT_EQ(o->line.dwellMs, c.dwellMs);
+            EXPECT_EQ(o->line.gapMs, c.gapMs);
+            EXPECT_EQ(o->line.modules, c.modules);
+            EXPECT_EQ(o->line.keepsOffsets, c.keepsOffsets);
+            EXPECT_EQ(o->module.keepsOffsets, c.keepsOffsets.count(1) > 0) << "the first module is module 1";
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    const std::string help = HelpText();
+    EXPECT_NE(help.find("\nProduction line:\n  --line "), std::string::npos);
+    EXPECT_NE(help.find("SIGUSR1 takes the module"), std::string::npos);
+}

@@ -246,3 +246,29 @@ TEST_F(SimProcess, ReplacesAStaleLinkButNotAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// An end-of-line station: SIGUSR1 takes the module away, the next comes from
+// the box with the next ID after the gap; the program says each change.
+TEST_F(SimProcess, ALineOfModulesComesAndGoesOnSigusr1) {
+    ASSERT_TRUE(Start({"--line", "--id", "4660", "--gap", "0.2", "--modules", "2"}));
+    LineClient line(slave);
+    ASSERT_TRUE(line.Configure(B9600));
+    ASSERT_TRUE(line.Send(WriteStationAddressText(1, 7)));
+    EXPECT_EQ(line.ReplyText(), WithCrc("01 06 00 01 00 07"));
+    ASSERT_TRUE(line.Send(ReadIdText(7)));
+    EXPECT_EQ(line.ReplyText(), WithCrc("07 03 02 12 34"));
+    kill(pid, SIGUSR1);
+    EXPECT_EQ(ReadLine(out), "module 1 removed");
+    EXPECT_EQ(ReadLine(out), "module 2 plugged: ID 4661");
+    ASSERT_TRUE(line.Send(ReadIdText(1)));
+    EXPECT_EQ(line.ReplyText(), WithCrc("01 03 02 12 35")) << "at the factory's station, with the next ID";
+    kill(pid, SIGUSR1);
+    EXPECT_EQ(ReadLine(out), "module 2 removed");
+    ASSERT_TRUE(line.Send(ReadIdText(0)));
+    EXPECT_EQ(line.ReplyText(), "") << "the last of --modules is gone: the line stays silent";
+    EXPECT_EQ(Terminate(), 0);
+}
+
+}  // namespace

@@ -44,6 +44,18 @@ bool SimProcess::Start(const std::string& program, const std::vector<std::string
     return !device_.empty();
 }
 
+void SimProcess::Signal(int signal) {
+    if (pid_ > 0) ::kill(pid_, signal);
+}
+
+std::string SimProcess::ReadLine(int timeoutMs) {
+    std::string line;
+    char c = 0;
+    pollfd p{out_, POLLIN, 0};
+    while (::poll(&p, 1, timeoutMs) > 0 && ::read(out_, &c, 1) == 1 && c != '\n') line.push_back(c);
+    return c == '\n' ? line : std::string();
+}
+
 int SimProcess::Stop() {
     if (pid_ <= 0) return -1;
     ::kill(pid_, SIGTERM);

@@ -17,6 +17,11 @@ public:
     bool Start(const std::string& program, const std::vector<std::string>& args);
     const std::string& Device() const { return device_; }
     bool Running() const { return pid_ > 0; }
+    // Sends a signal (SIGUSR1: with --line, take the module away).
+    void Signal(int signal);
+    // The next line the program writes after the device ("module 2 plugged:
+    // ID 4661"), without its end; empty when none comes within timeoutMs.
+    std::string ReadLine(int timeoutMs);
     // SIGTERM and wait; the exit status, or -1 when it did not exit normally.
     int Stop();
 

@@ -22,19 +22,6 @@ namespace ctl = console::ctl;
 
 namespace {
 
-TEST(TrendButton, SitsInTheFreeAreaAndOverlapsNothing) {
-    const QRect free(232, 448, 352 - 232, 507 - 448);
-    QRect trend;
-    for (const console::ControlSpec& c : console::MainWindowControls())
-        if (QString::fromLatin1(c.name) == ctl::cmdTrend) trend = QRect(c.x, c.y, c.w, c.h);
-    ASSERT_FALSE(trend.isNull());
-    EXPECT_TRUE(free.contains(trend));
-    for (const console::ControlSpec& c : console::MainWindowControls()) {
-        if (*c.parent || QString::fromLatin1(c.name) == ctl::cmdTrend) continue;
-        EXPECT_FALSE(trend.intersects(QRect(c.x, c.y, c.w, c.h))) << c.name;
-    }
-}
-
 class TrendInWindow : public ::testing::Test {
 protected:
     TrendInWindow() : w(&lib) {}

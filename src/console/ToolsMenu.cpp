@@ -1,0 +1,53 @@
+#include "ToolsMenu.h"
+#include "ControlNames.h"
+
+#include "frmMain.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPushButton>
+
+namespace console::tools {
+namespace {
+
+QMenu& Menu(frmMain& window) {
+    QPushButton* button = window.Ui().Button(QString::fromLatin1(ctl::cmdTools));
+    if (!button->menu()) {
+        auto* menu = new QMenu(button);
+        menu->setObjectName(QStringLiteral("toolsMenu"));
+        button->setMenu(menu);
+    }
+    return *button->menu();
+}
+
+// A hidden button's entry: it does what the button does, when the button would.
+void AddHidden(frmMain& window, const char* name, const QString& keys) {
+    QPushButton* button = window.Ui().Button(QString::fromLatin1(name));
+    Add(
+        window, button->text(), keys, [button] { button->click(); }, [button] { return button->isEnabled(); });
+}
+
+}  // namespace
+
+QAction* Add(frmMain& window, const QString& text, const QString& keys, std::function<void()> run,
+             std::function<bool()> enabled) {
+    QMenu& menu = Menu(window);
+    // The key text after a tab stands in the menu's shortcut column; the
+    // action holds no shortcut of its own, which would clash with the room's.
+    QAction* action = menu.addAction(keys.isEmpty() ? text : text + QLatin1Char('\t') + keys);
+    QObject::connect(action, &QAction::triggered, &window, std::move(run));
+    if (enabled)
+        QObject::connect(&menu, &QMenu::aboutToShow, action,
+                         [action, enabled = std::move(enabled)] { action->setEnabled(enabled()); });
+    return action;
+}
+
+void AddSeparator(frmMain& window) { Menu(window).addSeparator(); }
+
+void Install(frmMain& window) {
+    AddHidden(window, ctl::cmdTrend, QStringLiteral("Ctrl+T"));
+    AddHidden(window, ctl::cmdScan, QStringLiteral("Ctrl+Shift+F"));
+}
+
+}  // namespace console::tools

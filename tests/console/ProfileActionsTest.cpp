@@ -1,0 +1,218 @@
+// The 工具 menu, and saving and applying a profile through the window
+// against kv27-sim's model on the scripted line under the manual clock.
+#include "MessageRecorder.h"
+#include "QtPrinters.h"
+#include "SimLibrary.h"
+#include "TestConsole.h"
+#include "console/ControlNames.h"
+#include "console/Layout.h"
+#include "platform/FileDialog.h"
+#include "platform/ManualTime.h"
+#include "stats/StatsWindow.h"
+#include "trend/view/TrendWindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace ctl = console::ctl;
+
+namespace {
+
+constexpr int kPort = 1;
+// Long enough for any run here: a dozen requests at the window's timing.
+constexpr std::uint32_t kRunMs = 20000;
+
+const char kPlant[] = R"({"format": "kv27-profile", "version": 1, "station": 7, "baud": 19200,
+                          "parity": "EVEN", "stop_bits": "2", "offsets": [0.5, -0.3, 0, 1.2]})";
+
+class ProfileInWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::ManualTime::enable(0);
+        lib.present = {kPort};
+        w = std::make_unique<TestConsole>(&lib);
+        ui().Text(ctl::Slaveaddr)->setText("1");
+        ui().List(ctl::Combt)->setCurrentIndex(kv27::kBaud9600Position);
+        ui().Button(ctl::cmdOpenPort)->click();
+        ASSERT_TRUE(w->Comm().PortOpen());
+        ASSERT_TRUE(dir.isValid());
+        platform::SetSaveFileHook([this](const QString&, const QString& suggested) {
+            suggestions.push_back(suggested);
+            return savePath;
+        });
+        platform::SetOpenFileHook([this](const QString&) { return openPath; });
+        platform::SetAskHook([this](const QString& text) {
+            questions.push_back(text);
+            return answer;
+        });
+    }
+    void TearDown() override {
+        platform::SetSaveFileHook({});
+        platform::SetOpenFileHook({});
+        platform::SetAskHook({});
+        w.reset();
+        platform::ManualTime::disable();
+    }
+
+    const console::Controls& ui() { return w->Ui(); }
+    QMenu* Menu() { return ui().Button(ctl::cmdTools)->menu(); }
+    void Choose(const char* entry) {
+        for (QAction* a : Menu()->actions()) {
+            if (a->text().startsWith(QString::fromUtf8(entry))) {
+                emit Menu()->aboutToShow();
+                ASSERT_TRUE(a->isEnabled()) << entry;
+                a->trigger();
+                return;
+            }
+        }
+        FAIL() << "no entry " << entry;
+    }
+    QString File(const char* name, const QByteArray& text) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+    std::vector<std::string> Boxes() {
+        std::vector<std::string> out;
+        for (const auto& b : boxes.boxes) out.push_back(b.text.toStdString());
+        return out;
+    }
+
+    SimLibrary lib{kPort};
+    MessageRecorder boxes;
+    std::unique_ptr<TestConsole> w;
+    QTemporaryDir dir;
+    QString savePath, openPath;
+    std::vector<QString> suggestions, questions;
+    bool answer = false;
+};
+
+TEST_F(ProfileInWindow, OneToolsButtonGathersTheAddedWindowsAndKeepsTheirShortcuts) {
+    const QRect freeStrip(232, 448, 352 - 232, 507 - 448);
+    const QRect tools = ui().Button(ctl::cmdTools)->geometry();
+    EXPECT_TRUE(freeStrip.contains(tools));
+    for (const console::ControlSpec& c : console::MainWindowControls()) {
+        if (*c.parent || QString::fromLatin1(c.name) == ctl::cmdTools) continue;
+        EXPECT_FALSE(tools.intersects(QRect(c.x, c.y, c.w, c.h))) << c.name;
+    }
+    EXPECT_FALSE(ui().Button(ctl::cmdTools)->isHidden());
+    EXPECT_TRUE(ui().Button(ctl::cmdTrend)->isHidden());
+    EXPECT_TRUE(ui().Button(ctl::cmdScan)->isHidden());
+    ASSERT_NE(Menu(), nullptr);
+    std::vector<std::string> entries;
+    for (QAction* a : Menu()->actions()) entries.push_back(a->isSeparator() ? "--" : a->text().toStdString());
+    EXPECT_EQ(entries, (std::vector<std::string>{"实时曲线\tCtrl+T", "站点扫描\tCtrl+Shift+F", "通信统计\tCtrl+Shift+L",
+                                                 "--", "保存配置...", "应用配置..."}));
+    Choose("实时曲线");
+    EXPECT_NE(w->findChild<trend::TrendWindow*>("trendWindow"), nullptr);
+    Choose("通信统计");
+    EXPECT_NE(w->findChild<stats::StatsWindow*>("statsWindow"), nullptr);
+}
+
+TEST_F(ProfileInWindow, SaveReadsEverythingFirstThenWritesTheFile) {
+    kv27::sim::ModuleConfig config;
+    config.address = 3;
+    config.parityPosition = 2;
+    config.offsets = {5, -3, 0, 12};
+    lib.Plug(config);
+    ui().Text(ctl::Slaveaddr)->setText("3");
+    savePath = dir.filePath(QStringLiteral("saved.json"));
+    Choose("保存配置");
+    EXPECT_TRUE(suggestions.empty()) << "no file is asked for before the module has answered everything";
+    platform::ManualTime::advance(kRunMs);
+    ASSERT_EQ(suggestions.size(), 1u);
+    EXPECT_TRUE(suggestions[0].endsWith(QStringLiteral("kv27-station3.json")));
+    QFile saved(savePath);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(),
+              "{\n    \"format\": \"kv27-profile\",\n    \"version\": 1,\n    \"station\": 3,\n    \"baud\": 9600,\n"
+              "    \"parity\": \"EVEN\",\n    \"stop_bits\": \"1\",\n    \"offsets\": [0.5, -0.3, 0, 1.2]\n}\n");
+    EXPECT_TRUE(w->MonitorText().contains(QStringLiteral("已保存: "))) << w->MonitorText().toStdString();
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ProfileInWindow, ASilentModuleSavesNothing) {
+    lib.module.reset();
+    savePath = dir.filePath(QStringLiteral("saved.json"));
+    Choose("保存配置");
+    platform::ManualTime::advance(kRunMs);
+    EXPECT_TRUE(suggestions.empty());
+    EXPECT_FALSE(QFile::exists(savePath));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"保存配置: 未能读取模块的全部设置, 未保存\n读取 station: 无应答"}));
+}
+
+TEST_F(ProfileInWindow, ApplyWritesFollowsTheModuleReadsBackAndOffersTheRestart) {
+    openPath = File("plant.json", kPlant);
+    answer = true;
+    Choose("应用配置");
+    platform::ManualTime::advance(kRunMs);
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+    EXPECT_TRUE(w->MonitorText().contains(QStringLiteral("应用配置: 完成, 读回的设置与配置文件一致")))
+        << w->MonitorText().toStdString();
+    EXPECT_EQ(lib.module->Address(), 7);
+    EXPECT_EQ(lib.module->BaudRate(), 19200u);
+    EXPECT_EQ(ui().Text(ctl::Slaveaddr)->text(), "7") << "the next request goes where the module is";
+    EXPECT_EQ(ui().List(ctl::Combt)->currentText(), "19200");
+    EXPECT_EQ(ui().List(ctl::StopBit)->currentText(), "2");
+    EXPECT_EQ(ui().List(ctl::Parity)->currentText(), "Even");
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("重启模块"))) << questions[0].toStdString();
+    platform::ManualTime::advance(kRunMs);
+    EXPECT_EQ(HexOf(lib.Written(kPort).back()), "07 06 00 25 55 AA 27 48");
+    EXPECT_TRUE(w->MonitorText().contains(QStringLiteral("重启模块: 站7 已应答")));
+}
+
+TEST_F(ProfileInWindow, ApplyShowsWhatTheModuleDidNotTake) {
+    kv27::sim::ModuleConfig config;
+    config.keepsOffsets = true;
+    lib.Plug(config);
+    openPath = File("plant.json", kPlant);
+    answer = false;
+    Choose("应用配置");
+    platform::ManualTime::advance(kRunMs);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"应用配置未完成或读回不一致:\n"
+                                                 "offsets 通道1: 应为 0.5, 读回 0\n"
+                                                 "offsets 通道2: 应为 -0.3, 读回 0\n"
+                                                 "offsets 通道4: 应为 1.2, 读回 0"}));
+    EXPECT_TRUE(w->MonitorText().contains(QStringLiteral("应用配置: 不一致: offsets 通道4: 应为 1.2, 读回 0")));
+    EXPECT_EQ(questions.size(), 1u) << "the line settings did take: their restart is still offered";
+    const std::size_t written = lib.Written(kPort).size();
+    platform::ManualTime::advance(kRunMs);
+    EXPECT_EQ(lib.Written(kPort).size(), written) << "declined: no restart";
+}
+
+TEST_F(ProfileInWindow, AProfileThatCannotBeReadSendsNothing) {
+    struct Case {
+        const char* what;
+        QByteArray text;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"43000", R"({"format": "kv27-profile", "version": 1, "offsets": [1, 1, 1, 1], "baud": 43000})",
+         "配置文件有误, 未写入任何设置:\nbaud: 43000 模块有, 但PC串口不支持: 写入后将无法再与模块通信"},
+        {"newer", R"({"format": "kv27-profile", "version": 2, "station": 7})",
+         "配置文件有误, 未写入任何设置:\nversion: 此文件为第2版格式, 由更新的程序写成; 本程序只能读取第1版, "
+         "文件中的设置一项也未采用"},
+        {"empty", R"({"format": "kv27-profile", "version": 1})", "配置文件中没有要写入的设置"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.boxes.clear();
+        openPath = File("bad.json", c.text);
+        Choose("应用配置");
+        platform::ManualTime::advance(kRunMs);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+        EXPECT_TRUE(lib.Written(kPort).empty());
+    }
+}
+
+}  // namespace
