@@ -36,7 +36,6 @@ VirtualModule::VirtualModule(const ModuleConfig& config, Clock clock)
       temperatures_(config.temperatures),
       offsets_(config.offsets),
       errorChannels_(config.errorChannels),
-      stuckOffsets_(config.stuckOffsets),
       restartGuard_(config.restartGuard),
       resetGuard_(config.resetGuard),
       drift_(config.drift ? std::optional<Drift>(*config.drift) : std::nullopt),

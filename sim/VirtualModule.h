@@ -110,7 +110,6 @@ private:
     std::array<std::int16_t, kChannelCount> temperatures_;
     std::array<std::int16_t, kChannelCount> offsets_;
     std::array<bool, kChannelCount> errorChannels_;
-    bool stuckOffsets_;
     std::uint16_t restartGuard_;
     std::uint16_t resetGuard_;
     std::optional<Drift> drift_;
