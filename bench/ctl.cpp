@@ -93,12 +93,26 @@ Pairs Measure(long baud, int runs, const std::string& mbpoll) {
     return p;
 }
 
+// The start alone, for scale: each program's --help loads its libraries and
+// exits, with no port and no line. Alternated as the reads are.
+std::pair<double, double> StartAlone(int runs, const std::string& mbpoll) {
+    std::vector<double> ctl, peer;
+    for (int i = 0; i < runs; ++i) {
+        ctl.push_back(bench::RunChild({KV27_CTL_PATH, "--help"}).wallMs);
+        peer.push_back(bench::RunChild({mbpoll, "-h"}).wallMs);
+    }
+    return {bench::Summarize(ctl).median, bench::Summarize(peer).median};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(bench::Option(argc, argv, "runs", 30));
     const std::string mbpoll = bench::FindProgram("mbpoll");
     if (mbpoll.empty()) std::fprintf(stderr, "ctl: mbpoll is not installed (scripts/deps.sh installs it)\n");
+    const auto [ctlStart, peerStart] = mbpoll.empty() ? std::pair{0.0, 0.0} : StartAlone(runs, mbpoll);
+    std::fprintf(stderr, "ctl: start alone (--help, -h): kv27-ctl median %.1f ms, mbpoll median %.1f ms\n", ctlStart,
+                 peerStart);
     for (const auto& [baud, goal] : {std::pair{9600L, 1.0}, std::pair{115200L, 1.5}}) {
         const Pairs p = mbpoll.empty() ? Pairs{} : Measure(baud, runs, mbpoll);
         const bench::Summary r = bench::Summarize(p.ratio), c = bench::Summarize(p.ctl), m = bench::Summarize(p.peer);
@@ -108,7 +122,9 @@ int main(int argc, char** argv) {
                      baud, r.n, p.failed, c.median, c.min, c.max, m.median, m.min, m.max, r.median, r.min, r.max);
         const bool met = p.ran && p.failed == 0 && r.n > 0 && r.median <= goal;
         std::string measured = "ratio median " + bench::Fixed(r.median, 2) + " (kv27-ctl " + bench::Fixed(c.median, 1) +
-                               " ms, mbpoll " + bench::Fixed(m.median, 1) + " ms)";
+                               " ms, mbpoll " + bench::Fixed(m.median, 1) +
+                               " ms; start alone, --help: " + bench::Fixed(ctlStart, 1) + " against " +
+                               bench::Fixed(peerStart, 1) + " ms)";
         if (p.failed) measured += "; " + std::to_string(p.failed) + " runs failed";
         if (!p.ran) measured = mbpoll.empty() ? "mbpoll not installed" : "kv27-sim did not start";
         bench::PrintResult("kv27-ctl read temps vs mbpoll -1, whole process, at " + std::to_string(baud) + " bit/s (" +
