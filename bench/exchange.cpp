@@ -45,6 +45,7 @@ constexpr std::array<std::int16_t, 4> kTenths = {215, -32, 400, 7};
 
 struct Rate {
     std::vector<double> ms;
+    std::vector<double> tailMs;  // from the read that brought the reply's last bytes to the decoded value
     int lost = 0;
     int misread = 0;
     double goalMs = 0;
@@ -107,6 +108,7 @@ Rate Measure(long baud, int reps) {
         }
         if (*value != kTenths) ++rate.misread;
         rate.ms.push_back(bench::Ms(decodedAt - stamping.LastWrite()));
+        rate.tailMs.push_back(bench::Ms(decodedAt - stamping.LastRead()));
     }
     line.Close();
     return rate;
@@ -120,14 +122,18 @@ int main(int argc, char** argv) {
     for (const long baud : {9600L, 115200L}) {
         const Rate r = Measure(baud, reps);
         const bench::Summary s = bench::Summarize(r.ms);
+        const bench::Summary tail = bench::Summarize(r.tailMs);
         std::fprintf(stderr,
                      "exchange: %ld bit/s: %zu exchanges, %d lost, %d misread; first byte out to decoded value "
-                     "min %.2f median %.2f p90 %.2f p99 %.2f max %.2f ms; the line's own %.2f ms, goal %.2f ms\n",
-                     baud, s.n, r.lost, r.misread, s.min, s.median, s.p90, s.p99, s.max, r.lineMs, r.goalMs);
+                     "min %.2f median %.2f p90 %.2f p99 %.2f max %.2f ms; the line's own %.2f ms, goal %.2f ms; "
+                     "from the read that brought the last bytes to the decoded value: median %.2f ms, max %.2f ms\n",
+                     baud, s.n, r.lost, r.misread, s.min, s.median, s.p90, s.p99, s.max, r.lineMs, r.goalMs,
+                     tail.median, tail.max);
         const bool met = r.opened && s.n > 0 && r.lost == 0 && r.misread == 0 && s.median <= r.goalMs;
         std::string measured = "median " + bench::Fixed(s.median, 2) + " ms, p90 " + bench::Fixed(s.p90, 2) + ", max " +
                                bench::Fixed(s.max, 2) + " (line's own " + bench::Fixed(r.lineMs, 2) +
-                               ", ours median +" + bench::Fixed(s.median - r.lineMs, 2) + ")";
+                               ", ours median +" + bench::Fixed(s.median - r.lineMs, 2) +
+                               "; last bytes read to value median " + bench::Fixed(tail.median, 2) + ")";
         if (r.lost || r.misread)
             measured += "; " + std::to_string(r.lost) + " lost, " + std::to_string(r.misread) + " misread";
         if (!r.opened) measured = "the port did not open";
