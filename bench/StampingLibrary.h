@@ -5,15 +5,17 @@
 
 namespace bench {
 
-// The real line library with one addition: the moment of the last read that
-// brought bytes. The poll that read a reply's last byte is where the
-// console's own timers start counting, so latency splits into "waiting for
-// the next poll" and everything after it.
+// The real line library with two additions: the moment of the last read that
+// brought bytes, and the moment just before the last write began. The poll
+// that read a reply's last byte is where the console's own timers start
+// counting, so latency splits into "waiting for the next poll" and
+// everything after it; a write's stamp is where an exchange's time starts.
 class StampingLibrary : public serial::SerialLibrary {
 public:
     explicit StampingLibrary(serial::SerialLibrary& inner) : inner_(inner) {}
 
     Clock::time_point LastRead() const { return lastRead_; }
+    Clock::time_point LastWrite() const { return lastWrite_; }
 
     int sio_open(int port) override { return inner_.sio_open(port); }
     int sio_close(int port) override { return inner_.sio_close(port); }
@@ -27,18 +29,24 @@ public:
         if (n > 0) lastRead_ = Clock::now();
         return n;
     }
-    int sio_write(int port, const char* buf, int len) override { return inner_.sio_write(port, buf, len); }
+    int sio_write(int port, const char* buf, int len) override {
+        lastWrite_ = Clock::now();
+        return inner_.sio_write(port, buf, len);
+    }
     int sio_GetWriteTimeouts(int port, std::uint32_t* totalMs) override {
         return inner_.sio_GetWriteTimeouts(port, totalMs);
     }
     int sio_SetWriteTimeouts(int port, std::uint32_t totalMs) override {
         return inner_.sio_SetWriteTimeouts(port, totalMs);
     }
+    int sio_SetLowLatency(int port, bool on) override { return inner_.sio_SetLowLatency(port, on); }
+    OpenError LastOpenError(int port) const override { return inner_.LastOpenError(port); }
     std::string DeviceName(int port) const override { return inner_.DeviceName(port); }
 
 private:
     serial::SerialLibrary& inner_;
     Clock::time_point lastRead_{};
+    Clock::time_point lastWrite_{};
 };
 
 }  // namespace bench

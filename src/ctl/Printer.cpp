@@ -1,13 +1,16 @@
 #include "Printer.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 namespace ctl {
 namespace {
+
+constexpr int kLastFourDigitYear = 9999;
 
 // A value as JSON text: QJsonDocument writes arrays only, so the value goes
 // in one and comes out without its brackets.
@@ -33,7 +36,20 @@ QString Printer::Table(const QJsonValue& value) {
 Printer::Printer(Format format, std::FILE* out) : format_(format), out_(out) {}
 
 QString Printer::UtcTime(qint64 epochMs) {
-    return QDateTime::fromMSecsSinceEpoch(epochMs).toUTC().toString(Qt::ISODateWithMs);
+    // By hand rather than by QDateTime's text: a one-shot read would spend
+    // more on setting up its time zone and calendar than on the reading.
+    using namespace std::chrono;
+    const sys_time<milliseconds> at{milliseconds(epochMs)};
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss<milliseconds> time{at - day};
+    // Years 1 to 9999 only, as Qt writes ISO dates: nothing for the rest.
+    if (int(date.year()) < 1 || int(date.year()) > kLastFourDigitYear) return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int(date.year()), unsigned(date.month()),
+                  unsigned(date.day()), int(time.hours().count()), int(time.minutes().count()),
+                  int(time.seconds().count()), int(time.subseconds().count()));
+    return QString::fromLatin1(text);
 }
 
 QString Printer::Json(const Fields& fields) {

@@ -30,10 +30,19 @@ QString Canonical(const QString& path) {
 }  // namespace
 
 int PortMap::ComNumber(const QString& key) {
-    static const QRegularExpression re(QStringLiteral("^COM(\\d{1,3})$"), QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(key.trimmed());
-    if (!m.hasMatch()) return 0;
-    const int n = m.captured(1).toInt();
+    // By hand, not by a regular expression: kv27-ctl asks this once per run,
+    // and compiling the expression cost more than the rest of its lookup.
+    constexpr qsizetype kPrefix = 3, kMostDigits = 3;
+    const QString k = key.trimmed();
+    if (k.size() <= kPrefix || k.size() > kPrefix + kMostDigits ||
+        !k.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        return 0;
+    int n = 0;
+    for (qsizetype i = kPrefix; i < k.size(); ++i) {
+        const char16_t c = k[i].unicode();
+        if (c < u'0' || c > u'9') return 0;
+        n = n * 10 + (c - u'0');
+    }
     return n >= kFirst && n <= kLast ? n : 0;
 }
 
@@ -42,7 +51,9 @@ PortMap::PortMap(const QMap<int, QString>& configured, const QStringList& system
     for (auto it = configured.begin(); it != configured.end(); ++it) {
         if (it.key() < kFirst || it.key() > kLast || it.value().trimmed().isEmpty()) continue;
         devices_.insert(it.key(), it.value().trimmed());
-        taken.insert(Canonical(it.value().trimmed()));
+        // Only to keep a system device from getting a second number: a
+        // program given one device path has none, and skips the look-up.
+        if (!systemDevices.isEmpty()) taken.insert(Canonical(it.value().trimmed()));
     }
     QStringList rest;
     for (const QString& dev : systemDevices)

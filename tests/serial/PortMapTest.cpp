@@ -23,9 +23,11 @@ TEST(PortMap, ComNumbersOutsideOneToHundredAreIgnored) {
 }
 
 TEST(PortMap, ComNumberParsesOnlyComKeys) {
-    const std::pair<const char*, int> cases[] = {{"COM1", 1},   {"COM100", 100}, {"com12", 12}, {"COM0", 0},
-                                                 {"COM101", 0}, {"COMX", 0},     {"PORT1", 0},  {"COM1a", 0}};
-    for (auto [key, n] : cases) EXPECT_EQ(serial::PortMap::ComNumber(key), n) << key;
+    const std::pair<const char*, int> cases[] = {
+        {"COM1", 1},  {"COM100", 100}, {"com12", 12}, {"COM0", 0},       {"COM101", 0},    {"COMX", 0},  {"PORT1", 0},
+        {"COM1a", 0}, {" COM7 ", 7},   {"CoM007", 7}, {"COM0100", 0},    {"COM", 0},       {"COM 1", 0}, {"COM-1", 0},
+        {"COM+1", 0}, {"XCOM1", 0},    {"", 0},       {"/dev/ttyS0", 0}, {"COM\u0663", 0}, {"COM１", 0}};
+    for (auto [key, n] : cases) EXPECT_EQ(serial::PortMap::ComNumber(QString::fromUtf8(key)), n) << key;
 }
 
 }  // namespace
