@@ -162,6 +162,8 @@ const OptionRow kOptions[] = {
      }},
     {"--settle", nullptr, "take a reply after the console window's settle\ntime instead of as soon as it is complete",
      nullptr, [](Options& o, const std::string&) { return o.settle = true; }},
+    {"--restart", nullptr, "apply: restart the module at the end, so that its new\nsettings become its own", nullptr,
+     [](Options& o, const std::string&) { return o.restartAfter = true; }},
     {"--strict", nullptr, "watch: end at the first reading that fails", nullptr,
      [](Options& o, const std::string&) { return o.strict = true; }},
     {"--stats", nullptr, "write the line's statistics at the end", nullptr,
@@ -275,15 +277,22 @@ bool ParseScan(const Words& w, Options& o, std::string& error) {
 }
 
 bool ParseCommand(const Words& w, Options& o, std::string& error) {
-    static const char* kCommands = "commands: ports, read, set, restart, reset, detect, scan, watch (see --help)";
+    static const char* kCommands =
+        "commands: ports, read, set, restart, reset, detect, scan, watch, save, apply (see --help)";
     if (w.empty()) return Fail(error, "no command given; " + std::string(kCommands));
-    const auto i = IndexOf(w[0], {"ports", "read", "set", "restart", "reset", "detect", "scan", "watch"});
+    const auto i =
+        IndexOf(w[0], {"ports", "read", "set", "restart", "reset", "detect", "scan", "watch", "save", "apply"});
     if (!i) return Fail(error, "unknown command '" + w[0] + "'; " + kCommands);
     o.command = static_cast<Command>(*i);
     switch (o.command) {
         case Command::Read: return ParseRead(w, o, error);
         case Command::Set: return ParseSet(w, o, error);
         case Command::Scan: return ParseScan(w, o, error);
+        case Command::Save:
+        case Command::Apply:
+            if (w.size() != 2 || w[1].empty()) return Fail(error, w[0] + " takes one profile file: " + w[0] + " FILE");
+            o.file = w[1];
+            return true;
         default:
             if (w.size() != 1) return Fail(error, w[0] + " takes no arguments");
             return true;
@@ -374,6 +383,9 @@ std::string HelpText() {
         "  scan [FROM-TO]        list the stations that answer (default 1-247)\n"
         "  watch                 read the temperatures every --interval, written as\n"
         "                        they come\n"
+        "  save FILE             read the module's configuration into a profile\n"
+        "  apply FILE            write a profile to the module (offsets, parity, stop\n"
+        "                        bits, rate, station), read everything back and compare\n"
         "\n"
         "Options:\n";
     for (const auto& row : kOptions) {
@@ -394,7 +406,7 @@ std::string HelpText() {
         "Exit status:\n"
         "  0                     done (a watch that lost some readings counts them)\n"
         "  1                     another failure (a file that cannot be written)\n"
-        "  2                     a bad command, option or value\n"
+        "  2                     a bad command, option or value, or a bad profile\n"
         "  3                     the port did not open\n"
         "  4                     the module did not answer\n"
         "  5                     the module refused the request (exception reply)\n"

@@ -25,7 +25,7 @@ enum class Exit : int {
     LineLost = 8,         // the device went away
 };
 
-enum class Command { Ports, Read, Set, Restart, Reset, Detect, Scan, Watch };
+enum class Command { Ports, Read, Set, Restart, Reset, Detect, Scan, Watch, Save, Apply };
 enum class ReadWhat { Temps, Offsets, Settings, Id, All };
 enum class SetWhat { Address, Baud, Parity, Stop, Offset, Offsets };
 enum class Format { Table, Json, Csv };
@@ -43,6 +43,8 @@ struct Options {
     Command command = Command::Ports;
     ReadWhat read = ReadWhat::All;
     Setting set;
+    std::string file;           // save, apply: the profile
+    bool restartAfter = false;  // apply: restart the module at the end
     int scanFirst = 1;
     int scanLast = 247;
 

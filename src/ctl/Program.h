@@ -19,6 +19,9 @@ class QtSerialLibrary;
 namespace line {
 class Line;
 }
+namespace profile {
+struct Profile;
+}
 
 namespace ctl {
 
@@ -49,6 +52,11 @@ private:
     Exit Detect();
     Exit Scan();
     Exit Watch();
+    Exit Save();
+    Exit Apply();
+    // The module's whole configuration, as a profile holds it.
+    std::optional<profile::Profile> AskProfile(std::uint8_t station, Exit& code);
+    Fields ProfileFields(const profile::Profile& p) const;
     void WriteStats();
 
     // One request, unless interrupted (Exit::Failure then).
@@ -77,6 +85,7 @@ private:
     std::unique_ptr<Link> link_;
     int portNumber_ = 0;
     QString device_;
+    std::unique_ptr<profile::Profile> wanted_;  // apply: read before the port opens
     bool interrupted_ = false;
     QObject* waiting_ = nullptr;  // the event loop a wait runs, for Interrupt
 };

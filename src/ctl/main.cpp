@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTranslator>
 
 #include <csignal>
 #include <cstdio>
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kv27-ctl"));
+    QTranslator english;
+    if (english.load(QStringLiteral(":/i18n/kv27-console_en.qm"))) QCoreApplication::installTranslator(&english);
     ctl::Program program(*options, stdout, stderr);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) == 0) {

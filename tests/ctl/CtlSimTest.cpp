@@ -5,6 +5,8 @@
 #include "ctl/CommandLine.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -223,6 +225,65 @@ TEST_F(CtlSim, AWatchCountsLostReadingsAndStrictEndsAtTheFirst) {
     r = Ctl(On({"watch", "--station", "2", "--count", "5", "--interval", "0", "--timeout", "20", "--strict"}));
     EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::NoAnswer));
     EXPECT_TRUE(r.err.contains("watch: 1 readings, 1 lost")) << r.err.toStdString();
+}
+
+TEST_F(CtlSim, SaveWritesTheProfileAndApplyGivesItToAnotherModule) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString saved = dir.filePath(QStringLiteral("saved.json"));
+    ASSERT_NO_FATAL_FAILURE(StartSim({}));
+    Outcome r = Ctl(On({"save", saved}));
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(o.value("format").toString(), "kv27-profile");
+    EXPECT_EQ(o.value("station").toInt(), 1);
+    EXPECT_EQ(o.value("baud").toInt(), 9600);
+
+    // Station 7, 19200 even, four offsets: written in the safe order, the PC
+    // following the module's line, then everything read back.
+    const QString plan = dir.filePath(QStringLiteral("plan.json"));
+    QFile out(plan);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"({"format": "kv27-profile", "version": 1, "station": 7, "baud": 19200, "parity": "EVEN",
+                  "stop_bits": "1", "offsets": [0.5, -0.3, 0, 1.2]})");
+    out.close();
+    r = Ctl(On({"apply", plan, "--json"}));
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const QJsonObject applied = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(applied.value("station").toInt(), 7) << r.out.toStdString();
+    EXPECT_EQ(applied.value("differences").toInt(), 0);
+    EXPECT_EQ(applied.value("offsets").toArray(), (QJsonArray{0.5, -0.3, 0, 1.2}));
+
+    r = Ctl(On({"read", "settings", "--station", "7", "--baud", "19200", "--parity", "even", "--json"}));
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const QJsonObject now = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(now.value("address").toInt(), 7);
+    EXPECT_EQ(now.value("parity").toString(), "EVEN");
+}
+
+TEST_F(CtlSim, ApplySaysWhatDiffersAndABadProfileIsRefusedBeforeAnythingIsSent) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char* name, const QByteArray& text) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--stuck-offsets", "--log"}));
+    Outcome r = Ctl(
+        On({"apply", write("offsets.json", R"({"format":"kv27-profile","version":1,"offsets":[1,null,null,null]})")}));
+    EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::ReadBackDiffers)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("offsets")) << r.err.toStdString();
+
+    r = Ctl(On({"apply", write("rate.json", R"({"format":"kv27-profile","version":1,"baud":43000})")}));
+    EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::Usage));
+    EXPECT_TRUE(r.err.contains("baud")) << r.err.toStdString();
+    r = Ctl(On({"apply", write("newer.json", R"({"format":"kv27-profile","version":2})")}));
+    EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::Usage));
+    EXPECT_EQ(Lines(r.err).size(), 1) << r.err.toStdString();
 }
 
 }  // namespace
