@@ -24,6 +24,8 @@ struct SimOptions {
     std::vector<std::array<std::int16_t, kChannelCount>> temps;  // one group for all, or one per station
     std::string link;                                            // empty: no symlink
     bool turnaroundGiven = false;                                // only meaningful with --wire
+    std::uint32_t noiseSeed = 0;                                 // the scatter's, once --noise is known
+    bool noiseSeedGiven = false;                                 // only meaningful with --noise
     bool help = false;
     bool version = false;
 };

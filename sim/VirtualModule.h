@@ -7,6 +7,7 @@
 #include "Bytes.h"
 #include "Drift.h"
 #include "RegisterMap.h"
+#include "SensorNoise.h"
 
 #include <array>
 #include <cstdint>
@@ -28,6 +29,10 @@ struct ModuleConfig {
     std::uint16_t restartGuard = kDefaultRestartGuard;
     std::uint16_t resetGuard = kDefaultResetGuard;
     std::optional<DriftConfig> drift;  // none: temperatures stay as set
+    // What each sensor reads off, in tenths: the module adds its offset on
+    // top, as a real module trims a sensor it cannot tell is wrong.
+    std::array<std::int16_t, kChannelCount> sensorErrors{};
+    std::optional<NoiseConfig> noise;  // none: every reading as the temperature says
 };
 
 // What the other end set on the line: what a real module could notice of it.
@@ -106,6 +111,8 @@ private:
     std::uint16_t restartGuard_;
     std::uint16_t resetGuard_;
     std::optional<Drift> drift_;
+    std::array<std::int16_t, kChannelCount> sensorErrors_;
+    std::optional<SensorNoise> noise_;
     std::int64_t powerUpMs_;
     std::optional<LineParams> pendingLine_;
     bool pendingRestart_ = false;
