@@ -30,7 +30,8 @@ struct StabilityState {
 
 class Stability {
 public:
-    explicit Stability(const StabilitySettings& settings = {}) : settings_(settings) {}
+    Stability() = default;
+    explicit Stability(const StabilitySettings& settings) : settings_(settings) {}
 
     void SetSettings(const StabilitySettings& settings) { settings_ = settings; }
     const StabilitySettings& Settings() const { return settings_; }
