@@ -82,8 +82,10 @@ void Calibration::Stop() {
 }
 
 void Calibration::SetSettings(const CalibSettings& settings) {
+    const bool newPace = settings.pollMs != settings_.pollMs;
     settings_ = settings;
     for (Stability& s : channels_) s.SetSettings(settings.stability);
+    if (newPace && poll_->enabled()) poll_->restart(settings_.pollMs);
 }
 
 void Calibration::SetReferences(const std::array<std::optional<std::int16_t>, 4>& referencesTenths) {
@@ -175,7 +177,7 @@ void Calibration::OnReady() {
     query_.Begin(*lease_->Port());
     FillLine();
     RestartStability();
-    poll_->restart(kPollMs);
+    poll_->restart(settings_.pollMs);
     OnPollTimer();
 }
 

@@ -30,16 +30,17 @@ namespace calib {
 
 struct CalibSettings {
     static constexpr int kDefaultToleranceTenths = 2;
+    // Thirty polls to a default window. A module samples its sensors a few
+    // times a second, so polling faster only averages more of its noise.
+    static constexpr int kDefaultPollMs = 1000;
     StabilitySettings stability;
     int toleranceTenths = kDefaultToleranceTenths;  // as left within ± this passes
+    int pollMs = kDefaultPollMs;
 };
 
 class Calibration : public QObject {
     Q_OBJECT
 public:
-    // A poll of the four temperatures this often: thirty to a default window.
-    static constexpr int kPollMs = 1000;
-
     enum class Phase {
         Idle,      // no lease
         Starting,  // waiting for the line, reading the module's ID

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <cstdlib>
+
 namespace calib {
 namespace {
 
@@ -35,7 +37,14 @@ QString CertificateBaseName(const CalibrationRecord& record) {
 }
 
 QString IsoWithOffset(const QDateTime& when) {
-    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
+    // Spelled out also at UTC itself ("+00:00", not "Z"): a reader compares like with like.
+    const int offset = when.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           QStringLiteral("%1%2:%3")
+               .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString CsvHeader() {

@@ -30,6 +30,10 @@ TEST(CalibCsv, OneRowUnderTheHeader) {
     const CalibrationRecord r = Sample();
     EXPECT_EQ(CertificateBaseName(r), QStringLiteral("kv27-calib-4660-20261214-130509"));
     EXPECT_EQ(IsoWithOffset(r.when), QStringLiteral("2026-12-14T13:05:09+08:00"));
+    EXPECT_EQ(IsoWithOffset(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc())),
+              QStringLiteral("2026-01-02T03:04:05+00:00"));
+    EXPECT_EQ(IsoWithOffset(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone(-(3 * 3600 + 1800)))),
+              QStringLiteral("2026-01-02T03:04:05-03:30"));
     const QString header = CsvHeader();
     const QString row = CsvRow(r);
     EXPECT_TRUE(header.startsWith(QStringLiteral("module_id,station,port,baud,line,time,technician,")));
