@@ -39,7 +39,12 @@ bool LeaseQuery::Ask(const Bytes& frame, Done done) {
     frame_ = frame;
     burst_.clear();
     done_ = std::move(done);
+    sendFailed_ = false;
     if (!PortOpen() || !port_->SendData(frame_)) {
+        // A port that takes no bytes is as good as lost; a device that has
+        // gone is noticed by a read, which lets the line's owner know too.
+        sendFailed_ = true;
+        if (PortOpen()) port_->ReadNow();
         // Told from the timer like any other outcome, so that the caller's
         // state is whole when it hears it.
         deadline_->restart(1);
@@ -67,7 +72,7 @@ void LeaseQuery::OnRead() {
     }
 }
 
-void LeaseQuery::OnDeadline() { Finish(PortOpen() ? QueryResult::NoAnswer : QueryResult::LineLost); }
+void LeaseQuery::OnDeadline() { Finish(sendFailed_ || !PortOpen() ? QueryResult::LineLost : QueryResult::NoAnswer); }
 
 void LeaseQuery::Finish(QueryResult result, const Bytes& reply) {
     read_->stop();

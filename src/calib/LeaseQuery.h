@@ -26,7 +26,7 @@ enum class QueryResult {
     Answer,     // the reply to the request
     Exception,  // the module refused it
     NoAnswer,   // nothing that answers it before the deadline
-    LineLost,   // the port closed or went away
+    LineLost,   // the port closed or went away, or took no bytes
 };
 
 class LeaseQuery : public QObject {
@@ -69,6 +69,7 @@ private:
     Bytes frame_;
     Bytes burst_;
     Done done_;
+    bool sendFailed_ = false;
 };
 
 }  // namespace calib

@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,8 +176,9 @@ void CalibWindow::showEvent(QShowEvent* event) {
 }
 
 void CalibWindow::hideEvent(QHideEvent* event) {
-    // Leaving the window mid-way writes nothing and gives the line back.
-    procedure_.Stop();
+    // Leaving the window mid-way writes nothing and gives the line back. A
+    // window minimised (the system hides it) keeps its calibration going.
+    if (!event->spontaneous()) procedure_.Stop();
     QWidget::hideEvent(event);
 }
 
