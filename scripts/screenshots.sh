@@ -178,10 +178,11 @@ cat >>"$XDG_CONFIG_HOME/kv27-console/kv27-console.ini" <<EOF
 
 [Calibration]
 WindowSeconds=$kCalibWindowSeconds
+SpreadTenths=2
 Technician=Zhang San
 Instrument=PT100 reference probe RT-9
 InstrumentCertificate=C-2026-117
-Ambient=23.5 °C, 45 %RH
+Ambient="23.5 °C, 45 %RH"
 Folder=$work/certificates
 EOF
 "$build/kv27-console" 2>"$work/console-calib.log" &
@@ -193,7 +194,10 @@ await "the main window" main_up
 await "the splash to close" splash_gone
 click $((16 + 96 + 39 / 2)) $((56 + 39 + 23 / 2))    # 打开, port panel
 sleep 0.3
-xdotool key --window "$main" ctrl+shift+k
+click $((288 + 7 + 49 / 2)) $((72 + 21 + 25 / 2))     # 地址: station 1, not the broadcast
+xdotool key ctrl+a
+xdotool type "1"
+xdotool key ctrl+shift+k
 calib=
 calib_up() { calib=$(xdotool search --onlyvisible --name '^校准$' 2>/dev/null | head -n1); [ -n "$calib" ]; }
 await "the calibration window" calib_up
@@ -201,21 +205,22 @@ sleep "$kPaintSeconds"
 # The focus starts in channel 1's reference; channel 3 is left out. The
 # buttons are reached by Tab (a disabled one is passed over): 计算 is the
 # ninth stop after channel 4's box, 写入 the next.
-xdotool type --window "$calib" "25.0"
-xdotool key --window "$calib" Tab
-xdotool type --window "$calib" -- "-20.0"
-xdotool key --window "$calib" Tab Tab
-xdotool type --window "$calib" "0.0"
+xdotool windowfocus --sync "$calib"
+xdotool type "25.0"
+xdotool key Tab minus
+xdotool type "20.0"
+xdotool key Tab Tab
+xdotool type "0.0"
 sleep "$kCalibSeconds"
-xdotool key --window "$calib" Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab space
 sleep 1
-xdotool key --window "$calib" Tab space
+xdotool key Tab space
 sleep "$kCalibSeconds"
 xdotool mousemove 0 0
 sleep 0.2
 import -window "$calib" -strip png:docs/calib-window.png
 # 保存证书, then the file dialog's suggested name in the remembered folder.
-xdotool key --window "$calib" Tab space
+xdotool key Tab space
 certificate() { compgen -G "$work/certificates/kv27-calib-4660-*.pdf" >/dev/null; }
 sleep 1
 xdotool key Return

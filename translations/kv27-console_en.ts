@@ -254,6 +254,10 @@
         <source>线路已断开, 校准已停止, 没有写入任何偏移</source>
         <translation>The line was lost; the calibration stopped and wrote no offset</translation>
     </message>
+    <message>
+        <source>校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)</source>
+        <translation>A calibration is for one module: enter a station address from 1 to 247 in the main window (0 is the broadcast)</translation>
+    </message>
 </context>
 <context>
     <name>calib::CertificatePdf</name>

@@ -51,6 +51,12 @@ Calibration::~Calibration() { Stop(); }
 
 bool Calibration::Start(std::uint8_t station, QString& why) {
     Stop();
+    // A broadcast would read whichever module answers first and write every
+    // module on the line with offsets worked out for one of them.
+    if (station < kv27::kFirstStation || station > kv27::kLastStation) {
+        why = tr("校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)");
+        return false;
+    }
     if (!line_.PortOpen()) {
         why = tr("串口未打开!");
         return false;

@@ -146,6 +146,19 @@ TEST_F(Procedure, TrimsAChannelThatReadsHighWithOneWrite) {
     EXPECT_FALSE(link->Requests().Held());
 }
 
+// One module at a time: never the broadcast address, never a reserved one.
+TEST_F(Procedure, OnlyOneStation) {
+    Build({});
+    for (const int station : {0, 248, 255}) {
+        QString why;
+        EXPECT_FALSE(calibration->Start(static_cast<std::uint8_t>(station), why)) << station;
+        EXPECT_TRUE(why.contains(QStringLiteral("247"))) << why.toStdString();
+        EXPECT_FALSE(link->Requests().Held());
+    }
+    ManualTime::advance(kLongMs);
+    EXPECT_TRUE(lib.Written(kCom).empty());
+}
+
 // Never stable, so nothing to compute: a channel in error, a module that
 // does not answer, a reference the readings wander around.
 TEST_F(Procedure, WhatNeverSettles) {

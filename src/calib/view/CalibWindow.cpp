@@ -33,6 +33,8 @@ namespace {
 constexpr int kWidth = 980;
 constexpr int kHeight = 520;
 constexpr double kTenth = 0.1;
+constexpr int kReferenceWidth = 110;
+constexpr int kCellMinWidth = 64;
 
 // A reference as the user types it: degrees with at most one decimal.
 const QRegularExpression kReferencePattern(QStringLiteral("^-?\\d{1,4}(\\.\\d)?$"));
@@ -67,6 +69,7 @@ void CalibWindow::Build() {
         const auto i = static_cast<std::size_t>(ch);
         grid->addWidget(new QLabel(tr("通道%1").arg(ch + 1), this), ch + 1, 0);
         references_[i] = new QLineEdit(this);
+        references_[i]->setMaximumWidth(kReferenceWidth);
         references_[i]->setObjectName(QStringLiteral("calibReference%1").arg(ch + 1));
         references_[i]->setPlaceholderText(tr("不校准"));
         references_[i]->setToolTip(tr("参考温度计的读数, °C, 一位小数; 空着的通道不参与校准"));
@@ -74,10 +77,13 @@ void CalibWindow::Build() {
         for (int col = kReading; col <= kResult; ++col) {
             auto* cell = new QLabel(this);
             cell->setObjectName(QStringLiteral("calibCell%1_%2").arg(ch + 1).arg(col));
+            cell->setMinimumWidth(kCellMinWidth);
             cells_[i][static_cast<std::size_t>(col)] = cell;
             grid->addWidget(cell, ch + 1, col + 2);
         }
     }
+
+    grid->setColumnStretch(kResult + 3, 1);  // spare width after the table, not inside it
 
     window_ = new QSpinBox(this);
     window_->setObjectName(QStringLiteral("calibWindowS"));
