@@ -168,7 +168,7 @@ import -window "$scan" -strip png:docs/scan-window.png
 # The calibration: a fresh console whose COM1 is a module with a sensor that reads high.
 kill "$console"
 wait "$console" 2>/dev/null || true
-"$build/kv27-sim" --link "$work/calib" --id 4660 --temps 25.0,-20.0,12.3,0 --sensor-error 2=0.7 \
+"$build/kv27-sim" --link "$work/calib" --id 4660 --temps 25.0,20.0,12.3,0 --sensor-error 2=0.7 \
   --noise 0.1 --noise-seed 3 >"$work/calib.out" 2>"$work/calib.log" &
 pids+=($!)
 await "kv27-sim with a sensor error" nonempty "$work/calib.out"
@@ -202,25 +202,25 @@ calib=
 calib_up() { calib=$(xdotool search --onlyvisible --name '^校准$' 2>/dev/null | head -n1); [ -n "$calib" ]; }
 await "the calibration window" calib_up
 sleep "$kPaintSeconds"
-# The focus starts in channel 1's reference; channel 3 is left out. The
-# buttons are reached by Tab (a disabled one is passed over): 计算 is the
-# ninth stop after channel 4's box, 写入 the next.
-xdotool windowfocus --sync "$calib"
+# Clicks in the calibration window at its size on opening (980 x 520): the
+# reference boxes of channels 1, 2 and 4 (3 is left out), then the buttons.
+cclick() { xdotool mousemove --window "$calib" "$1" "$2" click 1; sleep 0.2; }
+cclick 104 66
 xdotool type "25.0"
-xdotool key Tab minus
+cclick 104 94
 xdotool type "20.0"
-xdotool key Tab Tab
+cclick 104 150
 xdotool type "0.0"
 sleep "$kCalibSeconds"
-xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+cclick 757 497                                        # 计算
 sleep 1
-xdotool key Tab space
+cclick 843 497                                        # 写入
 sleep "$kCalibSeconds"
 xdotool mousemove 0 0
 sleep 0.2
 import -window "$calib" -strip png:docs/calib-window.png
 # 保存证书, then the file dialog's suggested name in the remembered folder.
-xdotool key Tab space
+cclick 929 497                                        # 保存证书
 certificate() { compgen -G "$work/certificates/kv27-calib-4660-*.pdf" >/dev/null; }
 sleep 1
 xdotool key Return
