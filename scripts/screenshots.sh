@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Remakes the README pictures: docs/splash.png, docs/main-window.png and
-# docs/trend-window.png and docs/scan-window.png.
+# Remakes the README pictures: docs/splash.png, docs/main-window.png,
+# docs/trend-window.png, docs/scan-window.png, docs/calib-window.png and
+# docs/calib-certificate.png.
 #
 # Runs the console on a virtual X server against a virtual module (kv27-sim)
 # with a private settings file, so nothing of the user's setup is touched:
@@ -11,13 +12,16 @@
 #                watching the moving temperatures with a few error marks
 #   scan window  站点扫描 over three virtual modules on one line (stations 1,
 #                7 and 42; 1 and 42 share an ID), after the scan has ended
+#   calibration  校准 against a module whose channel 2 reads 0.7 °C high under
+#                noise: references typed, 计算 and 写入 pressed, stable again;
+#                then 保存证书, and the certificate's page
 #
 # usage: scripts/screenshots.sh            (builds build/ in Release if needed;
 #        KV27_SCREENSHOTS_BUILD=dir uses another build directory)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-kv27_ensure_packages "${KV27_BUILD_PACKAGES[@]}" xvfb xdotool imagemagick
+kv27_ensure_packages "${KV27_BUILD_PACKAGES[@]}" xvfb xdotool imagemagick poppler-utils
 
 build=${KV27_SCREENSHOTS_BUILD:-build}
 if [ ! -f "$build/build.ninja" ]; then
@@ -30,6 +34,8 @@ readonly kSettleSeconds=1.5                   # replies are decoded 300 ms after
 readonly kPaintSeconds=0.4                    # a window's first paint after it is mapped
 readonly kWatchSeconds=${KV27_TREND_SECONDS:-100}  # samples in the trend picture, one a second
 readonly kScanSeconds=9                       # 247 windows of 27 ms at 9600, with room
+readonly kCalibWindowSeconds=10               # the calibration's stability window
+readonly kCalibSeconds=$((kCalibWindowSeconds + 4))  # a window's polls, with room
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv27-screenshots.XXXXXX")
 pids=()
@@ -159,4 +165,68 @@ xdotool mousemove 0 0
 sleep 0.2
 import -window "$scan" -strip png:docs/scan-window.png
 
-echo "docs/splash.png docs/main-window.png docs/trend-window.png docs/scan-window.png"
+# The calibration: a fresh console whose COM1 is a module with a sensor that reads high.
+kill "$console"
+wait "$console" 2>/dev/null || true
+"$build/kv27-sim" --link "$work/calib" --id 4660 --temps 25.0,20.0,12.3,0 --sensor-error 2=0.7 \
+  --noise 0.1 --noise-seed 3 >"$work/calib.out" 2>"$work/calib.log" &
+pids+=($!)
+await "kv27-sim with a sensor error" nonempty "$work/calib.out"
+sed -i "s|^COM1=.*|COM1=$work/calib|" "$XDG_CONFIG_HOME/kv27-console/kv27-console.ini"
+mkdir -p "$work/certificates"
+cat >>"$XDG_CONFIG_HOME/kv27-console/kv27-console.ini" <<EOF
+
+[Calibration]
+WindowSeconds=$kCalibWindowSeconds
+SpreadTenths=2
+Technician=Zhang San
+Instrument=PT100 reference probe RT-9
+InstrumentCertificate=C-2026-117
+Ambient="23.5 °C, 45 %RH"
+Folder=$work/certificates
+EOF
+"$build/kv27-console" 2>"$work/console-calib.log" &
+console=$!
+pids+=("$console")
+splash=
+await "the splash" splash_up
+await "the main window" main_up
+await "the splash to close" splash_gone
+click $((16 + 96 + 39 / 2)) $((56 + 39 + 23 / 2))    # 打开, port panel
+sleep 0.3
+click $((288 + 7 + 49 / 2)) $((72 + 21 + 25 / 2))     # 地址: station 1, not the broadcast
+xdotool key ctrl+a
+xdotool type "1"
+xdotool key ctrl+shift+k
+calib=
+calib_up() { calib=$(xdotool search --onlyvisible --name '^校准$' 2>/dev/null | head -n1); [ -n "$calib" ]; }
+await "the calibration window" calib_up
+sleep "$kPaintSeconds"
+# Clicks in the calibration window at its size on opening (980 x 520): the
+# reference boxes of channels 1, 2 and 4 (3 is left out), then the buttons.
+cclick() { xdotool mousemove --window "$calib" "$1" "$2" click 1; sleep 0.2; }
+cclick 104 66
+xdotool type "25.0"
+cclick 104 94
+xdotool type "20.0"
+cclick 104 150
+xdotool type "0.0"
+sleep "$kCalibSeconds"
+cclick 757 497                                        # 计算
+sleep 1
+cclick 843 497                                        # 写入
+sleep "$kCalibSeconds"
+xdotool mousemove 0 0
+sleep 0.2
+import -window "$calib" -strip png:docs/calib-window.png
+# 保存证书, then the file dialog's suggested name in the remembered folder.
+cclick 929 497                                        # 保存证书
+certificate() { compgen -G "$work/certificates/kv27-calib-4660-*.pdf" >/dev/null; }
+sleep 1
+xdotool key Return
+await "the certificate" certificate
+pdftoppm -r 80 -png -singlefile "$(compgen -G "$work/certificates/kv27-calib-4660-*.pdf" | head -n1)" \
+  docs/calib-certificate
+
+echo "docs/splash.png docs/main-window.png docs/trend-window.png docs/scan-window.png docs/calib-window.png" \
+  "docs/calib-certificate.png"

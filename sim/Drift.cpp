@@ -1,6 +1,7 @@
 #include "Drift.h"
 
 #include "RegisterMap.h"
+#include "SeedHash.h"
 
 #include <algorithm>
 #include <array>
@@ -21,24 +22,12 @@ constexpr std::uint64_t kPhaseSalt = 1;
 constexpr std::uint64_t kNoiseSalt = 2;
 constexpr std::uint64_t kErrorSalt = 3;
 
-std::uint64_t SplitMix(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-std::int64_t Step(std::int64_t ms) {
-    return ms >= 0 ? ms / Drift::kStepMs : (ms - Drift::kStepMs + 1) / Drift::kStepMs;
-}
+std::int64_t Step(std::int64_t ms) { return StepOf(ms, Drift::kStepMs); }
 
 }  // namespace
 
 std::uint64_t Drift::Hash(int channel, std::uint64_t salt, std::int64_t step) const {
-    std::uint64_t h = SplitMix(config_.seed);
-    h = SplitMix(h ^ static_cast<std::uint64_t>(channel));
-    h = SplitMix(h ^ salt);
-    return SplitMix(h ^ static_cast<std::uint64_t>(step));
+    return SeedHash(config_.seed, channel, salt, step);
 }
 
 std::int16_t Drift::Tenths(int channel, std::int16_t base, std::int64_t ms) const {

@@ -14,6 +14,7 @@ namespace {
 constexpr long kMaxDelayMs = 60000;
 constexpr long kMaxGarbage = 1024;
 constexpr std::size_t kHelpColumn = 24;
+constexpr std::int16_t kMaxNoiseTenths = 100;
 
 std::optional<long> ParseInt(const std::string& text, long min, long max) {
     long v = 0;
@@ -183,6 +184,43 @@ const std::vector<OptionRow> kOptions = {
              if (!o.module.drift) o.module.drift = DriftConfig{};
              o.module.drift->errorOneIn = static_cast<std::uint32_t>(*n);
          }
+         return n.has_value();
+     }},
+    {"--sensor-error", "CH=DEG,...", "Module",
+     "channels whose sensor reads off by DEG degrees Celsius,\n"
+     "tenths kept (e.g. 2=0.7); the module adds its offset on\n"
+     "top, so an offset of -0.7 on channel 2 puts it right",
+     "channel=degrees pairs separated by commas, e.g. 2=0.7 or 1=-0.3,2=0.7",
+     [](SimOptions& o, const std::string& v) {
+         const auto pieces = SplitCommas(v);
+         for (const auto& piece : pieces) {
+             const auto eq = piece.find('=');
+             if (eq == std::string::npos) return false;
+             const auto ch = ParseInt(piece.substr(0, eq), 1, kChannelCount);
+             const auto error = ParseTemperature(piece.substr(eq + 1));
+             if (!ch || !error) return false;
+             o.module.sensorErrors[static_cast<std::size_t>(*ch - 1)] = *error;
+         }
+         return !pieces.empty();
+     }},
+    {"--noise", "DEG", "Module",
+     "every reading scatters by up to DEG degrees up or down\n"
+     "(0 to 10.0, tenths kept), anew every 100 ms; the same\n"
+     "under the same --noise-seed",
+     "degrees Celsius from 0 to 10.0, e.g. 0.1",
+     [](SimOptions& o, const std::string& v) {
+         const auto tenths = ParseTemperature(v);
+         if (!tenths || *tenths < 0 || *tenths > kMaxNoiseTenths) return false;
+         if (!o.module.noise) o.module.noise = NoiseConfig{};
+         o.module.noise->amplitudeTenths = *tenths;
+         return true;
+     }},
+    {"--noise-seed", "SEED", "Module", "with --noise: the seed of the scatter, 0 to 4294967295\n(default 0)",
+     "a seed from 0 to 4294967295",
+     [](SimOptions& o, const std::string& v) {
+         o.noiseSeedGiven = true;
+         const auto n = ParseInt(v, 0, 0xFFFFFFFFL);
+         if (n) o.noiseSeed = static_cast<std::uint32_t>(*n);
          return n.has_value();
      }},
     {"--restart-guard", "HEX", "Module",
@@ -371,6 +409,11 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
         return std::nullopt;
     }
     if (o.productionLine) o.module.keepsOffsets = o.line.keepsOffsets.count(1) > 0;
+    if (o.noiseSeedGiven && !o.module.noise) {
+        error = "--noise-seed needs --noise";
+        return std::nullopt;
+    }
+    if (o.module.noise) o.module.noise->seed = o.noiseSeed;
     const std::size_t stations = std::max<std::size_t>(1, o.addresses.size());
     if (!o.ids.empty() && o.ids.size() != stations) {
         error = "--id needs one ID per address of --address (" + std::to_string(stations) + ")";

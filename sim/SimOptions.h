@@ -28,6 +28,8 @@ struct SimOptions {
     bool productionLine = false;                                 // --line: modules come and go
     ModuleLineConfig line;                                       // with --line
     std::string lineOptionGiven;                                 // a --line option without --line
+    std::uint32_t noiseSeed = 0;                                 // the scatter's, once --noise is known
+    bool noiseSeedGiven = false;                                 // only meaningful with --noise
     bool help = false;
     bool version = false;
 };

@@ -40,6 +40,8 @@ VirtualModule::VirtualModule(const ModuleConfig& config, Clock clock)
       resetGuard_(config.resetGuard),
       drift_(config.drift ? std::optional<Drift>(*config.drift) : std::nullopt),
       keepsOffsets_(config.keepsOffsets),
+      sensorErrors_(config.sensorErrors),
+      noise_(config.noise ? std::optional<SensorNoise>(*config.noise) : std::nullopt),
       powerUpMs_(clock_()) {}
 
 bool VirtualModule::Understands(const LineSettings& line) const {
@@ -201,13 +203,16 @@ std::uint16_t VirtualModule::TemperatureRegisterValue(int channel) const {
     const auto i = static_cast<std::size_t>(channel - 1);
     if (errorChannels_[i]) return ToRegister(kTemperatureErrorMark);
     std::int16_t raw = temperatures_[i];
+    const std::int64_t now = clock_();
     if (drift_) {
-        const std::int64_t now = clock_();
         if (drift_->ErrorMark(channel, now)) return ToRegister(kTemperatureErrorMark);
         raw = drift_->Tenths(channel, raw, now);
     }
+    const int sensed = raw + sensorErrors_[i] + (noise_ ? noise_->Tenths(channel, now) : 0);
     // Saturate rather than wrap: a large offset must not turn heat into frost.
-    const int v = std::clamp(raw + offsets_[i], -32768, 32767);
+    // Nor may a sum land on the error mark, which only a fault reports.
+    int v = std::clamp(sensed + offsets_[i], -32768, 32767);
+    if (v == kTemperatureErrorMark) v = kTemperatureErrorMark + 1;
     return ToRegister(static_cast<std::int16_t>(v));
 }
 

@@ -7,6 +7,7 @@
 #include "Bytes.h"
 #include "Drift.h"
 #include "RegisterMap.h"
+#include "SensorNoise.h"
 
 #include <array>
 #include <cstdint>
@@ -31,6 +32,10 @@ struct ModuleConfig {
     // A faulty module: it answers offset writes but keeps its offsets, so
     // reading them back shows the write did not take.
     bool keepsOffsets = false;
+    // What each sensor reads off, in tenths: the module adds its offset on
+    // top, as a real module trims a sensor it cannot tell is wrong.
+    std::array<std::int16_t, kChannelCount> sensorErrors{};
+    std::optional<NoiseConfig> noise;  // none: every reading as the temperature says
 };
 
 // What the other end set on the line: what a real module could notice of it.
@@ -114,6 +119,8 @@ private:
     std::uint16_t resetGuard_;
     std::optional<Drift> drift_;
     bool keepsOffsets_;
+    std::array<std::int16_t, kChannelCount> sensorErrors_;
+    std::optional<SensorNoise> noise_;
     std::int64_t powerUpMs_;
     std::optional<LineParams> pendingLine_;
     bool pendingRestart_ = false;

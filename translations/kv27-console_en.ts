@@ -2,6 +2,405 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>calib::CalibWindow</name>
+    <message>
+        <source>校准</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>参考温度 (°C)</source>
+        <translation>Reference (°C)</translation>
+    </message>
+    <message>
+        <source>读数</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>波动</source>
+        <translation>Spread</translation>
+    </message>
+    <message>
+        <source>稳定</source>
+        <translation>Stable</translation>
+    </message>
+    <message>
+        <source>误差</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>当前偏移</source>
+        <translation>Offset now</translation>
+    </message>
+    <message>
+        <source>建议偏移</source>
+        <translation>Proposed offset</translation>
+    </message>
+    <message>
+        <source>写入后偏移</source>
+        <translation>Offset written</translation>
+    </message>
+    <message>
+        <source>校准后</source>
+        <translation>As left</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>通道%1</source>
+        <translation>Channel %1</translation>
+    </message>
+    <message>
+        <source>不校准</source>
+        <translation>not calibrated</translation>
+    </message>
+    <message>
+        <source>参考温度计的读数, °C, 一位小数; 空着的通道不参与校准</source>
+        <translation>The reference thermometer&apos;s reading in °C, one decimal; a channel left empty is not calibrated</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>稳定窗口</source>
+        <translation>Stability window</translation>
+    </message>
+    <message>
+        <source>最大波动</source>
+        <translation>Largest spread</translation>
+    </message>
+    <message>
+        <source>合格容差 ±</source>
+        <translation>Tolerance ±</translation>
+    </message>
+    <message>
+        <source>稳定与合格</source>
+        <translation>Stability and tolerance</translation>
+    </message>
+    <message>
+        <source>校准人员</source>
+        <translation>Technician</translation>
+    </message>
+    <message>
+        <source>参考仪器</source>
+        <translation>Reference instrument</translation>
+    </message>
+    <message>
+        <source>仪器证书编号</source>
+        <translation>Instrument certificate No.</translation>
+    </message>
+    <message>
+        <source>环境温度</source>
+        <translation>Ambient temperature</translation>
+    </message>
+    <message>
+        <source>证书</source>
+        <translation>Certificate</translation>
+    </message>
+    <message>
+        <source>重新开始</source>
+        <translation>Start over</translation>
+    </message>
+    <message>
+        <source>计算</source>
+        <translation>Compute</translation>
+    </message>
+    <message>
+        <source>所有参与的通道稳定后: 读取当前偏移, 算出建议偏移 (不写入)</source>
+        <translation>Once every chosen channel is stable: reads the current offsets and works out the proposed ones (writes nothing)</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>一次写入四个偏移 (没有建议的通道保持原值), 读回, 再等读数稳定</source>
+        <translation>Writes the four offsets at once (a channel without a proposal keeps its value), reads them back, then waits for stable readings again</translation>
+    </message>
+    <message>
+        <source>保存证书</source>
+        <translation>Save certificate</translation>
+    </message>
+    <message>
+        <source>主窗口的地址无效, 请先填写模块地址</source>
+        <translation>The address in the main window is not valid: enter the module&apos;s address first</translation>
+    </message>
+    <message>
+        <source>通道%1的参考温度无效: 请输入 °C, 最多一位小数, 如 25.0</source>
+        <translation>Channel %1&apos;s reference is not valid: enter °C with at most one decimal, e.g. 25.0</translation>
+    </message>
+    <message>
+        <source>通道%1: 建议偏移 %2 °C 被拒绝. %3</source>
+        <translation>Channel %1: the proposed offset of %2 °C is refused. %3</translation>
+    </message>
+    <message>
+        <source>模块: -</source>
+        <translation>Module: -</translation>
+    </message>
+    <message>
+        <source>模块 ID %1, 站 %2, %3, %4, %5</source>
+        <translation>Module ID %1, station %2, %3, %4, %5</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>等待</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>%1 (拒绝)</source>
+        <translation>%1 (refused)</translation>
+    </message>
+    <message>
+        <source>校准未运行</source>
+        <translation>Calibration is not running</translation>
+    </message>
+    <message>
+        <source>正在读取模块 ID...</source>
+        <translation>Reading the module ID...</translation>
+    </message>
+    <message>
+        <source>参与的通道都已稳定: 可以计算</source>
+        <translation>Every chosen channel is stable: ready to compute</translation>
+    </message>
+    <message>
+        <source>填写参考温度, 等待参与的通道稳定</source>
+        <translation>Enter the references and wait for the chosen channels to settle</translation>
+    </message>
+    <message>
+        <source>检查建议偏移; 按写入才会修改模块</source>
+        <translation>Check the proposed offsets; only Write changes the module</translation>
+    </message>
+    <message>
+        <source>正在写入并读回偏移...</source>
+        <translation>Writing the offsets and reading them back...</translation>
+    </message>
+    <message>
+        <source>偏移已写入, 等待读数再次稳定</source>
+        <translation>Offsets written; waiting for stable readings again</translation>
+    </message>
+    <message>
+        <source>校准完成: 合格. 可以保存证书</source>
+        <translation>Calibration done: passed. The certificate can be saved</translation>
+    </message>
+    <message>
+        <source>校准完成: 不合格. 可以保存证书</source>
+        <translation>Calibration done: failed. The certificate can be saved</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>证书没有保存: %1</source>
+        <translation>The certificate was not saved: %1</translation>
+    </message>
+    <message>
+        <source>证书已保存, 但 CSV 没有保存: %1</source>
+        <translation>The certificate was saved, but the CSV row was not: %1</translation>
+    </message>
+    <message>
+        <source>证书已保存: %1</source>
+        <translation>Certificate saved: %1</translation>
+    </message>
+</context>
+<context>
+    <name>calib::Calibration</name>
+    <message>
+        <source>串口未打开!</source>
+        <translation>The serial port is not open!</translation>
+    </message>
+    <message>
+        <source>线路正被占用 (自动查找或扫描), 请稍后再试</source>
+        <translation>The line is in use (detection or a scan); try again later</translation>
+    </message>
+    <message>
+        <source>站 %1 没有应答, 请检查地址和线路</source>
+        <translation>Station %1 does not answer: check the address and the line</translation>
+    </message>
+    <message>
+        <source>读取偏移失败, 请再按计算</source>
+        <translation>Reading the offsets failed; press Compute again</translation>
+    </message>
+    <message>
+        <source>模块拒绝了偏移的写入</source>
+        <translation>The module refused the offsets</translation>
+    </message>
+    <message>
+        <source>写入偏移没有应答, 以读回的偏移为准</source>
+        <translation>The write of the offsets got no answer; the offsets read back count</translation>
+    </message>
+    <message>
+        <source>读回偏移失败: 写入没有得到确认</source>
+        <translation>Reading the offsets back failed: the write is not confirmed</translation>
+    </message>
+    <message>
+        <source>读回的偏移与写入的不同: 通道 %1</source>
+        <translation>The offsets read back differ from those written: channel %1</translation>
+    </message>
+    <message>
+        <source>线路已断开, 校准已停止, 没有写入任何偏移</source>
+        <translation>The line was lost; the calibration stopped and wrote no offset</translation>
+    </message>
+    <message>
+        <source>校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)</source>
+        <translation>A calibration is for one module: enter a station address from 1 to 247 in the main window (0 is the broadcast)</translation>
+    </message>
+</context>
+<context>
+    <name>calib::CertificatePdf</name>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>参考 (°C)</source>
+        <translation>Reference (°C)</translation>
+    </message>
+    <message>
+        <source>校准前 (°C)</source>
+        <translation>As found (°C)</translation>
+    </message>
+    <message>
+        <source>差值 (°C)</source>
+        <translation>Difference (°C)</translation>
+    </message>
+    <message>
+        <source>原偏移 (°C)</source>
+        <translation>Offset before (°C)</translation>
+    </message>
+    <message>
+        <source>新偏移 (°C)</source>
+        <translation>Offset after (°C)</translation>
+    </message>
+    <message>
+        <source>校准后 (°C)</source>
+        <translation>As left (°C)</translation>
+    </message>
+    <message>
+        <source>校准后差值 (°C)</source>
+        <translation>Difference as left (°C)</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>未校准</source>
+        <translation>Not calibrated</translation>
+    </message>
+    <message>
+        <source>温度校准证书</source>
+        <translation>Temperature Calibration Certificate</translation>
+    </message>
+    <message>
+        <source>无法写入 PDF 文件</source>
+        <translation>Cannot write the PDF file</translation>
+    </message>
+    <message>
+        <source>模块 ID</source>
+        <translation>Module ID</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>通信设置</source>
+        <translation>Line settings</translation>
+    </message>
+    <message>
+        <source>日期时间</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>校准人员</source>
+        <translation>Technician</translation>
+    </message>
+    <message>
+        <source>参考仪器</source>
+        <translation>Reference instrument</translation>
+    </message>
+    <message>
+        <source>仪器证书编号</source>
+        <translation>Instrument certificate No.</translation>
+    </message>
+    <message>
+        <source>环境温度</source>
+        <translation>Ambient temperature</translation>
+    </message>
+    <message>
+        <source>稳定窗口</source>
+        <translation>Stability window</translation>
+    </message>
+    <message>
+        <source>合格容差</source>
+        <translation>Tolerance</translation>
+    </message>
+    <message>
+        <source>所需偏移超出 -12.8 到 12.7 °C, 未修正, 应检查传感器</source>
+        <translation>The offset needed is outside -12.8 to 12.7 °C: not trimmed, the sensor needs checking</translation>
+    </message>
+    <message>
+        <source>总结论</source>
+        <translation>Overall result</translation>
+    </message>
+    <message>
+        <source>签名</source>
+        <translation>Signature</translation>
+    </message>
+</context>
+<context>
+    <name>calib::Proposal</name>
+    <message>
+        <source>未参与校准</source>
+        <translation>Not calibrated</translation>
+    </message>
+    <message>
+        <source>通道错误或无应答, 不能校准</source>
+        <translation>The channel is in error or does not answer: it cannot be calibrated</translation>
+    </message>
+    <message>
+        <source>所需偏移超出 -12.8 到 12.7 °C: 传感器偏差过大, 应检查传感器而不是修正</source>
+        <translation>The offset needed is outside -12.8 to 12.7 °C: the sensor is too far off and needs checking, not trimming</translation>
+    </message>
+</context>
+<context>
+    <name>calib::Record</name>
+    <message>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>未校准</source>
+        <translation>Not calibrated</translation>
+    </message>
+</context>
+<context>
     <name>console::AutoFind</name>
     <message>
         <source>开始检测: COM-%1, 波特率 = %2</source>

@@ -3,6 +3,7 @@
 
 #include "AppIcon.h"
 #include "AutoFind.h"
+#include "CalibInstall.h"
 #include "Commands.h"
 #include "line/Exchange.h"
 #include "line/Line.h"
@@ -84,6 +85,7 @@ frmMain::frmMain(line::Line& line, QWidget* parent) : QWidget(parent), line_(lin
     InstallTrend(*this, line_);
     InstallStats(*this, line_);
     ProfileActions::Install(*this, line_);
+    InstallCalib(*this, line_);
 }
 
 frmMain::~frmMain() {

@@ -1,0 +1,137 @@
+#pragma once
+
+// One calibration of one module, on the line's lease: polls the four
+// temperatures while it runs, judges their stability, works out the offsets
+// (as found), writes them in one write when asked, reads them back and waits
+// for stability again (as left). Nothing goes to the module but reads until
+// Write() is called; stopping at any point writes nothing.
+
+#include "LeaseQuery.h"
+#include "Record.h"
+#include "Stability.h"
+
+#include <QObject>
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace line {
+class Lease;
+class Line;
+}  // namespace line
+namespace platform {
+class Timer;
+}
+
+namespace calib {
+
+struct CalibSettings {
+    static constexpr int kDefaultToleranceTenths = 2;
+    // Thirty polls to a default window. A module samples its sensors a few
+    // times a second, so polling faster only averages more of its noise.
+    static constexpr int kDefaultPollMs = 1000;
+    StabilitySettings stability;
+    int toleranceTenths = kDefaultToleranceTenths;  // as left within ± this passes
+    int pollMs = kDefaultPollMs;
+};
+
+class Calibration : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase {
+        Idle,      // no lease
+        Starting,  // waiting for the line, reading the module's ID
+        AsFound,   // polling; Compute() once every chosen channel is stable
+        Computed,  // proposals shown; Write() puts them in
+        Writing,   // the write and its read-back
+        AsLeft,    // polling again until every chosen channel is stable
+        Done,      // as left recorded: a certificate can be made
+    };
+
+    using Clock = std::function<QDateTime()>;
+
+    // The line outlives the calibration.
+    explicit Calibration(line::Line& line, QObject* parent = nullptr);
+    ~Calibration() override;
+
+    // Borrows the line and starts polling station `station`; false with the
+    // reason when the port is closed or the line is held by another borrower.
+    bool Start(std::uint8_t station, QString& why);
+    // Gives the line back; writes nothing.
+    void Stop();
+
+    void SetSettings(const CalibSettings& settings);
+    const CalibSettings& Settings() const { return settings_; }
+    // An empty reference leaves the channel out. Changing a reference after
+    // a computation asks for a new one.
+    void SetReferences(const std::array<std::optional<std::int16_t>, 4>& referencesTenths);
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
+
+    Phase CurrentPhase() const { return phase_; }
+    StabilityState Channel(int index) const;  // index 0..3
+    bool Chosen(int index) const { return references_[static_cast<std::size_t>(index)].has_value(); }
+    // Every chosen channel stable, and at least one chosen.
+    bool AllStable() const;
+    bool CanCompute() const;
+    bool CanWrite() const;
+
+    // Reads the current offsets and works out the proposals (Computed).
+    bool Compute();
+    const std::array<ChannelProposal, 4>& Proposals() const { return proposals_; }
+    // One write of all four offsets: the proposals, and the current value for
+    // every channel without one; then the read-back, then as left.
+    bool Write();
+
+    // The record so far (as found after Compute, as left once Done).
+    const CalibrationRecord& Record() const { return record_; }
+    void SetAttestation(const Attestation& attestation) { record_.attestation = attestation; }
+
+signals:
+    void PhaseChanged(calib::Calibration::Phase phase);
+    // New readings (every poll).
+    void Polled();
+    // Something the user has to know: a failed read, a read-back that differs, the line lost.
+    void Problem(const QString& text);
+    void Sent(const Bytes& frame);
+    void Heard(const Bytes& reply);
+
+private:
+    struct Step {
+        Bytes frame;
+        LeaseQuery::Done done;
+    };
+    void Enqueue(Bytes request, LeaseQuery::Done done, bool first = false);
+    void Pump();
+    void OnReady();
+    void OnPollTimer();
+    void OnPolled(QueryResult result, const Bytes& reply);
+    void OnOffsets(QueryResult result, const Bytes& reply);
+    void OnWritten(QueryResult result);
+    void OnReadBack(QueryResult result, const Bytes& reply);
+    void CheckAsLeft();
+    void RestartStability();
+    void SetPhase(Phase phase);
+    void Lost();
+    void FillLine();
+
+    line::Line& line_;
+    std::unique_ptr<line::Lease> lease_;
+    LeaseQuery query_;
+    platform::Timer* poll_;
+    std::deque<Step> steps_;
+    bool computing_ = false;  // the offsets for a computation are being read
+    CalibSettings settings_;
+    std::array<std::optional<std::int16_t>, 4> references_{};
+    std::array<Stability, 4> channels_;
+    std::array<ChannelProposal, 4> proposals_{};
+    std::array<std::int16_t, 4> written_{};
+    std::uint8_t station_ = 0;
+    Phase phase_ = Phase::Idle;
+    CalibrationRecord record_;
+    Clock clock_;
+};
+
+}  // namespace calib

@@ -1,0 +1,23 @@
+#pragma once
+
+// The certificate as data: one CSV header and one row per calibration, for a
+// spreadsheet or a quality system, and the name both files carry.
+
+#include "Record.h"
+
+#include <QString>
+
+namespace calib {
+
+// kv27-calib-<module ID>-<yyyyMMdd-HHmmss>, from the record's ID and time.
+QString CertificateBaseName(const CalibrationRecord& record);
+
+// Fixed English column names and words, so that a program reading the rows
+// does not depend on the interface's language. No line break at the end.
+QString CsvHeader();
+QString CsvRow(const CalibrationRecord& record);
+
+// The time with its offset from UTC: 2026-12-14T13:05:09+08:00.
+QString IsoWithOffset(const QDateTime& when);
+
+}  // namespace calib

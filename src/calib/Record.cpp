@@ -1,0 +1,37 @@
+#include "Record.h"
+
+#include <QCoreApplication>
+
+namespace calib {
+
+bool CalibrationRecord::Passed() const {
+    bool any = false;
+    for (const ChannelRecord& c : channels) {
+        if (c.outcome == Outcome::Fail) return false;
+        any = any || c.outcome == Outcome::Pass;
+    }
+    return any;
+}
+
+QString Degrees(int tenths) {
+    const QString sign = tenths < 0 ? QStringLiteral("-") : QString();
+    const int magnitude = tenths < 0 ? -tenths : tenths;
+    return QStringLiteral("%1%2.%3").arg(sign).arg(magnitude / 10).arg(magnitude % 10);
+}
+
+QString MeanDegrees(double tenths) {
+    // A mean carries a digit more than a reading: a tenth of a tenth is what
+    // the averaging bought.
+    return QString::number(tenths / 10.0, 'f', 2);
+}
+
+QString OutcomeText(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Pass: return QCoreApplication::translate("calib::Record", "合格");
+        case Outcome::Fail: return QCoreApplication::translate("calib::Record", "不合格");
+        case Outcome::LeftOut: break;
+    }
+    return QCoreApplication::translate("calib::Record", "未校准");
+}
+
+}  // namespace calib

@@ -1,0 +1,48 @@
+#include "Stability.h"
+
+#include <algorithm>
+
+namespace calib {
+
+void Stability::Restart(platform::Tick now) {
+    since_ = now;
+    samples_.clear();
+}
+
+void Stability::Add(platform::Tick at, std::optional<std::int16_t> tenths) {
+    if (!since_) since_ = at;
+    samples_.push_back({at, tenths});
+}
+
+void Stability::Prune(platform::Tick now) const {
+    // Tick differences, not absolute values: the tick count wraps.
+    const auto window = static_cast<platform::Tick>(settings_.windowMs);
+    while (!samples_.empty() && static_cast<platform::Tick>(now - samples_.front().at) >= window) samples_.pop_front();
+}
+
+StabilityState Stability::State(platform::Tick now) const {
+    Prune(now);
+    StabilityState s;
+    if (samples_.empty()) return s;
+    s.lastTenths = samples_.back().tenths;
+    s.inError = !s.lastTenths;
+    int low = 0;
+    int high = 0;
+    long long sum = 0;
+    int count = 0;
+    for (const Sample& sample : samples_) {
+        if (!sample.tenths) return s;
+        low = count ? std::min<int>(low, *sample.tenths) : *sample.tenths;
+        high = count ? std::max<int>(high, *sample.tenths) : *sample.tenths;
+        sum += *sample.tenths;
+        ++count;
+    }
+    s.meanTenths = static_cast<double>(sum) / count;
+    s.spreadTenths = high - low;
+    const bool filled =
+        since_ && static_cast<platform::Tick>(now - *since_) >= static_cast<platform::Tick>(settings_.windowMs);
+    s.stable = filled && *s.spreadTenths <= settings_.spreadTenths;
+    return s;
+}
+
+}  // namespace calib
