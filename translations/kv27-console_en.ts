@@ -428,6 +428,13 @@
     </message>
 </context>
 <context>
+    <name>console::CalibInstall</name>
+    <message>
+        <source>校准</source>
+        <translation>Calibration</translation>
+    </message>
+</context>
+<context>
     <name>console::Commands</name>
     <message>
         <source>请先选择</source>

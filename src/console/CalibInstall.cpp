@@ -4,28 +4,36 @@
 #include "frmMain.h"
 #include "calib/view/CalibWindow.h"
 #include "platform/WindowPlacement.h"
+#include "ToolsMenu.h"
+
+#include <QCoreApplication>
 
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
+
+#include <memory>
 
 namespace console {
 
 void InstallCalib(frmMain& window, line::Line& line) {
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), &window);
     shortcut->setObjectName(QStringLiteral("calibShortcut"));
-    QPointer<calib::CalibWindow> view;
-    QObject::connect(shortcut, &QShortcut::activated, &window, [&window, &line, view]() mutable {
-        if (!view) {
-            view = new calib::CalibWindow(
+    auto view = std::make_shared<QPointer<calib::CalibWindow>>();
+    const auto open = [&window, &line, view] {
+        if (!*view) {
+            *view = new calib::CalibWindow(
                 line, [&window] { return TargetAddress(window.Ui()); }, &window);
-            view->setObjectName(QStringLiteral("calibWindow"));
-            platform::WindowPlacement::Install(*view, window, QStringLiteral("Calib"));
+            (*view)->setObjectName(QStringLiteral("calibWindow"));
+            platform::WindowPlacement::Install(**view, window, QStringLiteral("Calib"));
         }
-        view->show();
-        view->raise();
-        view->activateWindow();
-    });
+        (*view)->show();
+        (*view)->raise();
+        (*view)->activateWindow();
+    };
+    QObject::connect(shortcut, &QShortcut::activated, &window, open);
+    tools::Add(window, QCoreApplication::translate("console::CalibInstall", "校准"), QStringLiteral("Ctrl+Shift+K"),
+               open);
 }
 
 }  // namespace console

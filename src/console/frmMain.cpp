@@ -84,8 +84,8 @@ frmMain::frmMain(line::Line& line, QWidget* parent) : QWidget(parent), line_(lin
     tools::Install(*this);
     InstallTrend(*this, line_);
     InstallStats(*this, line_);
-    ProfileActions::Install(*this, line_);
     InstallCalib(*this, line_);
+    ProfileActions::Install(*this, line_);
 }
 
 frmMain::~frmMain() {
