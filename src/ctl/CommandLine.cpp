@@ -164,6 +164,13 @@ const OptionRow kOptions[] = {
      nullptr, [](Options& o, const std::string&) { return o.settle = true; }},
     {"--restart", nullptr, "apply: restart the module at the end, so that its new\nsettings become its own", nullptr,
      [](Options& o, const std::string&) { return o.restartAfter = true; }},
+    {"--report", "FILE", "commission: add each module's row to this CSV file", "a file name",
+     [](Options& o, const std::string& v) {
+         o.report = v;
+         return !v.empty();
+     }},
+    {"--repeat", nullptr, "commission: module after module until interrupted", nullptr,
+     [](Options& o, const std::string&) { return o.repeat = true; }},
     {"--strict", nullptr, "watch: end at the first reading that fails", nullptr,
      [](Options& o, const std::string&) { return o.strict = true; }},
     {"--stats", nullptr, "write the line's statistics at the end", nullptr,
@@ -278,10 +285,10 @@ bool ParseScan(const Words& w, Options& o, std::string& error) {
 
 bool ParseCommand(const Words& w, Options& o, std::string& error) {
     static const char* kCommands =
-        "commands: ports, read, set, restart, reset, detect, scan, watch, save, apply (see --help)";
+        "commands: ports, read, set, restart, reset, detect, scan, watch, save, apply, commission (see --help)";
     if (w.empty()) return Fail(error, "no command given; " + std::string(kCommands));
-    const auto i =
-        IndexOf(w[0], {"ports", "read", "set", "restart", "reset", "detect", "scan", "watch", "save", "apply"});
+    const auto i = IndexOf(
+        w[0], {"ports", "read", "set", "restart", "reset", "detect", "scan", "watch", "save", "apply", "commission"});
     if (!i) return Fail(error, "unknown command '" + w[0] + "'; " + kCommands);
     o.command = static_cast<Command>(*i);
     switch (o.command) {
@@ -290,6 +297,7 @@ bool ParseCommand(const Words& w, Options& o, std::string& error) {
         case Command::Scan: return ParseScan(w, o, error);
         case Command::Save:
         case Command::Apply:
+        case Command::Commission:
             if (w.size() != 2 || w[1].empty()) return Fail(error, w[0] + " takes one profile file: " + w[0] + " FILE");
             o.file = w[1];
             return true;
@@ -386,6 +394,9 @@ std::string HelpText() {
         "  save FILE             read the module's configuration into a profile\n"
         "  apply FILE            write a profile to the module (offsets, parity, stop\n"
         "                        bits, rate, station), read everything back and compare\n"
+        "  commission FILE       end of line: wait for a module (factory settings\n"
+        "                        first), apply the profile, restart, find it again,\n"
+        "                        verify, write a report row, wait until it is removed\n"
         "\n"
         "Options:\n";
     for (const auto& row : kOptions) {

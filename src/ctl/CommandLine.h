@@ -25,7 +25,7 @@ enum class Exit : int {
     LineLost = 8,         // the device went away
 };
 
-enum class Command { Ports, Read, Set, Restart, Reset, Detect, Scan, Watch, Save, Apply };
+enum class Command { Ports, Read, Set, Restart, Reset, Detect, Scan, Watch, Save, Apply, Commission };
 enum class ReadWhat { Temps, Offsets, Settings, Id, All };
 enum class SetWhat { Address, Baud, Parity, Stop, Offset, Offsets };
 enum class Format { Table, Json, Csv };
@@ -45,6 +45,8 @@ struct Options {
     Setting set;
     std::string file;           // save, apply: the profile
     bool restartAfter = false;  // apply: restart the module at the end
+    std::string report;         // commission: the CSV the rows are added to; empty: none
+    bool repeat = false;        // commission: module after module until interrupted
     int scanFirst = 1;
     int scanLast = 247;
 

@@ -127,11 +127,14 @@ Exit Program::Run() {
         case Command::Detect: code = Detect(); break;
         default: {
             // A bad profile is said before the port is touched.
-            if (o_.command == Command::Apply) {
+            if (o_.command == Command::Apply || o_.command == Command::Commission) {
                 profile::FileError error;
                 const QString path = QString::fromStdString(o_.file);
                 auto wanted = profile::ProfileFile::Load(path, error);
                 if (!wanted) return Fail(Exit::Usage, QStringLiteral("%1: %2").arg(path, error.message));
+                if (o_.command == Command::Commission && !wanted->station)
+                    return Fail(Exit::Usage,
+                                QStringLiteral("%1: a profile to commission with names its station").arg(path));
                 wanted_ = std::make_unique<profile::Profile>(*wanted);
             }
             code = Open(o_.baud, o_.parity, o_.stopBits);
@@ -145,6 +148,7 @@ Exit Program::Run() {
                 case Command::Watch: code = Watch(); break;
                 case Command::Save: code = Save(); break;
                 case Command::Apply: code = Apply(); break;
+                case Command::Commission: code = Commission(); break;
                 default: break;
             }
         }
@@ -771,23 +775,7 @@ Exit Program::Apply() {
     // line learns whether the adapter echoes before the first write.
     const auto current = AskProfile(station, code);
     if (!current) return code;
-    profile::PlanOptions plan;
-    plan.restart = false;  // after the read-back, when asked for
-    for (const profile::Step& step : profile::WritePlan(*wanted, station, &*current, plan)) {
-        const Bytes request(step.frame.begin(), step.frame.end() - 2);
-        if (!Ask(request, step.target, code)) return code;
-        // The module runs at a new line setting once it has answered its
-        // write: the PC follows before the next request.
-        bool follow = true;
-        switch (step.setting) {
-            case profile::Setting::Baud: o_.baud = step.value; break;
-            case profile::Setting::Parity: o_.parity = static_cast<int>(step.value); break;
-            case profile::Setting::StopBits: o_.stopBits = step.value == kv27::kStopBits2Position ? 1 : 0; break;
-            default: follow = false; break;
-        }
-        if (follow && (code = Open(o_.baud, o_.parity, o_.stopBits)) != Exit::Done) return code;
-        station = profile::TargetAfter(step);
-    }
+    if (!WriteProfile(*wanted, *current, station, code)) return code;
     const auto back = AskProfile(station, code);
     if (!back) return code;
     const auto differences = profile::ProfileDiff::Compare(*wanted, *back);
@@ -806,6 +794,32 @@ Exit Program::Apply() {
         return Guarded(true);
     }
     return Exit::Done;
+}
+
+}  // namespace ctl
+
+namespace ctl {
+
+bool Program::WriteProfile(const profile::Profile& wanted, const profile::Profile& current, std::uint8_t& station,
+                           Exit& code) {
+    profile::PlanOptions plan;
+    plan.restart = false;  // after the read-back, when asked for
+    for (const profile::Step& step : profile::WritePlan(wanted, station, &current, plan)) {
+        const Bytes request(step.frame.begin(), step.frame.end() - 2);
+        if (!Ask(request, step.target, code)) return false;
+        // The module runs at a new line setting once it has answered its
+        // write: the PC follows before the next request.
+        bool follow = true;
+        switch (step.setting) {
+            case profile::Setting::Baud: o_.baud = step.value; break;
+            case profile::Setting::Parity: o_.parity = static_cast<int>(step.value); break;
+            case profile::Setting::StopBits: o_.stopBits = step.value == kv27::kStopBits2Position ? 1 : 0; break;
+            default: follow = false; break;
+        }
+        if (follow && (code = Open(o_.baud, o_.parity, o_.stopBits)) != Exit::Done) return false;
+        station = profile::TargetAfter(step);
+    }
+    return true;
 }
 
 }  // namespace ctl

@@ -54,6 +54,18 @@ private:
     Exit Watch();
     Exit Save();
     Exit Apply();
+    Exit Commission();
+    // Writes what `wanted` holds and `current` lacks, in the order that
+    // cannot strand the module; the PC follows its line, `station` its address.
+    bool WriteProfile(const profile::Profile& wanted, const profile::Profile& current, std::uint8_t& station,
+                      Exit& code);
+    // Commissioning: waits until a module answers (factory settings first,
+    // then a probe at every rate); false when interrupted, or the port is gone.
+    bool FindModule(std::uint8_t& station, Exit& code);
+    // Waits until the module at `station` has been silent for a while.
+    void AwaitRemoval(std::uint8_t station);
+    // One module from found to verified: its report row and how it ended.
+    Exit CommissionOne(std::uint8_t station, Fields& row);
     // The module's whole configuration, as a profile holds it.
     std::optional<profile::Profile> AskProfile(std::uint8_t station, Exit& code);
     Fields ProfileFields(const profile::Profile& p) const;

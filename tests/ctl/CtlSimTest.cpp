@@ -5,6 +5,7 @@
 #include "ctl/CommandLine.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QJsonArray>
@@ -284,6 +285,75 @@ TEST_F(CtlSim, ApplySaysWhatDiffersAndABadProfileIsRefusedBeforeAnythingIsSent) 
     r = Ctl(On({"apply", write("newer.json", R"({"format":"kv27-profile","version":2})")}));
     EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::Usage));
     EXPECT_EQ(Lines(r.err).size(), 1) << r.err.toStdString();
+}
+
+// The end-of-line loop against a line where modules come and go: each is
+// found at its factory settings, commissioned, verified after its restart,
+// reported, and waited out before the next.
+TEST_F(CtlSim, CommissionRunsModuleAfterModuleAndReportsEach) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plan = dir.filePath(QStringLiteral("plan.json"));
+    const QString report = dir.filePath(QStringLiteral("report.csv"));
+    QFile out(plan);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"({"format":"kv27-profile","version":1,"station":7,"baud":19200,"parity":"EVEN",
+                  "stop_bits":"1","offsets":[0.5,-0.3,0,1.2]})");
+    out.close();
+    // The second module keeps its offsets: it must fail its verification.
+    ASSERT_NO_FATAL_FAILURE(
+        StartSim({"--line", "--dwell", "4", "--gap", "0.5", "--modules", "3", "--id", "100", "--keeps-offsets", "2"}));
+    QProcess p;
+    p.start(QStringLiteral(KV27_CTL_PATH), On({"commission", plan, "--repeat", "--report", report, "--json"}));
+    ASSERT_TRUE(p.waitForStarted());
+    QStringList rows;
+    QByteArray pending;
+    QElapsedTimer clock;
+    clock.start();
+    while (rows.size() < 3 && clock.elapsed() < kRunBoundMs && p.state() == QProcess::Running) {
+        p.waitForReadyRead(200);
+        pending += p.readAllStandardOutput();
+        for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1))
+            rows << QString::fromUtf8(pending.left(nl));
+    }
+    ASSERT_EQ(rows.size(), 3) << QString::fromUtf8(p.readAllStandardError()).toStdString();
+    p.terminate();  // as Ctrl+C: the loop ends with its summary
+    ASSERT_TRUE(p.waitForFinished(kRunBoundMs));
+    EXPECT_EQ(p.exitCode(), static_cast<int>(ctl::Exit::ReadBackDiffers)) << "one module failed";
+    const QString end = QString::fromUtf8(pending + p.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(QJsonDocument::fromJson(end.toUtf8()).object().value("failed").toInt(), 1) << end.toStdString();
+
+    QFile csv(report);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = Lines(QString::fromUtf8(csv.readAll()));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0],
+              "time,id,station_before,baud_before,parity_before,stop_bits_before,station,baud,parity,"
+              "stop_bits,offset_1,offset_2,offset_3,offset_4,result");
+    const char* expected[] = {
+        ",100,1,9600,NONE,1,7,19200,EVEN,1,0.5,-0.3,0,1.2,ok",
+        ",101,1,9600,NONE,1,7,19200,EVEN,1,0,0,0,0,\"failed: ", ",102,1,9600,NONE,1,7,19200,EVEN,1,0.5,-0.3,0,1.2,ok"};
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(lines[i + 1].contains(expected[i])) << lines[i + 1].toStdString();
+}
+
+TEST_F(CtlSim, CommissionRefusesAStationThatAnotherModuleHolds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plan = dir.filePath(QStringLiteral("plan.json"));
+    QFile out(plan);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"({"format":"kv27-profile","version":1,"station":7,"offsets":[1,1,1,1]})");
+    out.close();
+    // The new module at 1 and another that stays at 7.
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--line", "--address", "1,7", "--modules", "1"}));
+    const Outcome r = Ctl(On({"commission", plan, "--json"}));
+    EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::Failure)) << r.err.toStdString();
+    const QJsonObject row = QJsonDocument::fromJson(Lines(r.out).value(0).toUtf8()).object();
+    EXPECT_EQ(row.value("result").toString(), "refused: station 7 already answers on the line") << r.out.toStdString();
+    // Nothing was written to the new module.
+    const Outcome offsets = Ctl(On({"read", "offsets", "--json"}));
+    EXPECT_EQ(QJsonDocument::fromJson(offsets.out.toUtf8()).object().value("offsets").toArray(),
+              (QJsonArray{0, 0, 0, 0}));
 }
 
 }  // namespace

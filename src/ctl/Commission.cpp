@@ -1,0 +1,225 @@
+// kv27-ctl commission: the end-of-line loop, module after module. Part of
+// Program: it drives the same line, link and printer as the other commands.
+
+#include "Program.h"
+
+#include "line/Exchange.h"
+#include "line/Guards.h"
+#include "line/Line.h"
+#include "platform/TickCount.h"
+#include "profile/Profile.h"
+#include "profile/ProfileDiff.h"
+#include "profile/ProfileFile.h"
+#include "protocol/RegisterMap.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QStringList>
+
+namespace ctl {
+namespace {
+
+// While looking for a module, an answer has this long to begin: a module
+// that is there answers within milliseconds, and the search goes round
+// every rate.
+constexpr int kSearchTurnaroundMs = 100;
+constexpr int kSearchPauseMs = 200;
+// After its restart a module may take this long to answer again.
+constexpr int kFindAgainMs = 5000;
+constexpr int kFindAgainStepMs = 100;
+// A module silent this long has been taken off the station.
+constexpr int kRemovedAfterMs = 2000;
+constexpr int kRemovalStepMs = 200;
+
+const QString kApp = QString::fromLatin1(Program::kConsoleApp);
+
+const QStringList kReportColumns = {
+    QStringLiteral("time"),           QStringLiteral("id"),
+    QStringLiteral("station_before"), QStringLiteral("baud_before"),
+    QStringLiteral("parity_before"),  QStringLiteral("stop_bits_before"),
+    QStringLiteral("station"),        QStringLiteral("baud"),
+    QStringLiteral("parity"),         QStringLiteral("stop_bits"),
+    QStringLiteral("offset_1"),       QStringLiteral("offset_2"),
+    QStringLiteral("offset_3"),       QStringLiteral("offset_4"),
+    QStringLiteral("result"),
+};
+
+QString Cell(const QJsonValue& v) {
+    if (v.isNull() || v.isUndefined()) return {};
+    if (v.isDouble()) return QString::number(v.toDouble());
+    QString text = v.toString();
+    // A cell with a comma or a quote is quoted, its quotes doubled.
+    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')))
+        text = QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return text;
+}
+
+// Appends one row, with the header first when the file is new or empty.
+bool AppendRow(const QString& path, const Fields& fields, QString& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        error = file.errorString();
+        return false;
+    }
+    QStringList cells;
+    for (const QString& column : kReportColumns) {
+        QJsonValue value;
+        for (const auto& [name, v] : fields)
+            if (name == column) value = v;
+        cells << Cell(value);
+    }
+    QByteArray text;
+    if (file.size() == 0) text += kReportColumns.join(QLatin1Char(',')).toUtf8() + '\n';
+    text += cells.join(QLatin1Char(',')).toUtf8() + '\n';
+    if (file.write(text) != text.size() || !file.flush()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void AddSettings(Fields& row, const profile::Profile& p, const QString& suffix) {
+    row.emplace_back(QStringLiteral("station") + suffix, p.station ? QJsonValue(*p.station) : QJsonValue());
+    row.emplace_back(QStringLiteral("baud") + suffix, p.baud ? QJsonValue(static_cast<double>(*p.baud)) : QJsonValue());
+    row.emplace_back(QStringLiteral("parity") + suffix,
+                     p.parity ? QJsonValue(profile::ProfileFile::ParityText(*p.parity)) : QJsonValue());
+    row.emplace_back(QStringLiteral("stop_bits") + suffix,
+                     p.stopBits ? QJsonValue(profile::ProfileFile::StopBitsText(*p.stopBits)) : QJsonValue());
+}
+
+}  // namespace
+
+bool Program::FindModule(std::uint8_t& station, Exit& code) {
+    while (!interrupted_) {
+        // As it comes from the box: 9600 8N1, station 1.
+        o_.baud = 9600;
+        o_.parity = 0;
+        o_.stopBits = 0;
+        if ((code = Open(o_.baud, o_.parity, o_.stopBits)) != Exit::Done) return false;
+        if (Call(kv27::ReadId(kv27::kDefaultStationAddress)).code == Exit::Done) {
+            station = kv27::kDefaultStationAddress;
+            return true;
+        }
+        // Else as detection does: the probe, to every module, at every rate.
+        for (std::uint32_t rate : kv27::kBaudRates) {
+            if (rate == kv27::kUnsupportedRate || interrupted_) continue;
+            o_.baud = rate;
+            if ((code = Open(o_.baud, o_.parity, o_.stopBits)) != Exit::Done) return false;
+            const Reply r = Call(kv27::Probe());
+            if (r.code == Exit::Done && !r.bytes.empty()) {
+                station = r.bytes[0];  // a module answers with its own address
+                return true;
+            }
+        }
+        WaitMs(kSearchPauseMs);
+    }
+    return false;
+}
+
+void Program::AwaitRemoval(std::uint8_t station) {
+    platform::Tick lastHeard = platform::GetTickCount();
+    while (!interrupted_) {
+        const Reply r = Call(kv27::ReadId(station));
+        const platform::Tick now = platform::GetTickCount();
+        if (r.code != Exit::NoAnswer) lastHeard = now;
+        if (now - lastHeard >= static_cast<platform::Tick>(kRemovedAfterMs)) return;
+        WaitMs(kRemovalStepMs);
+    }
+}
+
+Exit Program::CommissionOne(std::uint8_t station, Fields& row) {
+    const profile::Profile& wanted = *wanted_;
+    Exit code = Exit::Done;
+    const auto id = AskValue(kv27::ReadId(station), station, code);
+    if (!id) return code;
+    row.emplace_back(QStringLiteral("id"), *id);
+    const auto before = AskProfile(station, code);
+    if (!before) return code;
+    AddSettings(row, *before, QStringLiteral("_before"));
+    // Another module at the profile's station would answer with this one.
+    if (*wanted.station != station && Call(kv27::ReadId(*wanted.station)).code != Exit::NoAnswer) {
+        row.emplace_back(QStringLiteral("result"),
+                         QStringLiteral("refused: station %1 already answers on the line").arg(*wanted.station));
+        return Exit::Failure;
+    }
+    if (!WriteProfile(wanted, *before, station, code)) return code;
+    if (!Ask(kv27::Restart(station, line::RestartGuard(kApp)), station, code)) return code;
+    // Found again at its new settings, then everything read back.
+    const platform::Tick start = platform::GetTickCount();
+    Reply again = Call(kv27::ReadId(station));
+    while (again.code == Exit::NoAnswer && !interrupted_ &&
+           platform::GetTickCount() - start < static_cast<platform::Tick>(kFindAgainMs)) {
+        WaitMs(kFindAgainStepMs);
+        again = Call(kv27::ReadId(station));
+    }
+    if (again.code != Exit::Done) return Say(again, station);
+    const auto after = AskProfile(station, code);
+    if (!after) return code;
+    AddSettings(row, *after, QString());
+    for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
+        const auto& v = after->offsets[static_cast<std::size_t>(ch - 1)];
+        row.emplace_back(QStringLiteral("offset_%1").arg(ch), v ? QJsonValue(*v / 10.0) : QJsonValue());
+    }
+    QStringList differs;
+    for (const profile::Difference& d : profile::ProfileDiff::Compare(wanted, *after))
+        differs << profile::ProfileDiff::Describe(d);
+    if (kv27::UnsignedAt(again.bytes, kv27::kSingleValueHigh) != *id)
+        differs << QStringLiteral("another module answers at station %1").arg(station);
+    row.emplace_back(QStringLiteral("result"), differs.isEmpty()
+                                                   ? QStringLiteral("ok")
+                                                   : QStringLiteral("failed: ") + differs.join(QStringLiteral("; ")));
+    return differs.isEmpty() ? Exit::Done : Exit::ReadBackDiffers;
+}
+
+Exit Program::Commission() {
+    if (!o_.timeoutMs) line_->Requests().SetTurnaroundMs(kSearchTurnaroundMs);
+    int done = 0, ok = 0, failed = 0, refused = 0;
+    Exit worst = Exit::Done;
+    while (!interrupted_) {
+        std::uint8_t station = 0;
+        Exit code = Exit::Done;
+        if (!FindModule(station, code)) {
+            if (code != Exit::Done) return code;  // the port is gone
+            break;                                // interrupted while waiting
+        }
+        Fields row{{QStringLiteral("time"), Printer::UtcTime(QDateTime::currentMSecsSinceEpoch())}};
+        code = CommissionOne(station, row);
+        bool hasResult = false;
+        for (const auto& field : row) hasResult |= field.first == QStringLiteral("result");
+        if (!hasResult)
+            row.emplace_back(QStringLiteral("result"),
+                             QStringLiteral("error: exit status %1").arg(static_cast<int>(code)));
+        ++done;
+        if (code == Exit::Done)
+            ++ok;
+        else if (code == Exit::Failure)
+            ++refused;
+        else
+            ++failed;
+        // A module that fails verification outweighs one that was refused.
+        if (code != Exit::Done && (worst == Exit::Done || code == Exit::ReadBackDiffers)) worst = code;
+        printer_.Write(row);
+        QString error;
+        if (!o_.report.empty() && !AppendRow(QString::fromStdString(o_.report), row, error))
+            return Fail(Exit::Failure, QStringLiteral("%1: %2").arg(QString::fromStdString(o_.report), error));
+        if (code == Exit::LineLost || code == Exit::PortNotOpened) return code;
+        if (!o_.repeat) break;
+        AwaitRemoval(station);
+    }
+    const QString summary = QStringLiteral("commission: %1 module(s), %2 ok, %3 failed, %4 refused")
+                                .arg(done)
+                                .arg(ok)
+                                .arg(failed)
+                                .arg(refused);
+    if (printer_.Mode() == Format::Json)
+        printer_.Write({{QStringLiteral("event"), QStringLiteral("commission_end")},
+                        {QStringLiteral("modules"), done},
+                        {QStringLiteral("ok"), ok},
+                        {QStringLiteral("failed"), failed},
+                        {QStringLiteral("refused"), refused}});
+    else
+        Note(summary);
+    return worst;
+}
+
+}  // namespace ctl
