@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
             ++failed;
             continue;
         }
-        const bench::ChildRun run = bench::RunChild({KV27_CTL_PATH, "--port", sim.Device(), "--json", "commission", plan});
+        const bench::ChildRun run =
+            bench::RunChild({KV27_CTL_PATH, "--port", sim.Device(), "--json", "commission", plan});
         const bool ok = run.exitCode == 0 && run.out.find("\"result\":\"ok\"") != std::string::npos;
         if (!ok) {
             std::fprintf(stderr, "commission: run %d: exit %d, printed: %s\n", i, run.exitCode, run.out.c_str());
