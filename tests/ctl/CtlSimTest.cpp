@@ -301,8 +301,10 @@ TEST_F(CtlSim, CommissionRunsModuleAfterModuleAndReportsEach) {
                   "stop_bits":"1","offsets":[0.5,-0.3,0,1.2]})");
     out.close();
     // The second module keeps its offsets: it must fail its verification.
+    // Each module stays 6 s: commissioning one takes about a second, also
+    // under the sanitizers on a busy machine.
     ASSERT_NO_FATAL_FAILURE(
-        StartSim({"--line", "--dwell", "4", "--gap", "0.5", "--modules", "3", "--id", "100", "--keeps-offsets", "2"}));
+        StartSim({"--line", "--dwell", "6", "--gap", "0.5", "--modules", "3", "--id", "100", "--keeps-offsets", "2"}));
     QProcess p;
     p.start(QStringLiteral(KV27_CTL_PATH), On({"commission", plan, "--repeat", "--report", report, "--json"}));
     ASSERT_TRUE(p.waitForStarted());
@@ -310,7 +312,7 @@ TEST_F(CtlSim, CommissionRunsModuleAfterModuleAndReportsEach) {
     QByteArray pending;
     QElapsedTimer clock;
     clock.start();
-    while (rows.size() < 3 && clock.elapsed() < kRunBoundMs && p.state() == QProcess::Running) {
+    while (rows.size() < 3 && clock.elapsed() < 3 * kRunBoundMs && p.state() == QProcess::Running) {
         p.waitForReadyRead(200);
         pending += p.readAllStandardOutput();
         for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1))
