@@ -17,6 +17,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 WAIT_S = 45          # for the window to appear on the bus, the splash included
 LINE_WAIT_S = 10     # for a monitor line to appear after a button is pressed
@@ -145,9 +146,13 @@ def press(node):
 def alert(app):
     """A message box of the console, once it is up."""
     for i in range(app.childCount):
-        window = app.getChildAtIndex(i)
-        if window is not None and window.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
-            return window
+        try:
+            window = app.getChildAtIndex(i)
+            if window is not None and window.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
+                return window
+        except GLib.GError:
+            # A box that closes between the listing and the question is gone.
+            continue
     return None
 
 
