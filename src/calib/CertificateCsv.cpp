@@ -1,5 +1,7 @@
 #include "CertificateCsv.h"
 
+#include "platform/CsvField.h"
+
 #include <QStringList>
 
 #include <cstdlib>
@@ -7,14 +9,7 @@
 namespace calib {
 namespace {
 
-QString Field(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
+using platform::CsvField;
 
 QString Tenths(const std::optional<std::int16_t>& tenths) { return tenths ? Degrees(*tenths) : QString(); }
 QString Mean(const std::optional<double>& tenths) { return tenths ? MeanDegrees(*tenths) : QString(); }
@@ -65,14 +60,14 @@ QString CsvHeader() {
 QString CsvRow(const CalibrationRecord& r) {
     QStringList fields = {QString::number(r.moduleId),
                           QString::number(r.station),
-                          Field(r.port),
+                          CsvField(r.port),
                           QString::number(r.baud),
-                          Field(r.lineSettings),
+                          CsvField(r.lineSettings),
                           IsoWithOffset(r.when),
-                          Field(r.attestation.technician),
-                          Field(r.attestation.instrument),
-                          Field(r.attestation.instrumentCertificate),
-                          Field(r.attestation.ambient),
+                          CsvField(r.attestation.technician),
+                          CsvField(r.attestation.instrument),
+                          CsvField(r.attestation.instrumentCertificate),
+                          CsvField(r.attestation.ambient),
                           QString::number(r.windowMs / 1000.0),
                           Degrees(r.spreadTenths),
                           Degrees(r.toleranceTenths),

@@ -6,6 +6,7 @@
 #include "line/Exchange.h"
 #include "line/Guards.h"
 #include "line/Line.h"
+#include "platform/CsvField.h"
 #include "platform/TickCount.h"
 #include "profile/Profile.h"
 #include "profile/ProfileDiff.h"
@@ -46,12 +47,7 @@ const QStringList kReportColumns = {
 
 QString Cell(const QJsonValue& v) {
     if (v.isNull() || v.isUndefined()) return {};
-    if (v.isDouble()) return QString::number(v.toDouble());
-    QString text = v.toString();
-    // A cell with a comma or a quote is quoted, its quotes doubled.
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')))
-        text = QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    return text;
+    return platform::CsvField(v.isDouble() ? QString::number(v.toDouble()) : v.toString());
 }
 
 // Appends one row, with the header first when the file is new or empty.

@@ -582,8 +582,7 @@ Exit Program::Scan() {
     if (interrupted_ && engine.Running()) engine.Stop();
     waiting_ = nullptr;
     lease.reset();
-    if (how == scan::ScanEnd::LineLost)
-        return Fail(Exit::LineLost, QStringLiteral("the line was lost: %1 went away").arg(device_));
+    if (how == scan::ScanEnd::LineLost) return Say(Reply{Exit::LineLost, {}, 0, 0, 0}, 0);
     const int found = engine.FoundCount();
     if (printer_.Mode() == Format::Json)
         printer_.Write({{QStringLiteral("time"), Printer::UtcTime(QDateTime::currentMSecsSinceEpoch())},
@@ -645,7 +644,7 @@ Exit Program::Watch() {
             printer_.Line(line);
         }
         if (code == Exit::LineLost) {
-            end = Fail(Exit::LineLost, QStringLiteral("the line was lost: %1 went away").arg(device_));
+            end = Say(Reply{code, {}, 0, 0, 0}, station);
             break;
         }
         if (!t && o_.strict) {
