@@ -278,7 +278,7 @@ void Exchange::Hear(const Bytes& burst, platform::Tick firstIn) {
 
 void Exchange::OnFastRead() {
     if (!reading_) return;
-    const platform::Tick now = platform::GetTickCount();
+    const platform::MicroTick now = platform::GetMicroCount();
     // A borrower that gave the line back may start the port's poll again
     // after its lease has ended; the two must never share the line's bytes.
     if (!comm_.PollingPaused()) comm_.PausePolling();

@@ -13,7 +13,7 @@ constexpr std::size_t kExceptionLength = 5;  // station, function | 0x80, code, 
 
 }  // namespace
 
-void ReplyBurst::Add(std::span<const std::uint8_t> bytes, platform::Tick now) {
+void ReplyBurst::Add(std::span<const std::uint8_t> bytes, platform::MicroTick now) {
     if (bytes.empty()) return;
     if (bytes_.empty()) startedAt_ = now;
     lastAt_ = now;
@@ -27,14 +27,10 @@ bool ReplyBurst::StartsWith(std::span<const std::uint8_t> request) const {
            std::equal(request.begin(), request.end(), bytes_.begin());
 }
 
-bool ReplyBurst::Complete(std::span<const std::uint8_t> request, const serial::LineFormat& format, platform::Tick now,
-                          bool lineEchoes) const {
+bool ReplyBurst::Complete(std::span<const std::uint8_t> request, const serial::LineFormat& format,
+                          platform::MicroTick now, bool lineEchoes) const {
     if (bytes_.empty() || request.size() < 2) return false;
-    // The tick counts whole milliseconds, so a difference of n ticks may be
-    // a little more than n - 1 ms of real quiet: one tick more than the
-    // silence makes sure the whole silence has passed.
-    const platform::Tick quiet = now - lastAt_;
-    if (quiet <= static_cast<platform::Tick>(serial::SilenceMs(format))) return false;
+    if (now - lastAt_ < static_cast<platform::MicroTick>(serial::SilenceUs(format))) return false;
     std::span<const std::uint8_t> reply = kv27::DropLocalEcho(request, bytes_);
     if (reply.empty()) {
         // Only the request came back: a single write is answered with its

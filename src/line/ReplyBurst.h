@@ -22,16 +22,18 @@ public:
     // rather than held without bound.
     static constexpr std::size_t kMaxBytes = serial::cComm::kRecvBufSize;
 
-    void Add(std::span<const std::uint8_t> bytes, platform::Tick now);
+    // `now` on the microsecond clock (platform::GetMicroCount).
+    void Add(std::span<const std::uint8_t> bytes, platform::MicroTick now);
     bool Empty() const { return bytes_.empty(); }
-    platform::Tick StartedAt() const { return startedAt_; }
+    // When the first piece came in, as a tick.
+    platform::Tick StartedAt() const { return static_cast<platform::Tick>(startedAt_ / 1000); }
 
     // Whether the burst is the whole answer to `request` and the frame has
     // ended. Anything else (too long, a bad CRC, a request no length can be
     // expected for, bytes that keep coming) is left to the settle time. On
     // a line known to echo, a write's lone copy is the adapter's echo: the
     // module's own is still to come.
-    bool Complete(std::span<const std::uint8_t> request, const serial::LineFormat& format, platform::Tick now,
+    bool Complete(std::span<const std::uint8_t> request, const serial::LineFormat& format, platform::MicroTick now,
                   bool lineEchoes) const;
     // The burst begins with the exact request: the adapter echoes.
     bool StartsWith(std::span<const std::uint8_t> request) const;
@@ -41,8 +43,8 @@ public:
 
 private:
     Bytes bytes_;
-    platform::Tick startedAt_ = 0;
-    platform::Tick lastAt_ = 0;
+    platform::MicroTick startedAt_ = 0;
+    platform::MicroTick lastAt_ = 0;
 };
 
 }  // namespace line

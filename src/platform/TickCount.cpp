@@ -40,14 +40,27 @@ std::uint64_t nextArmSeq() { return ++state().seq; }
 
 }  // namespace detail
 
+namespace {
+
+const QElapsedTimer& monotonic() {
+    static const QElapsedTimer c = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return c;
+}
+
+}  // namespace
+
 Tick GetTickCount() {
     if (state().on) return static_cast<Tick>(state().now);
-    static QElapsedTimer clock = [] {
-        QElapsedTimer c;
-        c.start();
-        return c;
-    }();
-    return static_cast<Tick>(clock.elapsed());
+    return static_cast<Tick>(monotonic().elapsed());
+}
+
+MicroTick GetMicroCount() {
+    if (state().on) return state().now * 1000;
+    return static_cast<MicroTick>(monotonic().nsecsElapsed() / 1000);
 }
 
 void ManualTime::enable(Tick start) {

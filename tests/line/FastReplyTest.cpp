@@ -8,6 +8,7 @@
 #include "line/Exchange.h"
 #include "line/Lease.h"
 #include "line/Line.h"
+#include "line/ReplyBurst.h"
 #include "platform/ManualTime.h"
 #include "platform/Timer.h"
 #include "serial/WireTime.h"
@@ -91,8 +92,9 @@ protected:
 };
 
 // The read that takes a piece pushed at t is the 1 ms read at t + 1; the
-// frame has ended once more than the silence has passed since (4 ms of
-// 3.5 characters at 9600 8N1, 1.75 ms above 19200: 2).
+// frame has ended at the first read at least the silence after it (3.65 ms
+// of 3.5 characters at 9600 8N1: 4 ms on the manual clock; 1.75 ms above
+// 19200: 2).
 TEST_F(FastReplyTest, AWholeReplyEndsAfterTheSilenceAndAnyOtherBurstSettles) {
     struct Case {
         const char* what;
@@ -106,42 +108,42 @@ TEST_F(FastReplyTest, AWholeReplyEndsAfterTheSilenceAndAnyOtherBurstSettles) {
          9600,
          kReadT1,
          {{10, "01 03 02 00 FA 38 07"}},
-         {"heard 01 03 02 00 FA 38 07 Answer @16", "Answered @16"}},
+         {"heard 01 03 02 00 FA 38 07 Answer @15", "Answered @15"}},
         {"the whole reply at 115200",
          115200,
          kReadT1,
          {{10, "01 03 02 00 FA 38 07"}},
-         {"heard 01 03 02 00 FA 38 07 Answer @14", "Answered @14"}},
+         {"heard 01 03 02 00 FA 38 07 Answer @13", "Answered @13"}},
         {"a reply split across reads",
          9600,
          kReadT1,
          {{10, "01 03 02"}, {12, "00 FA"}, {15, "38 07"}},
-         {"heard 01 03 02 00 FA 38 07 Answer @21", "Answered @21"}},
+         {"heard 01 03 02 00 FA 38 07 Answer @20", "Answered @20"}},
         {"a reply split by a pause longer than the silence",
          9600,
          kReadT1,
          {{10, "01 03 02"}, {30, "00 FA 38 07"}},
-         {"heard 01 03 02 00 FA 38 07 Answer @36", "Answered @36"}},
+         {"heard 01 03 02 00 FA 38 07 Answer @35", "Answered @35"}},
         {"the local echo first, then the reply",
          9600,
          kReadT1,
          {{10, "01 03 00 28 00 01 04 02"}, {20, "01 03 02 00 FA 38 07"}},
-         {"heard 01 03 02 00 FA 38 07 Answer @26", "Answered @26"}},
+         {"heard 01 03 02 00 FA 38 07 Answer @25", "Answered @25"}},
         {"the echo and the reply in one read",
          115200,
          kReadT1,
          {{10, "01 03 00 28 00 01 04 02 01 03 02 00 FA 38 07"}},
-         {"heard 01 03 02 00 FA 38 07 Answer @14", "Answered @14"}},
+         {"heard 01 03 02 00 FA 38 07 Answer @13", "Answered @13"}},
         {"an exception's five bytes",
          9600,
          kReadT1,
          {{10, "01 83 02 C0 F1"}},
-         {"heard 01 83 02 C0 F1 Exception @16", "Exception @16"}},
+         {"heard 01 83 02 C0 F1 Exception @15", "Exception @15"}},
         {"a write's eight-byte echo",
          9600,
          kWrite,
          {{10, "01 06 01 09 12 34 55 43"}},
-         {"heard 01 06 01 09 12 34 55 43 Answer @16", "Answered @16"}},
+         {"heard 01 06 01 09 12 34 55 43 Answer @15", "Answered @15"}},
         // From here on, the settle time: 300 ms after the last piece read.
         {"a longer burst",
          9600,
@@ -164,7 +166,7 @@ TEST_F(FastReplyTest, AWholeReplyEndsAfterTheSilenceAndAnyOtherBurstSettles) {
          9600,
          kReadT1,
          {{10, "02 03 02 00 09 3C 42"}},
-         {"heard 02 03 02 00 09 3C 42 Foreign @16", "NoAnswer @522"}},
+         {"heard 02 03 02 00 09 3C 42 Foreign @15", "NoAnswer @522"}},
     };
     link.SetFastReplies(true);
     for (const Case& c : cases) {
@@ -172,6 +174,33 @@ TEST_F(FastReplyTest, AWholeReplyEndsAfterTheSilenceAndAnyOtherBurstSettles) {
         Reopen(c.baud);
         EXPECT_EQ(Run(c.request, c.pieces), c.expected);
         EXPECT_TRUE(link.Requests().Idle());
+    }
+}
+
+// The silence is measured on the microsecond clock: a whole reply ends as
+// soon as the 3.5 characters have passed, not at the next whole tick.
+TEST(ReplyBurstTest, TheFrameEndsTheMicrosecondTheSilenceHasPassed) {
+    struct Case {
+        serial::LineFormat format;
+        platform::MicroTick quietUs;
+        bool complete;
+    };
+    const Case cases[] = {
+        {{9600, 10}, 3645, false},   {{9600, 10}, 3646, true},    // 35 bits: 3645.8 µs
+        {{9600, 11}, 4010, false},   {{9600, 11}, 4011, true},    // with parity: 4010.4 µs
+        {{1200, 10}, 29166, false},  {{1200, 10}, 29167, true},   // 29166.7 µs
+        {{19200, 10}, 1822, false},  {{19200, 10}, 1823, true},   // still 3.5 characters
+        {{115200, 10}, 1749, false}, {{115200, 10}, 1750, true},  // fixed above 19200
+    };
+    constexpr platform::MicroTick kLastIn = 5'000'123;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format.baud) + " baud, " + std::to_string(c.format.bitsPerChar) +
+                     " bits, quiet " + std::to_string(c.quietUs) + " us");
+        line::ReplyBurst burst;
+        burst.Add(Hex("01 03 02"), kLastIn - 900);
+        burst.Add(Hex("00 FA 38 07"), kLastIn);
+        EXPECT_EQ(burst.Complete(kReadT1, c.format, kLastIn + c.quietUs, false), c.complete);
+        EXPECT_EQ(burst.StartedAt(), static_cast<platform::Tick>((kLastIn - 900) / 1000)) << "the first piece's tick";
     }
 }
 
@@ -235,7 +264,7 @@ TEST_F(FastReplyTest, TheTimingChangesOnlyBetweenRequests) {
     EXPECT_TRUE(link.Requests().ReadsFast());
     EXPECT_FALSE(link.PollTimer().enabled()) << "one reader of the line at a time";
     EXPECT_EQ(Run(kReadT1, {{10, "01 03 02 00 FA 38 07"}}),
-              (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @16", "Answered @16"}));
+              (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @15", "Answered @15"}));
 }
 
 // A borrower drives the port as it always has, by the port's poll; the line
@@ -253,7 +282,7 @@ TEST_F(FastReplyTest, ALeaseGetsThePortsPollAndGivesTheFastReaderBack) {
     link.Port().ResumePolling();
     EXPECT_TRUE(link.Requests().ReadsFast());
     EXPECT_EQ(Run(kReadT1, {{10, "01 03 02 00 FA 38 07"}}),
-              (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @16", "Answered @16"}));
+              (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @15", "Answered @15"}));
     EXPECT_FALSE(link.PollTimer().enabled());
 }
 
@@ -280,7 +309,7 @@ TEST_F(FastReplyTest, OnALineThatEchoesAWriteWaitsForTheModulesCopy) {
     const Case cases[] = {
         {"the adapter's copy, then the module's",
          {{10, "01 06 01 09 12 34 55 43"}, {20, "01 06 01 09 12 34 55 43"}},
-         {"heard 01 06 01 09 12 34 55 43 Answer @26", "Answered @26"}},
+         {"heard 01 06 01 09 12 34 55 43 Answer @25", "Answered @25"}},
         {"only the adapter's copy: the settle time, as the window has it",
          {{10, "01 06 01 09 12 34 55 43"}},
          {"heard 01 06 01 09 12 34 55 43 Answer @311", "Answered @311"}},
@@ -290,7 +319,7 @@ TEST_F(FastReplyTest, OnALineThatEchoesAWriteWaitsForTheModulesCopy) {
         SCOPED_TRACE(c.what);
         Reopen(9600);
         EXPECT_EQ(Run(kReadT1, {{10, "01 03 00 28 00 01 04 02 01 03 02 00 FA 38 07"}}),
-                  (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @16", "Answered @16"}))
+                  (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @15", "Answered @15"}))
             << "a read shows the line echoes";
         EXPECT_EQ(Run(kWrite, c.pieces), c.expected);
     }
