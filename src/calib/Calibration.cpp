@@ -308,7 +308,7 @@ void Calibration::Lost() {
 void Calibration::FillLine() {
     const serial::cComm& port = line_.Port();
     const serial::CommSettings& s = port.Settings();
-    record_.port = QStringLiteral("COM%1").arg(s.PortNo);
+    record_.port = portName_.isEmpty() ? QStringLiteral("COM%1").arg(s.PortNo) : portName_;
     record_.baud = port.Baudrate();
     record_.lineSettings = QStringLiteral("8-%1-%2")
                                .arg(ParityLetter(s.ParityCode))

@@ -69,6 +69,10 @@ public:
     // a computation asks for a new one.
     void SetReferences(const std::array<std::optional<std::int16_t>, 4>& referencesTenths);
     void SetClock(Clock clock) { clock_ = std::move(clock); }
+    // How the record names the port; empty (the default): COMn of the line.
+    // A program given a device path names that device, not the COM number
+    // the line stands it in for.
+    void SetPortName(const QString& name) { portName_ = name; }
 
     Phase CurrentPhase() const { return phase_; }
     StabilityState Channel(int index) const;  // index 0..3
@@ -132,6 +136,7 @@ private:
     Phase phase_ = Phase::Idle;
     CalibrationRecord record_;
     Clock clock_;
+    QString portName_;
 };
 
 }  // namespace calib

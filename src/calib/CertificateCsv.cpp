@@ -2,6 +2,9 @@
 
 #include "platform/CsvField.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstdlib>
@@ -29,6 +32,21 @@ QString CertificateBaseName(const CalibrationRecord& record) {
     return QStringLiteral("kv27-calib-%1-%2")
         .arg(record.moduleId)
         .arg(record.when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+QString CsvPathBeside(const QString& pdfPath) {
+    const QFileInfo info(pdfPath);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".csv"));
+}
+
+bool WriteCertificateCsv(const CalibrationRecord& record, const QString& path, QString& error) {
+    QFile file(path);
+    const QByteArray text = (CsvHeader() + QLatin1Char('\n') + CsvRow(record) + QLatin1Char('\n')).toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 QString IsoWithOffset(const QDateTime& when) {

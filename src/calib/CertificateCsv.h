@@ -17,6 +17,12 @@ QString CertificateBaseName(const CalibrationRecord& record);
 QString CsvHeader();
 QString CsvRow(const CalibrationRecord& record);
 
+// The CSV file that goes beside a certificate's PDF: its name with .csv.
+QString CsvPathBeside(const QString& pdfPath);
+// Writes the header and the record's row into `path`, replacing what was
+// there; false with the reason when the file cannot be written.
+bool WriteCertificateCsv(const CalibrationRecord& record, const QString& path, QString& error);
+
 // The time with its offset from UTC: 2026-12-14T13:05:09+08:00.
 QString IsoWithOffset(const QDateTime& when);
 

@@ -9,8 +9,9 @@ namespace {
 
 const QString kSection = QStringLiteral("Calibration");
 
-QString Get(const QString& key) {
-    return platform::SettingsStore::GetSetting(QCoreApplication::applicationName(), kSection, key).trimmed();
+QString Get(const QString& key, const QString& app = {}) {
+    const QString& who = app.isEmpty() ? QCoreApplication::applicationName() : app;
+    return platform::SettingsStore::GetSetting(who, kSection, key).trimmed();
 }
 void Put(const QString& key, const QString& value) {
     platform::SettingsStore::SaveSetting(QCoreApplication::applicationName(), kSection, key, value);
@@ -18,22 +19,22 @@ void Put(const QString& key, const QString& value) {
 
 // A stored number within its limits, else the default: a bad entry must not
 // stop a calibration nor loosen its rules beyond what the window allows.
-int Number(const QString& key, int low, int high, int fallback) {
+int Number(const QString& app, const QString& key, int low, int high, int fallback) {
     bool ok = false;
-    const int v = Get(key).toInt(&ok);
+    const int v = Get(key, app).toInt(&ok);
     return ok && v >= low && v <= high ? v : fallback;
 }
 
 }  // namespace
 
-CalibSettings LoadSettings() {
+CalibSettings LoadSettings(const QString& app) {
     CalibSettings s;
-    s.stability.windowMs = 1000 * Number(QStringLiteral("WindowSeconds"), kMinWindowS, kMaxWindowS,
+    s.stability.windowMs = 1000 * Number(app, QStringLiteral("WindowSeconds"), kMinWindowS, kMaxWindowS,
                                          StabilitySettings::kDefaultWindowMs / 1000);
     s.stability.spreadTenths =
-        Number(QStringLiteral("SpreadTenths"), 0, kMaxSettingTenths, StabilitySettings::kDefaultSpreadTenths);
+        Number(app, QStringLiteral("SpreadTenths"), 0, kMaxSettingTenths, StabilitySettings::kDefaultSpreadTenths);
     s.toleranceTenths =
-        Number(QStringLiteral("ToleranceTenths"), 1, kMaxSettingTenths, CalibSettings::kDefaultToleranceTenths);
+        Number(app, QStringLiteral("ToleranceTenths"), 1, kMaxSettingTenths, CalibSettings::kDefaultToleranceTenths);
     return s;
 }
 
@@ -43,9 +44,9 @@ void SaveSettings(const CalibSettings& s) {
     Put(QStringLiteral("ToleranceTenths"), QString::number(s.toleranceTenths));
 }
 
-Attestation LoadAttestation() {
-    return {Get(QStringLiteral("Technician")), Get(QStringLiteral("Instrument")),
-            Get(QStringLiteral("InstrumentCertificate")), Get(QStringLiteral("Ambient"))};
+Attestation LoadAttestation(const QString& app) {
+    return {Get(QStringLiteral("Technician"), app), Get(QStringLiteral("Instrument"), app),
+            Get(QStringLiteral("InstrumentCertificate"), app), Get(QStringLiteral("Ambient"), app)};
 }
 
 void SaveAttestation(const Attestation& a) {

@@ -2,6 +2,8 @@
 
 // The calibration's settings and the technician's texts in the settings
 // store (section [Calibration]), shared by every program that calibrates.
+// `app` names whose settings file: empty, this program's own (kv27-ctl reads
+// the console's).
 
 #include "Calibration.h"
 #include "Record.h"
@@ -13,9 +15,9 @@ inline constexpr int kMinWindowS = 5;
 inline constexpr int kMaxWindowS = 600;
 inline constexpr int kMaxSettingTenths = 50;  // spread and tolerance, 5.0 °C
 
-CalibSettings LoadSettings();
+CalibSettings LoadSettings(const QString& app = {});
 void SaveSettings(const CalibSettings& settings);
-Attestation LoadAttestation();
+Attestation LoadAttestation(const QString& app = {});
 void SaveAttestation(const Attestation& attestation);
 // Where the last certificate went; empty when none has been saved.
 QString LoadFolder();

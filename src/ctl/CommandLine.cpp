@@ -16,6 +16,8 @@ namespace {
 constexpr int kLongestTimeoutMs = 60'000;
 constexpr long long kLongestIntervalMs = 24LL * 3600 * 1000;
 constexpr int kLastTarget = 255;
+constexpr int kShortestCalibrationPollMs = 100;
+constexpr int kLongestCalibrationPollMs = 10'000;
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -85,6 +87,49 @@ std::optional<std::int16_t> Tenths(const std::string& text) {
     return v ? kv27::EncodeTenths(*v) : std::nullopt;
 }
 
+// A reference as the calibration window takes it: degrees with at most one
+// decimal ("25.0", "-20", "0.5"), spaces around it ignored.
+std::optional<std::int16_t> Reference(std::string text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    std::size_t i = text[0] == '-' ? 1 : 0;
+    const std::size_t start = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    const std::size_t whole = i - start;
+    if (whole < 1 || whole > 4) return std::nullopt;
+    if (i < text.size()) {
+        if (text[i] != '.' || i + 2 != text.size() || !std::isdigit(static_cast<unsigned char>(text[i + 1])))
+            return std::nullopt;
+    }
+    const auto v = Decimal(text);
+    return v ? kv27::EncodeTenths(*v) : std::nullopt;
+}
+
+// Four comma-separated fields, an empty one leaving its channel out, at
+// least one given.
+bool References(const std::string& text, std::array<std::optional<std::int16_t>, 4>& out) {
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    for (;;) {
+        const auto comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (parts.size() != out.size()) return false;
+    std::array<std::optional<std::int16_t>, 4> refs{};
+    bool any = false;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].find_first_not_of(' ') == std::string::npos) continue;
+        refs[i] = Reference(parts[i]);
+        if (!refs[i]) return false;
+        any = true;
+    }
+    if (any) out = refs;
+    return any;
+}
+
 struct OptionRow {
     const char* name;
     const char* valueName;  // nullptr: a flag
@@ -135,7 +180,8 @@ const OptionRow kOptions[] = {
          return t.has_value();
      }},
     {"--interval", "MS",
-     "watch: milliseconds from one reading to the next\n(default 1000; 0: each as soon as the one before\nhas ended)",
+     "watch: milliseconds from one reading to the next\n(default 1000; 0: each as soon as the one before\nhas ended); "
+     "calibrate: 100 to 10000",
      "a number of milliseconds from 0 to 86400000",
      [](Options& o, const std::string& v) {
          const auto t = Whole(v);
@@ -171,6 +217,40 @@ const OptionRow kOptions[] = {
      }},
     {"--repeat", nullptr, "commission: module after module until interrupted", nullptr,
      [](Options& o, const std::string&) { return o.repeat = true; }},
+    {"--reference", "T1,T2,T3,T4",
+     "calibrate: the reference thermometer's reading per\nchannel, in degrees with at most one decimal; an empty\n"
+     "field leaves the channel out (,25.3,,)",
+     "four readings in degrees with at most one decimal, comma-separated; an empty field leaves that channel "
+     "out, at least one given: 25.0,,-20.0,",
+     [](Options& o, const std::string& v) { return References(v, o.references); }},
+    {"--certificate", "FILE",
+     "calibrate: write the certificate to this PDF file,\nand its CSV row beside it (FILE.csv)",
+     "a file name such as cert.pdf",
+     [](Options& o, const std::string& v) {
+         o.certificate = v;
+         return !v.empty();
+     }},
+    {"--technician", "NAME", "calibrate: the certificate's technician instead of\nthe one the console remembers",
+     "a name",
+     [](Options& o, const std::string& v) {
+         o.technician = v;
+         return true;
+     }},
+    {"--instrument", "TEXT", "calibrate: the certificate's reference instrument", "a text",
+     [](Options& o, const std::string& v) {
+         o.instrument = v;
+         return true;
+     }},
+    {"--instrument-certificate", "TEXT", "calibrate: the reference instrument's certificate\nnumber", "a text",
+     [](Options& o, const std::string& v) {
+         o.instrumentCertificate = v;
+         return true;
+     }},
+    {"--ambient", "TEXT", "calibrate: the certificate's ambient conditions\n(\"23.5 C, 45 %RH\")", "a text",
+     [](Options& o, const std::string& v) {
+         o.ambient = v;
+         return true;
+     }},
     {"--strict", nullptr, "watch: end at the first reading that fails", nullptr,
      [](Options& o, const std::string&) { return o.strict = true; }},
     {"--stats", nullptr, "write the line's statistics at the end", nullptr,
@@ -285,10 +365,11 @@ bool ParseScan(const Words& w, Options& o, std::string& error) {
 
 bool ParseCommand(const Words& w, Options& o, std::string& error) {
     static const char* kCommands =
-        "commands: ports, read, set, restart, reset, detect, scan, watch, save, apply, commission (see --help)";
+        "commands: ports, read, set, restart, reset, detect, scan, watch, save, apply, commission, calibrate "
+        "(see --help)";
     if (w.empty()) return Fail(error, "no command given; " + std::string(kCommands));
-    const auto i = IndexOf(
-        w[0], {"ports", "read", "set", "restart", "reset", "detect", "scan", "watch", "save", "apply", "commission"});
+    const auto i = IndexOf(w[0], {"ports", "read", "set", "restart", "reset", "detect", "scan", "watch", "save",
+                                  "apply", "commission", "calibrate"});
     if (!i) return Fail(error, "unknown command '" + w[0] + "'; " + kCommands);
     o.command = static_cast<Command>(*i);
     switch (o.command) {
@@ -318,6 +399,24 @@ bool CheckTogether(const Options& o, std::string& error) {
         return Fail(error, "--station: 1 to 255 (station 0 reaches every module at once: only for restart and reset)");
     const bool temperatures = o.command == Command::Watch || (o.command == Command::Read && o.read == ReadWhat::Temps);
     if (o.format == Format::Csv && !temperatures) return Fail(error, "--csv: only for 'read temps' and 'watch'");
+    const bool referenced = std::any_of(o.references.begin(), o.references.end(), [](const auto& r) { return r; });
+    if (o.command != Command::Calibrate) {
+        if (referenced || !o.certificate.empty() || o.technician || o.instrument || o.instrumentCertificate ||
+            o.ambient)
+            return Fail(error,
+                        "--reference, --certificate, --technician, --instrument, --instrument-certificate, "
+                        "--ambient: only for calibrate");
+        return true;
+    }
+    if (!referenced)
+        return Fail(error,
+                    "calibrate needs --reference T1,T2,T3,T4: the reference's reading per channel in degrees, an "
+                    "empty field leaving that channel out (,25.3,,)");
+    if (o.intervalMs < kShortestCalibrationPollMs || o.intervalMs > kLongestCalibrationPollMs)
+        return Fail(error, "--interval: calibrate reads the temperatures from 100 to 10000 milliseconds apart");
+    // A broadcast would write every module with offsets worked out for one of them.
+    if (o.station < kv27::kFirstStation || o.station > kv27::kLastStation)
+        return Fail(error, "--station: calibrate takes one module, at a station from 1 to 247");
     return true;
 }
 
@@ -397,6 +496,13 @@ std::string HelpText() {
         "  commission FILE       end of line: wait for a module (factory settings\n"
         "                        first), apply the profile, restart, find it again,\n"
         "                        verify, write a report row, wait until it is removed\n"
+        "  calibrate             trim the offsets against a reference thermometer\n"
+        "                        (--reference): wait until the chosen channels are\n"
+        "                        stable, work out the offsets, write them in one write,\n"
+        "                        read back, wait again, print as found and as left;\n"
+        "                        with --certificate also the PDF and its CSV row. The\n"
+        "                        rules (window, spread, tolerance) and the\n"
+        "                        certificate's texts are the console's [Calibration]\n"
         "\n"
         "Options:\n";
     for (const auto& row : kOptions) {
@@ -416,14 +522,17 @@ std::string HelpText() {
         "\n"
         "Exit status:\n"
         "  0                     done (a watch that lost some readings counts them)\n"
-        "  1                     another failure (a file that cannot be written)\n"
+        "  1                     another failure (a file that cannot be written,\n"
+        "                        interrupted; a calibration refused because an offset\n"
+        "                        would leave -12.8..12.7: nothing written)\n"
         "  2                     a bad command, option or value, or a bad profile\n"
         "  3                     the port did not open\n"
         "  4                     the module did not answer\n"
         "  5                     the module refused the request (exception reply)\n"
         "  6                     a reply with a bad CRC, or one that answers something\n"
         "                        else\n"
-        "  7                     a value written does not read back\n"
+        "  7                     a value written does not read back, or a calibrated\n"
+        "                        channel is outside its tolerance\n"
         "  8                     the line was lost (the device went away)\n"
         "\n"
         "Temperatures in error read as null (JSON) or empty (CSV). Errors go to\n"

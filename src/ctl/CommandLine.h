@@ -15,17 +15,18 @@ namespace ctl {
 // What the program's exit status says; --help and the man page list them.
 enum class Exit : int {
     Done = 0,
-    Failure = 1,          // anything else: a file that cannot be written, ...
+    Failure = 1,          // anything else: interrupted, a file that cannot be written, a
+                          // calibration refused (nothing written), ...
     Usage = 2,            // a bad command, option or value
     PortNotOpened = 3,    // the port did not open
     NoAnswer = 4,         // the module did not answer
     ExceptionReply = 5,   // the module refused the request
     BadReply = 6,         // a reply with a bad CRC, or one that answers something else
-    ReadBackDiffers = 7,  // a value written does not read back
+    ReadBackDiffers = 7,  // a value written does not read back; a calibrated channel outside its tolerance
     LineLost = 8,         // the device went away
 };
 
-enum class Command { Ports, Read, Set, Restart, Reset, Detect, Scan, Watch, Save, Apply, Commission };
+enum class Command { Ports, Read, Set, Restart, Reset, Detect, Scan, Watch, Save, Apply, Commission, Calibrate };
 enum class ReadWhat { Temps, Offsets, Settings, Id, All };
 enum class SetWhat { Address, Baud, Parity, Stop, Offset, Offsets };
 enum class Format { Table, Json, Csv };
@@ -47,6 +48,15 @@ struct Options {
     bool restartAfter = false;  // apply: restart the module at the end
     std::string report;         // commission: the CSV the rows are added to; empty: none
     bool repeat = false;        // commission: module after module until interrupted
+    // calibrate: the reference per channel in tenths of a degree; none leaves
+    // the channel out.
+    std::array<std::optional<std::int16_t>, 4> references{};
+    std::string certificate;  // calibrate: the PDF to write; empty: none
+    // calibrate: the certificate's texts instead of the remembered ones.
+    std::optional<std::string> technician;
+    std::optional<std::string> instrument;
+    std::optional<std::string> instrumentCertificate;
+    std::optional<std::string> ambient;
     int scanFirst = 1;
     int scanLast = 247;
 

@@ -28,6 +28,8 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <utility>
+
 namespace ctl {
 namespace {
 
@@ -101,6 +103,7 @@ void Program::Interrupt() {
 }
 
 void Program::Note(const QString& message) {
+    if (std::exchange(statusOpen_, false)) std::fputc('\n', err_);
     const QByteArray text = (QStringLiteral("kv27-ctl: ") + message).toUtf8();
     std::fprintf(err_, "%s\n", text.constData());
     std::fflush(err_);
@@ -137,6 +140,7 @@ Exit Program::Run() {
                                 QStringLiteral("%1: a profile to commission with names its station").arg(path));
                 wanted_ = std::make_unique<profile::Profile>(*wanted);
             }
+            if (o_.command == Command::Calibrate && !CertificateWritable()) return Exit::Failure;
             code = Open(o_.baud, o_.parity, o_.stopBits);
             if (code != Exit::Done) return code;
             switch (o_.command) {
@@ -149,6 +153,7 @@ Exit Program::Run() {
                 case Command::Save: code = Save(); break;
                 case Command::Apply: code = Apply(); break;
                 case Command::Commission: code = Commission(); break;
+                case Command::Calibrate: code = Calibrate(); break;
                 default: break;
             }
         }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,10 @@ class Line;
 namespace profile {
 struct Profile;
 }
+namespace calib {
+class Calibration;
+struct CalibrationRecord;
+}  // namespace calib
 
 namespace ctl {
 
@@ -33,8 +38,14 @@ public:
     // Whose settings hold the COM map and the module's guard values.
     static constexpr const char* kConsoleApp = "kv27-console";
 
+    // Writes a certificate's PDF: false with the reason.
+    using CertificateWriter = std::function<bool(const calib::CalibrationRecord&, const QString&, QString&)>;
+
     Program(Options options, std::FILE* out, std::FILE* err);
     ~Program() override;
+
+    // calibrate --certificate: the writer, from the certificate module.
+    void SetCertificateWriter(CertificateWriter writer) { certificate_ = std::move(writer); }
 
     Exit Run();
     // SIGINT or SIGTERM: a watch ends after the reading in flight, with its
@@ -55,6 +66,14 @@ private:
     Exit Save();
     Exit Apply();
     Exit Commission();
+    Exit Calibrate();
+    // calibrate: the result as a table or one JSON object; `refused` when the
+    // offsets were worked out but not written.
+    void PrintCalibration(const calib::Calibration& procedure, bool refused, const QString& certificate);
+    // calibrate --certificate: the PDF and the CSV beside it; false once said why.
+    bool WriteCertificate(const calib::CalibrationRecord& record);
+    // Before the port is touched: the certificate's folder can take it.
+    bool CertificateWritable();
     // Writes what `wanted` holds and `current` lacks, in the order that
     // cannot strand the module; the PC follows its line, `station` its address.
     bool WriteProfile(const profile::Profile& wanted, const profile::Profile& current, std::uint8_t& station,
@@ -84,6 +103,9 @@ private:
 
     // One line on standard error.
     void Note(const QString& message);
+    // Progress on standard error: rewritten in place on a terminal, else one
+    // line each.
+    void Status(const QString& text);
     Exit Fail(Exit code, const QString& message);
     QString PortName() const;
     Fields Head(std::uint8_t station, qint64 epochMs) const;
@@ -100,6 +122,8 @@ private:
     std::unique_ptr<profile::Profile> wanted_;  // apply: read before the port opens
     bool interrupted_ = false;
     QObject* waiting_ = nullptr;  // the event loop a wait runs, for Interrupt
+    CertificateWriter certificate_;
+    bool statusOpen_ = false;  // a status line on the terminal awaits its line end
 };
 
 }  // namespace ctl

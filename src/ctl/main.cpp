@@ -1,6 +1,7 @@
 // kv27-ctl: the module from the command line, on the same line layer as the
 // console window, without a display.
 
+#include "Certificate.h"
 #include "CommandLine.h"
 #include "Program.h"
 
@@ -10,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,14 +47,30 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    QCoreApplication app(argc, argv);
+    // Qt Gui only for a certificate, decided before the application object
+    // exists: every other command starts on Qt Core alone.
+    std::unique_ptr<ctl::CertificateModule> certificate;
+    std::unique_ptr<QCoreApplication> app;
+    if (!options->certificate.empty()) {
+        certificate = ctl::CertificateModule::Load(error);
+        if (!certificate) {
+            std::fprintf(stderr, "kv27-ctl: the certificate writer cannot be loaded: %s\n", error.c_str());
+            return static_cast<int>(ctl::Exit::Failure);
+        }
+        app = certificate->Application(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("kv27-ctl"));
     QTranslator english;
     if (english.load(QStringLiteral(":/i18n/kv27-console_en.qm"))) QCoreApplication::installTranslator(&english);
     ctl::Program program(*options, stdout, stderr);
+    if (certificate)
+        program.SetCertificateWriter([&certificate](const calib::CalibrationRecord& record, const QString& path,
+                                                    QString& why) { return certificate->Write(record, path, why); });
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) == 0) {
-        auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, &app);
+        auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, app.get());
         QObject::connect(notifier, &QSocketNotifier::activated, &program, [&program] {
             char byte = 0;
             [[maybe_unused]] const auto n = ::read(g_signalFds[1], &byte, 1);

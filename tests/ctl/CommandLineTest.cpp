@@ -84,6 +84,46 @@ TEST(CtlCommandLine, SetValuesBecomeRegisterValues) {
     EXPECT_EQ(o->set.offsets, (std::array<std::int16_t, 4>{5, -3, 0, 12}));
 }
 
+TEST(CtlCommandLine, CalibrateTakesTheWindowsReferences) {
+    using Refs = std::array<std::optional<std::int16_t>, 4>;
+    struct Case {
+        const char* args;
+        Refs references;
+    };
+    const Case cases[] = {
+        {"calibrate --reference 25.0,-20.0,,0", {250, -200, std::nullopt, 0}},
+        {"calibrate --reference ,25.3,,", {std::nullopt, 253, std::nullopt, std::nullopt}},
+        {"calibrate --reference=,,,-0.5", {std::nullopt, std::nullopt, std::nullopt, -5}},
+        {"calibrate --reference 1200,-999.9,7,3276.7", {12000, -9999, 70, 32767}},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto o = ParseCommandLine(Words(std::string(c.args) + " --port COM1"), error);
+        ASSERT_TRUE(o) << c.args << ": " << error;
+        EXPECT_EQ(o->command, Command::Calibrate) << c.args;
+        EXPECT_EQ(o->references, c.references) << c.args;
+    }
+    std::string error;
+    const auto o = ParseCommandLine(Words("calibrate --port COM1 --station 7 --reference 25,,, --certificate c.pdf "
+                                          "--technician Zhang --instrument PT100 --instrument-certificate C-1 "
+                                          "--ambient 23C --json"),
+                                    error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->references, (Refs{250, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(o->certificate, "c.pdf");
+    EXPECT_EQ(o->technician, "Zhang");
+    EXPECT_EQ(o->instrument, "PT100");
+    EXPECT_EQ(o->instrumentCertificate, "C-1");
+    EXPECT_EQ(o->ambient, "23C");
+    EXPECT_EQ(o->station, 7);
+    EXPECT_EQ(o->intervalMs, 1000) << "the window's pace";
+    // A remembered text overridden with nothing: the certificate's field stays empty.
+    const auto empty =
+        ParseCommandLine({"calibrate", "--port", "COM1", "--reference", "25,,,", "--technician", ""}, error);
+    ASSERT_TRUE(empty) << error;
+    EXPECT_EQ(empty->technician, "");
+}
+
 TEST(CtlCommandLine, RefusesWhatCannotBeMeantWithOneLine) {
     struct Case {
         const char* args;
@@ -123,6 +163,29 @@ TEST(CtlCommandLine, RefusesWhatCannotBeMeantWithOneLine) {
         {"scan 1-248 --port COM1", "FROM-TO"},
         {"restart now --port COM1", "takes no arguments"},
         {"watch --port COM1 --count 0", "--count"},
+        {"calibrate --port COM1", "calibrate needs --reference"},
+        {"calibrate --port COM1 --reference ,,,", "at least one given"},
+        {"calibrate --port COM1 --reference 25.0,25.0,25.0", "four readings"},
+        {"calibrate --port COM1 --reference 25.0,25.0,25.0,25.0,", "four readings"},
+        {"calibrate --port COM1 --reference 25.05,,,", "at most one decimal"},
+        {"calibrate --port COM1 --reference 25.,,,", "at most one decimal"},
+        {"calibrate --port COM1 --reference .5,,,", "at most one decimal"},
+        {"calibrate --port COM1 --reference +25,,,", "at most one decimal"},
+        {"calibrate --port COM1 --reference 12345,,,", "at most one decimal"},
+        {"calibrate --port COM1 --reference 1e2,,,", "at most one decimal"},
+        {"calibrate --port COM1 --reference 3276.8,,,", "at most one decimal"},
+        {"calibrate --port COM1 --reference", "needs a value"},
+        {"calibrate --reference 25,,,", "--port is needed"},
+        {"calibrate --port COM1 --reference 25,,, --station 0", "--station"},
+        {"calibrate --port COM1 --reference 25,,, --station 248", "calibrate takes one module"},
+        {"calibrate --port COM1 --reference 25,,, --csv", "--csv: only for"},
+        {"calibrate --port COM1 --reference 25,,, --certificate=", "--certificate: a file name"},
+        {"calibrate now --port COM1 --reference 25,,,", "takes no arguments"},
+        {"read temps --port COM1 --reference 25,,,", "only for calibrate"},
+        {"read temps --port COM1 --certificate c.pdf", "only for calibrate"},
+        {"watch --port COM1 --technician Zhang", "only for calibrate"},
+        {"calibrate --port COM1 --reference 25,,, --interval 0", "100 to 10000"},
+        {"calibrate --port COM1 --reference 25,,, --interval 10001", "100 to 10000"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -134,11 +197,35 @@ TEST(CtlCommandLine, RefusesWhatCannotBeMeantWithOneLine) {
 
 TEST(CtlCommandLine, HelpNamesEveryCommandOptionAndExitStatus) {
     const std::string help = ctl::HelpText();
-    for (const char* word :
-         {"ports",          "read WHAT",    "set WHAT VALUE", "restart",     "reset",      "detect",
-          "scan [FROM-TO]", "watch",        "--port PORT",    "--baud RATE", "--parity P", "--stop N",
-          "--station N",    "--timeout MS", "--interval MS",  "--count N",   "--json",     "--csv",
-          "--settle",       "--strict",     "--stats",        "Exit status:"})
+    for (const char* word : {"ports",
+                             "read WHAT",
+                             "set WHAT VALUE",
+                             "restart",
+                             "reset",
+                             "detect",
+                             "scan [FROM-TO]",
+                             "watch",
+                             "--port PORT",
+                             "--baud RATE",
+                             "--parity P",
+                             "--stop N",
+                             "--station N",
+                             "--timeout MS",
+                             "--interval MS",
+                             "--count N",
+                             "--json",
+                             "--csv",
+                             "--settle",
+                             "--strict",
+                             "--stats",
+                             "Exit status:",
+                             "calibrate",
+                             "--reference T1,T2,T3,T4",
+                             "--certificate FILE",
+                             "--technician NAME",
+                             "--instrument TEXT",
+                             "--instrument-certificate TEXT",
+                             "--ambient TEXT"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     for (int code = 0; code <= 8; ++code)
         EXPECT_NE(help.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;

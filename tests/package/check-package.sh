@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the .deb from a separate Release build, unpacks it into a temporary
-# root and checks what a user gets: only the two programs, their manual pages,
+# root and checks what a user gets: only the programs (and kv27-ctl's
+# certificate module), their manual pages,
 # the desktop entry, the icons, the AppStream metadata, the copyright file and
 # the changelog; programs that run; an entry and metadata that validate and name
 # what is there; dependencies on the Qt libraries and a CJK font; and not one
@@ -40,6 +41,7 @@ dpkg-deb -x "$deb" "$root"
 # Exactly these files: nothing from tests, benchmarks or fuzzers.
 expected=$(
   printf '%s\n' ./usr/bin/kv27-console ./usr/bin/kv27-ctl ./usr/bin/kv27-sim \
+    ./usr/lib/kv27-console/kv27-ctl-certificate.so \
     ./usr/share/man/man1/kv27-console.1.gz ./usr/share/man/man1/kv27-ctl.1.gz ./usr/share/man/man1/kv27-sim.1.gz \
     ./usr/share/doc/kv27-console/copyright ./usr/share/doc/kv27-console/changelog.gz \
     ./usr/share/applications/kv27-console.desktop \
@@ -92,10 +94,10 @@ if [ -f "$metainfo" ]; then
   launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
   [ -f "$root/usr/share/applications/$launchable" ] || fail "the metadata launches '$launchable', which is not there"
 fi
-for program in kv27-console kv27-ctl kv27-sim; do
-  if ldd "$root/usr/bin/$program" | grep -q 'not found'; then
+for program in usr/bin/kv27-console usr/bin/kv27-ctl usr/bin/kv27-sim usr/lib/kv27-console/kv27-ctl-certificate.so; do
+  if ldd "$root/$program" | grep -q 'not found'; then
     fail "$program has unresolved libraries"
-    ldd "$root/usr/bin/$program" | grep 'not found' >&2
+    ldd "$root/$program" | grep 'not found' >&2
   fi
 done
 

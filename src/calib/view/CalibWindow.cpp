@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -378,17 +377,13 @@ QString CalibWindow::SaveCertificate() {
     const QString pdf = platform::SaveFileName(this, tr("保存证书"), suggested, tr("PDF 文件 (*.pdf)"));
     if (pdf.isEmpty()) return {};
     const QFileInfo info(pdf);
-    const QString csv = info.dir().filePath(info.completeBaseName() + QStringLiteral(".csv"));
     QString error;
     if (!WriteCertificatePdf(record, pdf, error)) {
         platform::MessageBox(tr("证书没有保存: %1").arg(error), platform::MsgIcon::Information);
         return {};
     }
-    QFile file(csv);
-    const QByteArray text = (CsvHeader() + QLatin1Char('\n') + CsvRow(record) + QLatin1Char('\n')).toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
-        platform::MessageBox(tr("证书已保存, 但 CSV 没有保存: %1").arg(file.errorString()),
-                             platform::MsgIcon::Information);
+    if (!WriteCertificateCsv(record, CsvPathBeside(pdf), error)) {
+        platform::MessageBox(tr("证书已保存, 但 CSV 没有保存: %1").arg(error), platform::MsgIcon::Information);
         return pdf;
     }
     SaveFolder(info.absolutePath());
