@@ -258,6 +258,18 @@
         <source>校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)</source>
         <translation>A calibration is for one module: enter a station address from 1 to 247 in the main window (0 is the broadcast)</translation>
     </message>
+    <message>
+        <source>线路已断开, 校准已停止, 新偏移可能已经写入, 请重新读取偏移</source>
+        <translation>The line was lost; the calibration stopped and the new offsets may have been written: read the offsets again</translation>
+    </message>
+    <message>
+        <source>线路已断开, 校准已停止, 新偏移已经写入, 没有记录校准后的读数</source>
+        <translation>The line was lost; the calibration stopped after writing the new offsets, with no reading as left recorded</translation>
+    </message>
+    <message>
+        <source>线路已断开, 校准已停止, 结果已记录</source>
+        <translation>The line was lost; the calibration stopped with its result recorded</translation>
+    </message>
 </context>
 <context>
     <name>calib::CertificatePdf</name>

@@ -301,8 +301,16 @@ void Calibration::SetPhase(Phase phase) {
 
 void Calibration::Lost() {
     if (phase_ == Phase::Idle) return;
+    // Once the write has gone out, the module holds the new offsets, or may:
+    // saying nothing was written would leave a trimmed module uncertified.
+    const Phase at = phase_;
     Stop();
-    emit Problem(tr("线路已断开, 校准已停止, 没有写入任何偏移"));
+    switch (at) {
+        case Phase::Writing: emit Problem(tr("线路已断开, 校准已停止, 新偏移可能已经写入, 请重新读取偏移")); break;
+        case Phase::AsLeft: emit Problem(tr("线路已断开, 校准已停止, 新偏移已经写入, 没有记录校准后的读数")); break;
+        case Phase::Done: emit Problem(tr("线路已断开, 校准已停止, 结果已记录")); break;
+        default: emit Problem(tr("线路已断开, 校准已停止, 没有写入任何偏移")); break;
+    }
 }
 
 void Calibration::FillLine() {

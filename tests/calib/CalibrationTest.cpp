@@ -262,4 +262,25 @@ TEST_F(Procedure, LeavingOrLosingTheLineWritesNothing) {
     }
 }
 
+// A line lost after the write must not be reported as if nothing had been
+// written: the module holds the new offsets while the record has no as left.
+TEST_F(Procedure, ALineLostAfterTheWriteSaysTheOffsetsWereWritten) {
+    kv27::sim::ModuleConfig c;
+    c.sensorErrors = {0, 7, 0, 0};
+    Build(c);
+    calibration->SetReferences({std::nullopt, std::int16_t{-200}, std::nullopt, std::nullopt});
+    Start();
+    ASSERT_TRUE(StableWithin(kLongMs));
+    ASSERT_TRUE(calibration->Compute());
+    ASSERT_TRUE(RunUntil(Calibration::Phase::Computed, 1000));
+    ASSERT_TRUE(calibration->Write());
+    ASSERT_TRUE(RunUntil(Calibration::Phase::AsLeft, 1000));
+    EXPECT_EQ(lib.module->Offset(2), -7);
+    lib.gone.insert(kCom);
+    ManualTime::advance(kLongMs);
+    EXPECT_EQ(calibration->CurrentPhase(), Calibration::Phase::Idle);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], QStringLiteral("线路已断开, 校准已停止, 新偏移已经写入, 没有记录校准后的读数"));
+}
+
 }  // namespace
