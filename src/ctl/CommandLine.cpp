@@ -106,17 +106,22 @@ std::optional<std::int16_t> Reference(std::string text) {
     return v ? kv27::EncodeTenths(*v) : std::nullopt;
 }
 
-// Four comma-separated fields, an empty one leaving its channel out, at
-// least one given.
-bool References(const std::string& text, std::array<std::optional<std::int16_t>, 4>& out) {
+// The fields between commas, empty ones kept: "a,,b" is three.
+std::vector<std::string> SplitCommas(const std::string& text) {
     std::vector<std::string> parts;
     std::string::size_type start = 0;
     for (;;) {
         const auto comma = text.find(',', start);
         parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
+        if (comma == std::string::npos) return parts;
         start = comma + 1;
     }
+}
+
+// Four comma-separated fields, an empty one leaving its channel out, at
+// least one given.
+bool References(const std::string& text, std::array<std::optional<std::int16_t>, 4>& out) {
+    const std::vector<std::string> parts = SplitCommas(text);
     if (parts.size() != out.size()) return false;
     std::array<std::optional<std::int16_t>, 4> refs{};
     bool any = false;
@@ -128,6 +133,13 @@ bool References(const std::string& text, std::array<std::optional<std::int16_t>,
     }
     if (any) out = refs;
     return any;
+}
+
+// A free text for the certificate, taken as it is (an empty one too).
+template <std::optional<std::string> Options::*Field>
+bool Text(Options& o, const std::string& value) {
+    o.*Field = value;
+    return true;
 }
 
 struct OptionRow {
@@ -231,26 +243,12 @@ const OptionRow kOptions[] = {
          return !v.empty();
      }},
     {"--technician", "NAME", "calibrate: the certificate's technician instead of\nthe one the console remembers",
-     "a name",
-     [](Options& o, const std::string& v) {
-         o.technician = v;
-         return true;
-     }},
-    {"--instrument", "TEXT", "calibrate: the certificate's reference instrument", "a text",
-     [](Options& o, const std::string& v) {
-         o.instrument = v;
-         return true;
-     }},
+     "a name", Text<&Options::technician>},
+    {"--instrument", "TEXT", "calibrate: the certificate's reference instrument", "a text", Text<&Options::instrument>},
     {"--instrument-certificate", "TEXT", "calibrate: the reference instrument's certificate\nnumber", "a text",
-     [](Options& o, const std::string& v) {
-         o.instrumentCertificate = v;
-         return true;
-     }},
+     Text<&Options::instrumentCertificate>},
     {"--ambient", "TEXT", "calibrate: the certificate's ambient conditions\n(\"23.5 C, 45 %RH\")", "a text",
-     [](Options& o, const std::string& v) {
-         o.ambient = v;
-         return true;
-     }},
+     Text<&Options::ambient>},
     {"--strict", nullptr, "watch: end at the first reading that fails", nullptr,
      [](Options& o, const std::string&) { return o.strict = true; }},
     {"--stats", nullptr, "write the line's statistics at the end", nullptr,
@@ -325,14 +323,7 @@ bool ParseSet(const Words& w, Options& o, std::string& error) {
         s.what = SetWhat::Stop;
         s.value = static_cast<std::uint16_t>(*q);
     } else if (what == "offsets") {
-        Words parts;
-        std::string::size_type start = 0;
-        for (;;) {
-            const auto comma = v.find(',', start);
-            parts.push_back(v.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
+        const Words parts = SplitCommas(v);
         if (parts.size() != static_cast<std::size_t>(kv27::kChannelCount))
             return Fail(error, "set offsets: four values in degrees, comma-separated: 0.5,-0.3,0,1.2");
         for (std::size_t i = 0; i < parts.size(); ++i) {

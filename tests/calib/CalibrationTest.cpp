@@ -91,6 +91,18 @@ struct Procedure : ::testing::Test {
         for (int t = 0; t < ms && !calibration->CanCompute(); t += 10) ManualTime::advance(10);
         return calibration->CanCompute();
     }
+    // A module whose channel 2 reads 0.7 high against a reference of -20.0,
+    // taken as far as the proposals.
+    void ComputeChannel2ReadingHigh() {
+        kv27::sim::ModuleConfig c;
+        c.sensorErrors = {0, 7, 0, 0};
+        Build(c);
+        calibration->SetReferences({std::nullopt, std::int16_t{-200}, std::nullopt, std::nullopt});
+        Start();
+        ASSERT_TRUE(StableWithin(kLongMs));
+        ASSERT_TRUE(calibration->Compute());
+        ASSERT_TRUE(RunUntil(Calibration::Phase::Computed, 1000));
+    }
 };
 
 TEST_F(Procedure, TrimsAChannelThatReadsHighWithOneWrite) {
@@ -235,14 +247,7 @@ TEST_F(Procedure, AWriteTheModuleDidNotKeepFails) {
 TEST_F(Procedure, LeavingOrLosingTheLineWritesNothing) {
     for (const bool lose : {false, true}) {
         SCOPED_TRACE(lose ? "line lost" : "stopped");
-        kv27::sim::ModuleConfig c;
-        c.sensorErrors = {0, 7, 0, 0};
-        Build(c);
-        calibration->SetReferences({std::nullopt, std::int16_t{-200}, std::nullopt, std::nullopt});
-        Start();
-        ASSERT_TRUE(StableWithin(kLongMs));
-        ASSERT_TRUE(calibration->Compute());
-        ASSERT_TRUE(RunUntil(Calibration::Phase::Computed, 1000));
+        ASSERT_NO_FATAL_FAILURE(ComputeChannel2ReadingHigh());
         if (lose) {
             lib.gone.insert(kCom);
             ManualTime::advance(kLongMs);
@@ -265,14 +270,7 @@ TEST_F(Procedure, LeavingOrLosingTheLineWritesNothing) {
 // A line lost after the write must not be reported as if nothing had been
 // written: the module holds the new offsets while the record has no as left.
 TEST_F(Procedure, ALineLostAfterTheWriteSaysTheOffsetsWereWritten) {
-    kv27::sim::ModuleConfig c;
-    c.sensorErrors = {0, 7, 0, 0};
-    Build(c);
-    calibration->SetReferences({std::nullopt, std::int16_t{-200}, std::nullopt, std::nullopt});
-    Start();
-    ASSERT_TRUE(StableWithin(kLongMs));
-    ASSERT_TRUE(calibration->Compute());
-    ASSERT_TRUE(RunUntil(Calibration::Phase::Computed, 1000));
+    ASSERT_NO_FATAL_FAILURE(ComputeChannel2ReadingHigh());
     ASSERT_TRUE(calibration->Write());
     ASSERT_TRUE(RunUntil(Calibration::Phase::AsLeft, 1000));
     EXPECT_EQ(lib.module->Offset(2), -7);
