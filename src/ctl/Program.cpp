@@ -209,8 +209,15 @@ Exit Program::Open(std::uint32_t baud, int parity, int stopBits) {
         link_ = std::make_unique<Link>(*line_);
         if (o_.timeoutMs) line_->Requests().SetTurnaroundMs(*o_.timeoutMs);
     }
-    line_->Close();
-    const std::int32_t result = line_->Open(portNumber_, static_cast<std::int32_t>(baud), stopBits, parity);
+    // Every open after the first is the same adapter at other settings: it
+    // keeps what the line has learnt of it (whether it echoes).
+    std::int32_t result = 0;
+    if (opened_) {
+        result = line_->Reopen(static_cast<std::int32_t>(baud), stopBits, parity);
+    } else {
+        result = line_->Open(portNumber_, static_cast<std::int32_t>(baud), stopBits, parity);
+        opened_ = line_->PortOpen();
+    }
     if (!line_->PortOpen())
         return Fail(Exit::PortNotOpened, QStringLiteral("%1: ").arg(PortName()) +
                                              OpenFailure(result, line_->Port().LastOpenError(), device_, baud));

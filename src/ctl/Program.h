@@ -118,6 +118,7 @@ private:
     std::unique_ptr<line::Line> line_;
     std::unique_ptr<Link> link_;
     int portNumber_ = 0;
+    bool opened_ = false;  // the port has opened once: later opens are the same adapter
     QString device_;
     std::unique_ptr<profile::Profile> wanted_;  // apply: read before the port opens
     bool interrupted_ = false;

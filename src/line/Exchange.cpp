@@ -259,6 +259,11 @@ void Exchange::Hear(const Bytes& burst, platform::Tick firstIn) {
             Count(station, LinkEvent::BadCrc);
         else if (!answers)
             Count(station, LinkEvent::NotAnAnswer);
+        if (answers && inFlight_->frame[1] != kv27::kFnWriteSingle) {
+            // A read's answer tells whether the adapter echoes: its reply
+            // never looks like the request.
+            echo_ = reply.size() < burst.size() ? Echo::Yes : Echo::No;
+        }
         if (answers) {
             // From the request's last byte out to the reply's first byte in.
             const platform::Tick lastOut = inFlight_->sentAt + static_cast<platform::Tick>(serial::WireMs(
@@ -292,8 +297,8 @@ void Exchange::OnFastRead() {
     }
     if (inFlight_ && inFlight_->frame.size() > 1 && inFlight_->frame[1] != kv27::kFnWriteSingle &&
         burst_.StartsWith(inFlight_->frame))
-        echoes_ = true;
-    if (inFlight_ && burst_.Complete(inFlight_->frame, comm_.Format(), now, echoes_)) {
+        echo_ = Echo::Yes;
+    if (inFlight_ && burst_.Complete(inFlight_->frame, comm_.Format(), now, echo_)) {
         settle_->stop();
         const platform::Tick firstIn = burst_.StartedAt();
         Hear(burst_.Take(), firstIn);
@@ -366,7 +371,7 @@ void Exchange::OnLineLost() {
     CancelAll(Outcome::Cancelled);
     settle_->stop();
     burst_.Clear();
-    echoes_ = false;
+    echo_ = Echo::Unknown;
     Later([this] { emit Lost(); });
     if (lease_ && lease_->onOpenLine_) {
         // The open line the lease was taken on is gone: the borrower has
@@ -382,10 +387,10 @@ void Exchange::OnLineLost() {
     Deliver();
 }
 
-void Exchange::PortClosed() {
+void Exchange::PortClosed(Adapter next) {
     CancelAll(Outcome::Cancelled);
     burst_.Clear();
-    echoes_ = false;
+    if (next == Adapter::Other) echo_ = Echo::Unknown;
     Deliver();
 }
 

@@ -78,8 +78,11 @@ public:
     // A lease is taken (ready or waiting for the request in flight).
     bool Held() const { return lease_ != nullptr; }
 
-    // The user closed the port: whatever is in flight or waiting ends.
-    void PortClosed();
+    // The port was closed: whatever is in flight or waiting ends. Unless it
+    // is to open again on the same adapter, what was learnt of the adapter
+    // is forgotten.
+    enum class Adapter { Other, Same };
+    void PortClosed(Adapter next = Adapter::Other);
     // Requests of one origin that have not gone out yet are dropped (a watch
     // that stops); their done is told Cancelled.
     void Withdraw(Origin origin);
@@ -162,9 +165,9 @@ private:
     int turnaroundMs_ = kTurnaroundMs;
     bool fast_ = false;     // the timing asked for
     bool reading_ = false;  // the exchange reads the line itself; cComm's poll stands still
-    // A read's burst began with the read itself: the adapter echoes what we
-    // send, so a write's lone copy is not yet its answer. Forgotten with the port.
-    bool echoes_ = false;
+    // Whether a read's burst began with the read itself: on a line that
+    // echoes, or may, a write's lone copy is not yet its answer.
+    Echo echo_ = Echo::Unknown;
 };
 
 }  // namespace line

@@ -30,6 +30,13 @@ void Line::Close() {
     exchange_->PortClosed();
 }
 
+std::int32_t Line::Reopen(std::int32_t baud, std::int32_t stopBits, std::int32_t parity) {
+    const std::int32_t port = comm_->Settings().PortNo;
+    comm_->CloseComm();
+    exchange_->PortClosed(Exchange::Adapter::Same);
+    return comm_->OpenComm(port, baud, stopBits, parity);
+}
+
 bool Line::PortOpen() const { return comm_->PortOpen(); }
 
 void Line::SetFastReplies(bool on) { exchange_->SetFastReplies(on); }

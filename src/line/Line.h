@@ -40,6 +40,11 @@ public:
     std::int32_t Open(std::int32_t port, std::int32_t baud, std::int32_t stopBits, std::int32_t parity);
     // Closes the port; whatever is in flight or waiting ends.
     void Close();
+    // Closes the port and opens the same one again at other line settings
+    // (the PC following the module to its new rate, parity or stop bits):
+    // as Close then Open, but what the line has learnt of its adapter (that
+    // it echoes, or not) stays, for the adapter is the same.
+    std::int32_t Reopen(std::int32_t baud, std::int32_t stopBits, std::int32_t parity);
     bool PortOpen() const;
 
     // The exchange's timing: the window's settle time (the default) or fast

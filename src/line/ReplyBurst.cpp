@@ -28,14 +28,14 @@ bool ReplyBurst::StartsWith(std::span<const std::uint8_t> request) const {
 }
 
 bool ReplyBurst::Complete(std::span<const std::uint8_t> request, const serial::LineFormat& format,
-                          platform::MicroTick now, bool lineEchoes) const {
+                          platform::MicroTick now, Echo echo) const {
     if (bytes_.empty() || request.size() < 2) return false;
     if (now - lastAt_ < static_cast<platform::MicroTick>(serial::SilenceUs(format))) return false;
     std::span<const std::uint8_t> reply = kv27::DropLocalEcho(request, bytes_);
     if (reply.empty()) {
         // Only the request came back: a single write is answered with its
         // own echo; a read's reply is still to come.
-        if (request[1] != kv27::kFnWriteSingle || lineEchoes) return false;
+        if (request[1] != kv27::kFnWriteSingle || echo != Echo::No) return false;
         reply = bytes_;
     }
     if (reply.size() < 2 || !kv27::CheckCRC(reply, reply.size())) return false;

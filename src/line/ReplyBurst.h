@@ -11,6 +11,10 @@
 
 namespace line {
 
+// Whether the adapter sends back what we send. Learnt from a read, whose
+// reply never looks like its request; forgotten with the port.
+enum class Echo { Unknown, Yes, No };
+
 // The bytes of one burst as the exchange's own fast reader collects them,
 // with when its first and its last piece came in. It tells when a reply is
 // whole without waiting for the settle time: the reply its request implies
@@ -30,11 +34,12 @@ public:
 
     // Whether the burst is the whole answer to `request` and the frame has
     // ended. Anything else (too long, a bad CRC, a request no length can be
-    // expected for, bytes that keep coming) is left to the settle time. On
-    // a line known to echo, a write's lone copy is the adapter's echo: the
-    // module's own is still to come.
+    // expected for, bytes that keep coming) is left to the settle time. A
+    // write's lone copy is its answer only on a line known not to echo:
+    // elsewhere it may be the adapter's echo, the module's own (or its
+    // refusal) still to come.
     bool Complete(std::span<const std::uint8_t> request, const serial::LineFormat& format, platform::MicroTick now,
-                  bool lineEchoes) const;
+                  Echo echo) const;
     // The burst begins with the exact request: the adapter echoes.
     bool StartsWith(std::span<const std::uint8_t> request) const;
 

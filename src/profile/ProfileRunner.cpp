@@ -169,9 +169,7 @@ bool ProfileRunner::Follow(const Step& step) {
         case Setting::Parity: parity = static_cast<int>(step.value); break;
         default: return true;
     }
-    const std::int32_t portNo = now.PortNo;
-    line_.Close();
-    if (line_.Open(portNo, static_cast<std::int32_t>(baud), stopBits, parity) != serial::cComm::Opened) {
+    if (line_.Reopen(static_cast<std::int32_t>(baud), stopBits, parity) != serial::cComm::Opened) {
         Fail(tr("%1: 模块已改用新的设置, 但串口无法以新的设置打开").arg(Doing(step)));
         return false;
     }

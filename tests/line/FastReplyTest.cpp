@@ -139,11 +139,13 @@ TEST_F(FastReplyTest, AWholeReplyEndsAfterTheSilenceAndAnyOtherBurstSettles) {
          kReadT1,
          {{10, "01 83 02 C0 F1"}},
          {"heard 01 83 02 C0 F1 Exception @15", "Exception @15"}},
-        {"a write's eight-byte echo",
+        // Before any read has shown whether the adapter echoes, a write's
+        // lone copy may be the echo: it settles (see the echo tests below).
+        {"a write's lone copy on a line not known yet",
          9600,
          kWrite,
          {{10, "01 06 01 09 12 34 55 43"}},
-         {"heard 01 06 01 09 12 34 55 43 Answer @15", "Answered @15"}},
+         {"heard 01 06 01 09 12 34 55 43 Answer @311", "Answered @311"}},
         // From here on, the settle time: 300 ms after the last piece read.
         {"a longer burst",
          9600,
@@ -199,7 +201,7 @@ TEST(ReplyBurstTest, TheFrameEndsTheMicrosecondTheSilenceHasPassed) {
         line::ReplyBurst burst;
         burst.Add(Hex("01 03 02"), kLastIn - 900);
         burst.Add(Hex("00 FA 38 07"), kLastIn);
-        EXPECT_EQ(burst.Complete(kReadT1, c.format, kLastIn + c.quietUs, false), c.complete);
+        EXPECT_EQ(burst.Complete(kReadT1, c.format, kLastIn + c.quietUs, line::Echo::Unknown), c.complete);
         EXPECT_EQ(burst.StartedAt(), static_cast<platform::Tick>((kLastIn - 900) / 1000)) << "the first piece's tick";
     }
 }
@@ -298,19 +300,51 @@ TEST_F(FastReplyTest, TheDriverIsAskedForLowLatencyOnlyWithFastReplies) {
 }
 
 // A write is answered with its own echo, so on an adapter that echoes too
-// the first copy is not the answer: ending on it would leave the module's
-// copy to be glued to the front of the next request's reply.
-TEST_F(FastReplyTest, OnALineThatEchoesAWriteWaitsForTheModulesCopy) {
+// the first copy is not the answer: ending on it would take the adapter's
+// copy for the module's, report a refused write as done and leave the
+// module's answer to be glued to the front of the next request's reply. A
+// read tells which line this is; until one has, a lone copy settles.
+TEST_F(FastReplyTest, AWritesLoneCopyEndsItOnlyOnALineKnownNotToEcho) {
+    // Plain, then the port reopened at other settings (the PC following the
+    // module: the same adapter), or closed and opened (maybe another one).
+    enum class Line { Unknown, Echoes, Plain, PlainReopened, PlainClosedAndOpened };
     struct Case {
         const char* what;
+        Line line;
         std::vector<Piece> pieces;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"the adapter's copy, then the module's",
+        {"echoes: the adapter's copy, then the module's",
+         Line::Echoes,
          {{10, "01 06 01 09 12 34 55 43"}, {20, "01 06 01 09 12 34 55 43"}},
          {"heard 01 06 01 09 12 34 55 43 Answer @25", "Answered @25"}},
-        {"only the adapter's copy: the settle time, as the window has it",
+        {"echoes: only the adapter's copy, the settle time as the window has it",
+         Line::Echoes,
+         {{10, "01 06 01 09 12 34 55 43"}},
+         {"heard 01 06 01 09 12 34 55 43 Answer @311", "Answered @311"}},
+        {"no echo: the module's lone copy is its answer",
+         Line::Plain,
+         {{10, "01 06 01 09 12 34 55 43"}},
+         {"heard 01 06 01 09 12 34 55 43 Answer @15", "Answered @15"}},
+        {"not known: the adapter's copy, then the module's",
+         Line::Unknown,
+         {{10, "01 06 01 09 12 34 55 43"}, {20, "01 06 01 09 12 34 55 43"}},
+         {"heard 01 06 01 09 12 34 55 43 Answer @25", "Answered @25"}},
+        {"not known: the adapter's copy, then the module's refusal",
+         Line::Unknown,
+         {{10, "01 06 01 09 12 34 55 43"}, {20, "01 86 03 02 61"}},
+         {"heard 01 86 03 02 61 Exception @25", "Exception @25"}},
+        {"not known: a lone copy settles",
+         Line::Unknown,
+         {{10, "01 06 01 09 12 34 55 43"}},
+         {"heard 01 06 01 09 12 34 55 43 Answer @311", "Answered @311"}},
+        {"no echo, the port reopened at 19200: still known",
+         Line::PlainReopened,
+         {{10, "01 06 01 09 12 34 55 43"}},
+         {"heard 01 06 01 09 12 34 55 43 Answer @13", "Answered @13"}},
+        {"no echo, the port closed and opened: not known again",
+         Line::PlainClosedAndOpened,
          {{10, "01 06 01 09 12 34 55 43"}},
          {"heard 01 06 01 09 12 34 55 43 Answer @311", "Answered @311"}},
     };
@@ -318,9 +352,17 @@ TEST_F(FastReplyTest, OnALineThatEchoesAWriteWaitsForTheModulesCopy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Reopen(9600);
-        EXPECT_EQ(Run(kReadT1, {{10, "01 03 00 28 00 01 04 02 01 03 02 00 FA 38 07"}}),
-                  (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @15", "Answered @15"}))
-            << "a read shows the line echoes";
+        if (c.line == Line::Echoes)
+            EXPECT_EQ(Run(kReadT1, {{10, "01 03 00 28 00 01 04 02 01 03 02 00 FA 38 07"}}),
+                      (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @15", "Answered @15"}));
+        if (c.line != Line::Unknown && c.line != Line::Echoes)
+            EXPECT_EQ(Run(kReadT1, {{10, "01 03 02 00 FA 38 07"}}),
+                      (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @15", "Answered @15"}));
+        if (c.line == Line::PlainReopened) {
+            ASSERT_EQ(link.Reopen(19200, 0, 0), 0);
+            EXPECT_EQ(link.Port().Baudrate(), 19200);
+        }
+        if (c.line == Line::PlainClosedAndOpened) Reopen(9600);
         EXPECT_EQ(Run(kWrite, c.pieces), c.expected);
     }
 }
