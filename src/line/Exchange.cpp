@@ -175,6 +175,9 @@ std::unique_ptr<Lease> Exchange::Borrow() {
 
 void Exchange::Grant() {
     lent_ = true;
+    // The borrower may open other ports (detection does): what was learnt
+    // of the adapter may not hold when the line comes back.
+    echo_ = Echo::Unknown;
     deadline_->stop();
     settle_->stop();
     if (reading_) {

@@ -307,7 +307,7 @@ TEST_F(FastReplyTest, TheDriverIsAskedForLowLatencyOnlyWithFastReplies) {
 TEST_F(FastReplyTest, AWritesLoneCopyEndsItOnlyOnALineKnownNotToEcho) {
     // Plain, then the port reopened at other settings (the PC following the
     // module: the same adapter), or closed and opened (maybe another one).
-    enum class Line { Unknown, Echoes, Plain, PlainReopened, PlainClosedAndOpened };
+    enum class Line { Unknown, Echoes, Plain, PlainReopened, PlainClosedAndOpened, PlainLent };
     struct Case {
         const char* what;
         Line line;
@@ -347,6 +347,10 @@ TEST_F(FastReplyTest, AWritesLoneCopyEndsItOnlyOnALineKnownNotToEcho) {
          Line::PlainClosedAndOpened,
          {{10, "01 06 01 09 12 34 55 43"}},
          {"heard 01 06 01 09 12 34 55 43 Answer @311", "Answered @311"}},
+        {"no echo, the line lent out (the borrower may open other ports): not known again",
+         Line::PlainLent,
+         {{10, "01 06 01 09 12 34 55 43"}},
+         {"heard 01 06 01 09 12 34 55 43 Answer @311", "Answered @311"}},
     };
     link.SetFastReplies(true);
     for (const Case& c : cases) {
@@ -363,6 +367,10 @@ TEST_F(FastReplyTest, AWritesLoneCopyEndsItOnlyOnALineKnownNotToEcho) {
             EXPECT_EQ(link.Port().Baudrate(), 19200);
         }
         if (c.line == Line::PlainClosedAndOpened) Reopen(9600);
+        if (c.line == Line::PlainLent) {
+            std::unique_ptr<line::Lease> lease = link.Borrow();
+            ASSERT_TRUE(lease->Ready());
+        }
         EXPECT_EQ(Run(kWrite, c.pieces), c.expected);
     }
 }
