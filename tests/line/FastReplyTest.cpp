@@ -308,6 +308,12 @@ TEST_F(FastReplyTest, AWritesLoneCopyEndsItOnlyOnALineKnownNotToEcho) {
     // Plain, then the port reopened at other settings (the PC following the
     // module: the same adapter), or closed and opened (maybe another one).
     enum class Line { Unknown, Echoes, Plain, PlainReopened, PlainClosedAndOpened, PlainLent };
+    // The write's copy, as the adapter echoes it and as the module answers it.
+    const std::string copy = "01 06 01 09 12 34 55 43";
+    const auto answered = [&copy](int at) {
+        const std::string when = " @" + std::to_string(at);
+        return std::vector<std::string>{"heard " + copy + " Answer" + when, "Answered" + when};
+    };
     struct Case {
         const char* what;
         Line line;
@@ -315,42 +321,27 @@ TEST_F(FastReplyTest, AWritesLoneCopyEndsItOnlyOnALineKnownNotToEcho) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"echoes: the adapter's copy, then the module's",
-         Line::Echoes,
-         {{10, "01 06 01 09 12 34 55 43"}, {20, "01 06 01 09 12 34 55 43"}},
-         {"heard 01 06 01 09 12 34 55 43 Answer @25", "Answered @25"}},
+        {"echoes: the adapter's copy, then the module's", Line::Echoes, {{10, copy}, {20, copy}}, answered(25)},
         {"echoes: only the adapter's copy, the settle time as the window has it",
          Line::Echoes,
-         {{10, "01 06 01 09 12 34 55 43"}},
-         {"heard 01 06 01 09 12 34 55 43 Answer @311", "Answered @311"}},
-        {"no echo: the module's lone copy is its answer",
-         Line::Plain,
-         {{10, "01 06 01 09 12 34 55 43"}},
-         {"heard 01 06 01 09 12 34 55 43 Answer @15", "Answered @15"}},
-        {"not known: the adapter's copy, then the module's",
-         Line::Unknown,
-         {{10, "01 06 01 09 12 34 55 43"}, {20, "01 06 01 09 12 34 55 43"}},
-         {"heard 01 06 01 09 12 34 55 43 Answer @25", "Answered @25"}},
+         {{10, copy}},
+         answered(311)},
+        {"no echo: the module's lone copy is its answer", Line::Plain, {{10, copy}}, answered(15)},
+        {"not known: the adapter's copy, then the module's", Line::Unknown, {{10, copy}, {20, copy}}, answered(25)},
         {"not known: the adapter's copy, then the module's refusal",
          Line::Unknown,
-         {{10, "01 06 01 09 12 34 55 43"}, {20, "01 86 03 02 61"}},
+         {{10, copy}, {20, "01 86 03 02 61"}},
          {"heard 01 86 03 02 61 Exception @25", "Exception @25"}},
-        {"not known: a lone copy settles",
-         Line::Unknown,
-         {{10, "01 06 01 09 12 34 55 43"}},
-         {"heard 01 06 01 09 12 34 55 43 Answer @311", "Answered @311"}},
-        {"no echo, the port reopened at 19200: still known",
-         Line::PlainReopened,
-         {{10, "01 06 01 09 12 34 55 43"}},
-         {"heard 01 06 01 09 12 34 55 43 Answer @13", "Answered @13"}},
+        {"not known: a lone copy settles", Line::Unknown, {{10, copy}}, answered(311)},
+        {"no echo, the port reopened at 19200: still known", Line::PlainReopened, {{10, copy}}, answered(13)},
         {"no echo, the port closed and opened: not known again",
          Line::PlainClosedAndOpened,
-         {{10, "01 06 01 09 12 34 55 43"}},
-         {"heard 01 06 01 09 12 34 55 43 Answer @311", "Answered @311"}},
+         {{10, copy}},
+         answered(311)},
         {"no echo, the line lent out (the borrower may open other ports): not known again",
          Line::PlainLent,
-         {{10, "01 06 01 09 12 34 55 43"}},
-         {"heard 01 06 01 09 12 34 55 43 Answer @311", "Answered @311"}},
+         {{10, copy}},
+         answered(311)},
     };
     link.SetFastReplies(true);
     for (const Case& c : cases) {
