@@ -86,8 +86,9 @@ Rate Measure(long baud, int reps) {
         line::Request r;
         r.frame = kv27::RequestFrame(kv27::ReadAllTemperatures(1));
         r.echo = false;
-        r.done = [&](line::Outcome outcome, const Bytes& reply, platform::Tick) {
-            if (outcome == line::Outcome::Answered) {
+        r.done = [&](const line::Result& result) {
+            const Bytes& reply = result.reply;
+            if (result.outcome == line::Outcome::Answered) {
                 std::array<std::int16_t, 4> t{};
                 bool whole = true;
                 for (int ch = 1; ch <= 4; ++ch) {

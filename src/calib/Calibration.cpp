@@ -18,14 +18,6 @@ namespace {
 // tenths is exact, but its difference may not be.
 constexpr double kToleranceSlack = 1e-9;
 
-QString ParityLetter(int code) {
-    switch (code) {
-        case serial::SerialLibrary::kParityOdd: return QStringLiteral("O");
-        case serial::SerialLibrary::kParityEven: return QStringLiteral("E");
-        default: return QStringLiteral("N");
-    }
-}
-
 std::array<std::optional<std::int16_t>, 4> Values(const Bytes& reply) {
     std::array<std::optional<std::int16_t>, 4> values{};
     for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
@@ -43,8 +35,6 @@ Calibration::Calibration(line::Line& line, QObject* parent)
       poll_(new platform::Timer(this)),
       clock_([] { return QDateTime::currentDateTime(); }) {
     connect(poll_, &platform::Timer::timeout, this, &Calibration::OnPollTimer);
-    connect(&query_, &LeaseQuery::Sent, this, &Calibration::Sent);
-    connect(&query_, &LeaseQuery::Heard, this, &Calibration::Heard);
 }
 
 Calibration::~Calibration() { Stop(); }
@@ -61,9 +51,9 @@ bool Calibration::Start(std::uint8_t station, QString& why) {
         why = tr("串口未打开!");
         return false;
     }
-    lease_ = line_.Borrow();
+    lease_ = line_.Borrow(tr("校准"));
     if (!lease_) {
-        why = tr("线路正被占用 (自动查找或扫描), 请稍后再试");
+        why = line_.HeldMessage();
         return false;
     }
     station_ = station;
@@ -82,7 +72,7 @@ void Calibration::Stop() {
     poll_->stop();
     steps_.clear();
     computing_ = false;
-    query_.End();
+    asking_ = false;
     lease_.reset();
     SetPhase(Phase::Idle);
 }
@@ -152,7 +142,7 @@ bool Calibration::Write() {
     return true;
 }
 
-void Calibration::Enqueue(Bytes request, LeaseQuery::Done done, bool first) {
+void Calibration::Enqueue(Bytes request, Done done, bool first) {
     Step step{kv27::RequestFrame(std::move(request)), std::move(done)};
     if (first)
         steps_.push_front(std::move(step));
@@ -162,25 +152,42 @@ void Calibration::Enqueue(Bytes request, LeaseQuery::Done done, bool first) {
 }
 
 void Calibration::Pump() {
-    if (!lease_ || !lease_->Ready() || query_.Busy() || steps_.empty()) return;
+    if (!lease_ || !lease_->Ready() || asking_ || steps_.empty()) return;
     Step step = std::move(steps_.front());
     steps_.pop_front();
-    query_.Ask(step.frame, [this, done = std::move(step.done)](QueryResult result, const Bytes& reply) {
+    asking_ = true;
+    const Bytes frame = step.frame;
+    line::Request request;
+    request.frame = frame;
+    // The lease ends with the procedure, and the exchange forgets the
+    // request's done with it.
+    request.done = [this, done = std::move(step.done)](const line::Result& r) {
+        asking_ = false;
+        QueryResult result = QueryResult::LineLost;
+        switch (r.outcome) {
+            case line::Outcome::Answered: result = QueryResult::Answer; break;
+            case line::Outcome::Exception: result = QueryResult::Exception; break;
+            case line::Outcome::NoAnswer:
+            case line::Outcome::Garbled: result = QueryResult::NoAnswer; break;
+            default: break;
+        }
+        if (result == QueryResult::Answer || result == QueryResult::Exception) emit Heard(r.reply);
         if (result == QueryResult::LineLost) {
             Lost();
             return;
         }
-        done(result, reply);
+        done(result, result == QueryResult::NoAnswer ? Bytes{} : r.reply);
         Pump();
-    });
+    };
+    emit Sent(frame);
+    lease_->Submit(std::move(request));
 }
 
 void Calibration::OnReady() {
-    if (!lease_ || !lease_->Port()) {
+    if (!lease_ || lease_->Ended()) {
         Lost();
         return;
     }
-    query_.Begin(*lease_->Port());
     FillLine();
     RestartStability();
     poll_->restart(settings_.pollMs);
@@ -188,7 +195,7 @@ void Calibration::OnReady() {
 }
 
 void Calibration::OnPollTimer() {
-    if (!steps_.empty() || query_.Busy()) return;
+    if (!steps_.empty() || asking_) return;
     if (phase_ == Phase::Starting) {
         Enqueue(kv27::ReadId(station_), [this](QueryResult r, const Bytes& reply) {
             const auto id = r == QueryResult::Answer ? kv27::UnsignedAt(reply, kv27::kSingleValueHigh) : std::nullopt;
@@ -318,9 +325,7 @@ void Calibration::FillLine() {
     const serial::CommSettings& s = port.Settings();
     record_.port = portName_.isEmpty() ? QStringLiteral("COM%1").arg(s.PortNo) : portName_;
     record_.baud = port.Baudrate();
-    record_.lineSettings = QStringLiteral("8-%1-%2")
-                               .arg(ParityLetter(s.ParityCode))
-                               .arg(s.StopBitsCode == serial::SerialLibrary::kStop2 ? 2 : 1);
+    record_.lineSettings = serial::CharFormatText(s);
 }
 
 }  // namespace calib

@@ -6,9 +6,10 @@
 // for stability again (as left). Nothing goes to the module but reads until
 // Write() is called; stopping at any point writes nothing.
 
-#include "LeaseQuery.h"
 #include "Record.h"
 #include "Stability.h"
+
+#include "protocol/Bytes.h"
 
 #include <QObject>
 
@@ -27,6 +28,14 @@ class Timer;
 }
 
 namespace calib {
+
+// How one of the calibration's requests ended.
+enum class QueryResult {
+    Answer,     // the reply to the request
+    Exception,  // the module refused it
+    NoAnswer,   // nothing that answers it before the deadline
+    LineLost,   // the port closed or went away, or took no bytes
+};
 
 struct CalibSettings {
     static constexpr int kDefaultToleranceTenths = 2;
@@ -103,11 +112,12 @@ signals:
     void Heard(const Bytes& reply);
 
 private:
+    using Done = std::function<void(QueryResult result, const Bytes& reply)>;
     struct Step {
         Bytes frame;
-        LeaseQuery::Done done;
+        Done done;
     };
-    void Enqueue(Bytes request, LeaseQuery::Done done, bool first = false);
+    void Enqueue(Bytes request, Done done, bool first = false);
     void Pump();
     void OnReady();
     void OnPollTimer();
@@ -123,7 +133,7 @@ private:
 
     line::Line& line_;
     std::unique_ptr<line::Lease> lease_;
-    LeaseQuery query_;
+    bool asking_ = false;  // a request of the procedure is on the line
     platform::Timer* poll_;
     std::deque<Step> steps_;
     bool computing_ = false;  // the offsets for a computation are being read

@@ -5,6 +5,7 @@
 #include "frmMain.h"
 #include "line/Lease.h"
 #include "line/Line.h"
+#include "platform/MessageBox.h"
 #include "platform/Timer.h"
 #include "protocol/Module1.h"
 #include "protocol/RegisterMap.h"
@@ -53,8 +54,13 @@ void AutoFind::Click() {
     // Detection holds the line alone until its end, however it ends: no
     // button may send on the port and rate the engine happens to hold.
     if (lease_) return;
-    lease_ = line_.Borrow();
-    if (!lease_) return;
+    // Detection opens port after port at rate after rate: it takes the port
+    // itself, not a session on it.
+    lease_ = line_.Borrow(tr("自动查找"), line::Lease::Use::Port);
+    if (!lease_) {
+        platform::MessageBox(line_.HeldMessage(), platform::MsgIcon::Information);
+        return;
+    }
     lease_->WhenReady([this, probe] { Begin(probe); });
 }
 

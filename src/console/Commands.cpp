@@ -123,7 +123,10 @@ void Commands::SendCommand(const Bytes& request, int cmdType, std::uint16_t guar
     if (frame.empty()) return;
     // A request made while another is in flight waits for it: its reply is
     // decoded by its own kind either way.
-    line::Request submitted{cmdType, std::move(frame), guard, line::Origin::Button, true, nullptr};
+    line::Request submitted;
+    submitted.kind = cmdType;
+    submitted.frame = std::move(frame);
+    submitted.guard = guard;
     if (exchange_.Submit(std::move(submitted)) == line::Exchange::Submitted::PortClosed)
         platform::MessageBox(tr("串口未打开!"), platform::MsgIcon::Information);
 }

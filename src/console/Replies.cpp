@@ -60,7 +60,8 @@ void Replies::HandleReply(const Bytes& reply, int cmdType, std::uint16_t guard) 
                 if (write.position >= 0 && write.position < list->count()) list->setCurrentIndex(write.position);
                 break;
             }
-            case FieldWrite::Kind::Message: platform::MessageBox(tr(write.text.c_str())); break;
+            // Handed a reply by the line: the box waits until that is over.
+            case FieldWrite::Kind::Message: platform::MessageBoxLater(&w_, tr(write.text.c_str())); break;
         }
     }
 }

@@ -14,7 +14,6 @@
 #include "profile/WritePlan.h"
 #include "protocol/Module1.h"
 #include "protocol/RegisterMap.h"
-#include "scan/CommScanLine.h"
 #include "scan/StationScan.h"
 #include "serial/PortMap.h"
 #include "serial/QtSerialLibrary.h"
@@ -506,7 +505,7 @@ Exit Program::Guarded(bool restart) {
 Exit Program::Detect() {
     library_ = std::make_unique<serial::QtSerialLibrary>(serial::PortMap::Load(kApp));
     line_ = std::make_unique<line::Line>(*library_);
-    std::unique_ptr<line::Lease> lease = line_->Borrow();
+    std::unique_ptr<line::Lease> lease = line_->Borrow({}, line::Lease::Use::Port);
     platform::Timer settle;
     detect::cAutoComm engine;
     QEventLoop loop;
@@ -558,8 +557,7 @@ Exit Program::Detect() {
 
 Exit Program::Scan() {
     std::unique_ptr<line::Lease> lease = line_->Borrow();
-    scan::CommScanLine scanLine(line_->Port());
-    scan::StationScan engine(scanLine);
+    scan::StationScan engine;
     QEventLoop loop;
     waiting_ = &loop;
     scan::ScanEnd how = scan::ScanEnd::Completed;
@@ -587,7 +585,9 @@ Exit Program::Scan() {
     });
     bool started = false;
     lease->WhenReady([&] {
-        started = engine.Start({o_.scanFirst, o_.scanLast, scan::timing::kDefaultTurnaroundMs});
+        // --timeout is the module's time to begin an answer here too.
+        const int turnaroundMs = o_.timeoutMs.value_or(scan::timing::kDefaultTurnaroundMs);
+        started = engine.Start(*lease, line_->Port().Format(), {o_.scanFirst, o_.scanLast, turnaroundMs, false});
         if (!started) loop.quit();
     });
     if (!started || engine.Running()) loop.exec();

@@ -56,7 +56,7 @@ int Exchange::ShortestCycleMs(std::size_t requestBytes, std::size_t replyBytes) 
 }
 
 int Exchange::CmdType() const {
-    if (lent_) return kDetecting;
+    if (portLent_) return kDetecting;
     return inFlight_ && inFlight_->origin == Origin::Button ? inFlight_->kind : lastKind_;
 }
 
@@ -76,16 +76,30 @@ void Exchange::Deliver() {
     }
 }
 
-void Exchange::Tell(Request& request, Outcome outcome, const Bytes& reply) {
+void Exchange::Tell(Request& request, Outcome outcome, const Bytes& reply, platform::Tick firstIn) {
     if (!request.done) return;
-    Later([done = std::move(request.done), outcome, reply, sentAt = request.sentAt] { done(outcome, reply, sentAt); });
+    Result result;
+    result.outcome = outcome;
+    result.reply = reply;
+    result.sentAt = request.sentAt;
+    result.firstIn = firstIn;
+    result.endedAt = platform::GetTickCount();
+    Later([done = std::move(request.done), result = std::move(result)] { done(result); });
     request.done = nullptr;
 }
 
 void Exchange::Count(const Bytes& frame, LinkEvent event) { stats_.Count(StationOf(frame), event); }
 
+QString Exchange::Holder() const { return lease_ ? lease_->Holder() : QString(); }
+
+int Exchange::QuietMs() const {
+    return inFlight_ && inFlight_->timing.quietMs > 0 ? inFlight_->timing.quietMs : kSettleMs;
+}
+
 Exchange::Submitted Exchange::Submit(Request request) {
     Submitted result = Submitted::Sent;
+    // Only a lease puts the lease's requests on the line.
+    if (request.origin == Origin::Lease) request.origin = Origin::Button;
     if (request.origin == Origin::Button) lastKind_ = request.kind;
     if (lease_) {
         // A poll's moment passes while another user holds the line; a
@@ -111,14 +125,37 @@ Exchange::Submitted Exchange::Submit(Request request) {
     return result;
 }
 
+void Exchange::SubmitLeased(Lease& lease, Request request) {
+    request.origin = Origin::Lease;
+    if (lease_ != &lease) {
+        Tell(request, Outcome::NotSent);
+    } else if (!comm_.PortOpen()) {
+        Tell(request, Outcome::NotSent);
+    } else if (!lent_ || inFlight_ || !leased_.empty() || Settling()) {
+        leased_.push_back(std::move(request));
+    } else {
+        Send(std::move(request));
+    }
+    Deliver();
+}
+
 void Exchange::Send(Request request) {
     // Bytes still held from before this request (the tail of line noise, an
     // answer that came too late) would be glued to the front of its reply.
     if (comm_.DataLen() > 0) comm_.GetData();
     burst_.Clear();
+    misheard_.clear();
+    misheardAt_ = 0;
+    garbled_ = false;
     inFlight_ = std::move(request);
     if (inFlight_->origin == Origin::Button) lastKind_ = inFlight_->kind;
     late_.Reset();
+    if (inFlight_->counted) Count(inFlight_->frame, LinkEvent::Sent);
+    // A window of the borrower's own opens as the request starts, so the
+    // write's own time is part of it.
+    const int answerMs = inFlight_->timing.answerMs > 0
+                             ? inFlight_->timing.answerMs
+                             : AnswerDeadlineMs(inFlight_->frame.size(), comm_.Format(), turnaroundMs_);
     const bool written = comm_.SendData(inFlight_->frame);
     inFlight_->sentAt = platform::GetTickCount();
     last_ = inFlight_;
@@ -132,20 +169,20 @@ void Exchange::Send(Request request) {
         Later([this] { emit Lost(); });
         return;
     }
-    Count(inFlight_->frame, LinkEvent::Sent);
-    deadline_->restart(AnswerDeadlineMs(inFlight_->frame.size(), comm_.Format(), turnaroundMs_));
+    deadline_->restart(answerMs);
 }
 
 void Exchange::Advance() {
     SwitchReader();
     while (!inFlight_ && !Settling()) {
-        if (lease_) {
-            if (!lent_) Grant();
-            return;
+        if (lease_ && !lent_) {
+            Grant();
+            if (portLent_) return;
         }
-        if (queue_.empty()) return;
-        Request next = std::move(queue_.front());
-        queue_.pop_front();
+        std::deque<Request>& waiting = lease_ ? leased_ : queue_;
+        if (waiting.empty()) return;
+        Request next = std::move(waiting.front());
+        waiting.pop_front();
         if (!comm_.PortOpen()) {
             Tell(next, Outcome::NotSent);
             continue;
@@ -154,9 +191,9 @@ void Exchange::Advance() {
     }
 }
 
-std::unique_ptr<Lease> Exchange::Borrow() {
+std::unique_ptr<Lease> Exchange::Borrow(Lease::Use use, const QString& holder) {
     if (lease_) return nullptr;
-    std::unique_ptr<Lease> lease(new Lease(*this, comm_, comm_.PortOpen()));
+    std::unique_ptr<Lease> lease(new Lease(*this, comm_, comm_.PortOpen(), use, holder));
     lease_ = lease.get();
     // Polls waiting their turn would come too late to mean anything.
     std::deque<Request> kept;
@@ -175,17 +212,25 @@ std::unique_ptr<Lease> Exchange::Borrow() {
 
 void Exchange::Grant() {
     lent_ = true;
-    // The borrower may open other ports (detection does): what was learnt
-    // of the adapter may not hold when the line comes back.
-    echo_ = Echo::Unknown;
+    portLent_ = lease_->Kind() == Lease::Use::Port;
     deadline_->stop();
     settle_->stop();
-    if (reading_) {
-        // The borrower drives the port as the window does, by its poll.
-        reading_ = false;
-        fastRead_->stop();
+    if (portLent_) {
+        // The borrower may open other ports (detection does): what was
+        // learnt of the adapter may not hold when the line comes back.
+        echo_ = Echo::Unknown;
+        if (reading_) {
+            // The borrower drives the port as the window does, by its poll.
+            reading_ = false;
+            fastRead_->stop();
+            burst_.Clear();
+            comm_.ResumePolling();
+        }
+    } else {
+        // A session's windows are milliseconds long: the exchange reads the
+        // line itself while the borrower holds it.
+        SwitchReader();
         burst_.Clear();
-        comm_.ResumePolling();
     }
     // What came before the lease answers nothing the borrower asks.
     if (comm_.DataLen() > 0) comm_.GetData();
@@ -198,34 +243,40 @@ void Exchange::Release(Lease& lease) {
     if (lease_ != &lease) return;
     lease_ = nullptr;
     lent_ = false;
+    portLent_ = false;
+    // The borrower has gone: nobody is left to hear its requests. One still
+    // on the line ends there, so that its answer is not taken for the next.
+    if (inFlight_ && inFlight_->origin == Origin::Lease) inFlight_->done = nullptr;
+    std::deque<Request> waiting = std::move(leased_);
+    leased_.clear();
+    for (Request& r : waiting) r.done = nullptr;
     // What the borrower left in the buffer answers nothing of ours.
-    if (comm_.DataLen() > 0) comm_.GetData();
+    if (!inFlight_ && comm_.DataLen() > 0) comm_.GetData();
     Later([this] { emit HeldChanged(false); });
     Advance();
     Deliver();
 }
 
 void Exchange::OnComm() {
-    if (lent_) return;
+    if (portLent_) return;
     settle_->restart(kSettleMs);
 }
 
 void Exchange::OnSettled() {
     settle_->stop();
-    if (lent_) return;
+    if (portLent_) return;
     if (reading_) {
-        if (!burst_.Empty()) {
-            const platform::Tick firstIn = burst_.StartedAt();
-            Hear(burst_.Take(), firstIn);
-        }
+        if (!burst_.Empty()) Hear(burst_.Take());
     } else if (comm_.DataLen() > 0) {
-        Hear(comm_.GetData(), comm_.BurstStartedAt());
+        const platform::Tick firstIn = comm_.BurstStartedAt();
+        Hear(Burst{comm_.GetData(), {{0, firstIn}}});
     }
     Advance();
     Deliver();
 }
 
-void Exchange::Hear(const Bytes& burst, platform::Tick firstIn) {
+void Exchange::Hear(const Burst& heardBurst) {
+    const Bytes& burst = heardBurst.bytes;
     const std::optional<Request>& against = inFlight_ ? inFlight_ : last_;
     std::span<const std::uint8_t> reply = burst;
     bool echoOnly = false;
@@ -241,52 +292,68 @@ void Exchange::Hear(const Bytes& burst, platform::Tick firstIn) {
                 echoOnly = true;
         }
     }
+    // The reply began with the piece that holds its first byte, not with an
+    // adapter's echo before it.
+    const platform::Tick firstIn = heardBurst.At(burst.size() - reply.size());
+    // A frame after a request that is not counted (a scan's late answer) is
+    // not counted either.
+    const bool counted = inFlight_ ? inFlight_->counted : (!last_ || last_->counted);
     if (echoOnly) {
-        if (inFlight_) Count(inFlight_->frame, LinkEvent::NotAnAnswer);
-    } else {
-        Heard heard;
-        heard.reply.assign(reply.begin(), reply.end());
-        heard.match = against ? kv27::MatchReply(against->frame, heard.reply)
-                              : (kv27::CheckCRC(heard.reply, heard.reply.size()) ? kv27::ReplyMatch::Foreign
-                                                                                 : kv27::ReplyMatch::Garbled);
-        if (against) {
-            heard.against = *against;
-            heard.against->done = nullptr;
-        }
-        const bool answers =
-            inFlight_ && (heard.match == kv27::ReplyMatch::Answer || heard.match == kv27::ReplyMatch::Exception);
-        // Counted against the request waiting for an answer; a burst with
-        // none waiting, against the station it names.
-        const Bytes& station = inFlight_ ? inFlight_->frame : heard.reply;
-        if (heard.match == kv27::ReplyMatch::Garbled)
-            Count(station, LinkEvent::BadCrc);
-        else if (!answers)
-            Count(station, LinkEvent::NotAnAnswer);
-        if (answers && inFlight_->frame[1] != kv27::kFnWriteSingle) {
-            // A read's answer tells whether the adapter echoes: its reply
-            // never looks like the request.
-            echo_ = reply.size() < burst.size() ? Echo::Yes : Echo::No;
-        }
-        if (answers) {
-            // From the request's last byte out to the reply's first byte in.
-            const platform::Tick lastOut = inFlight_->sentAt + static_cast<platform::Tick>(serial::WireMs(
-                                                                   inFlight_->frame.size(), comm_.Format()));
-            const auto turnaround = static_cast<std::int32_t>(firstIn - lastOut);
-            stats_.Turnaround(StationOf(inFlight_->frame), static_cast<std::uint32_t>(std::max(0, turnaround)));
-        }
-        const bool exception = heard.match == kv27::ReplyMatch::Exception;
-        const Bytes bytes = heard.reply;
-        Later([this, heard = std::move(heard)] { emit Received(heard); });
-        if (answers) {
-            Count(inFlight_->frame, exception ? LinkEvent::Exception : LinkEvent::Answered);
-            Finish(exception ? Outcome::Exception : Outcome::Answered, bytes);
-        }
+        // A frame that answers nothing: counted apart from the request's
+        // own outcome, which is still to come.
+        if (inFlight_ && counted) Count(inFlight_->frame, LinkEvent::NotAnAnswer);
+        return;
     }
+    Heard heard;
+    heard.reply.assign(reply.begin(), reply.end());
+    heard.match = against ? kv27::MatchReply(against->frame, heard.reply)
+                          : (kv27::CheckCRC(heard.reply, heard.reply.size()) ? kv27::ReplyMatch::Foreign
+                                                                             : kv27::ReplyMatch::Garbled);
+    if (against) {
+        heard.against = *against;
+        heard.against->done = nullptr;
+    }
+    const bool answers =
+        inFlight_ && (heard.match == kv27::ReplyMatch::Answer || heard.match == kv27::ReplyMatch::Exception);
+    if (answers && inFlight_->frame[1] != kv27::kFnWriteSingle) {
+        // A read's answer tells whether the adapter echoes: its reply
+        // never looks like the request.
+        echo_ = reply.size() < burst.size() ? Echo::Yes : Echo::No;
+    }
+    if (answers && counted) {
+        // From the request's last byte out to the reply's first byte in.
+        const platform::Tick lastOut =
+            inFlight_->sentAt + static_cast<platform::Tick>(serial::WireMs(inFlight_->frame.size(), comm_.Format()));
+        const auto turnaround = static_cast<std::int32_t>(firstIn - lastOut);
+        stats_.Turnaround(StationOf(inFlight_->frame), static_cast<std::uint32_t>(std::max(0, turnaround)));
+    }
+    const bool garbled = heard.match == kv27::ReplyMatch::Garbled;
+    const bool exception = heard.match == kv27::ReplyMatch::Exception;
+    const Bytes bytes = heard.reply;
+    Later([this, heard = std::move(heard)] { emit Received(heard); });
+    if (answers) {
+        Finish(exception ? Outcome::Exception : Outcome::Answered, bytes, firstIn);
+        return;
+    }
+    if (!inFlight_) {
+        // Nothing was waiting for it: a frame heard apart from any request,
+        // counted against the station it names.
+        if (counted) Count(bytes, LinkEvent::NotAnAnswer);
+        return;
+    }
+    // Not the answer: the request waits on for a better one, and ends with
+    // this if none comes. A bad CRC is the request's outcome then; another
+    // station's frame is a frame heard apart.
+    misheard_ = bytes;
+    misheardAt_ = firstIn;
+    garbled_ = garbled_ || garbled;
+    if (!garbled && counted) Count(inFlight_->frame, LinkEvent::NotAnAnswer);
+    // A borrower with a quiet rule of its own takes the first burst as the
+    // end of its request, whatever it holds.
+    if (inFlight_->timing.quietMs > 0) EndUnanswered();
 }
 
-void Exchange::OnFastRead() {
-    if (!reading_) return;
-    const platform::MicroTick now = platform::GetMicroCount();
+void Exchange::Gather(platform::MicroTick now) {
     // A borrower that gave the line back may start the port's poll again
     // after its lease has ended; the two must never share the line's bytes.
     if (!comm_.PollingPaused()) comm_.PausePolling();
@@ -295,19 +362,32 @@ void Exchange::OnFastRead() {
     const Bytes bytes = comm_.ReadNow();
     if (!bytes.empty()) {
         burst_.Add(bytes, now);
-        // Whatever does not complete as a reply ends as the window's bursts do.
-        settle_->restart(kSettleMs);
+        // Whatever does not complete as a reply ends as the window's bursts
+        // do, or by its borrower's quiet rule.
+        settle_->restart(QuietMs());
     }
+}
+
+void Exchange::OnFastRead() {
+    if (!reading_) return;
+    const platform::MicroTick now = platform::GetMicroCount();
+    Gather(now);
     if (inFlight_ && inFlight_->frame.size() > 1 && inFlight_->frame[1] != kv27::kFnWriteSingle &&
         burst_.StartsWith(inFlight_->frame))
         echo_ = Echo::Yes;
-    if (inFlight_ && burst_.Complete(inFlight_->frame, comm_.Format(), now, echo_)) {
+    if (inFlight_ &&
+        (burst_.Complete(inFlight_->frame, comm_.Format(), now, echo_) ||
+         (!inFlight_->previous.empty() && burst_.Complete(inFlight_->previous, comm_.Format(), now, Echo::No)))) {
         settle_->stop();
-        const platform::Tick firstIn = burst_.StartedAt();
-        Hear(burst_.Take(), firstIn);
+        Hear(burst_.Take());
         Advance();
     }
     Deliver();
+}
+
+bool Exchange::OnlyEcho() const {
+    return reading_ && inFlight_ && !burst_.Empty() && burst_.StartsWith(inFlight_->frame) &&
+           burst_.Size() == inFlight_->frame.size();
 }
 
 void Exchange::SetFastReplies(bool on) {
@@ -318,7 +398,8 @@ void Exchange::SetFastReplies(bool on) {
 }
 
 void Exchange::SwitchReader() {
-    const bool want = fast_ && !lent_;
+    // A session holding the line reads it fast whatever the window's timing.
+    const bool want = (fast_ || lent_) && !portLent_;
     if (want == reading_) return;
     // A burst is ended by the reader that began collecting it.
     if (inFlight_ || BurstOpen()) return;
@@ -345,29 +426,63 @@ void Exchange::OnDeadline() {
     if (!inFlight_) return;
     // An answer that started in time belongs to this request even when its
     // burst ends later: wait for it to settle.
-    if (late_.WaitAgain(BurstOpen())) {
+    const int capMs = inFlight_->timing.capMs;
+    if (capMs > 0) {
+        // A last look at the line as the window ends: a reply whose first
+        // byte is there now began in time.
+        if (reading_) Gather(platform::GetMicroCount());
+        if (!inFlight_) {
+            Deliver();
+            return;
+        }
+        const auto elapsed = static_cast<int>(platform::GetTickCount() - inFlight_->sentAt);
+        if (BurstOpen() && !OnlyEcho() && elapsed < capMs) {
+            deadline_->restart(capMs - elapsed);
+            return;
+        }
+        if (reading_ && !burst_.Empty()) {
+            // A burst that never falls quiet is judged as it stands.
+            settle_->stop();
+            Hear(burst_.Take());
+        }
+    } else if (late_.WaitAgain(BurstOpen())) {
         deadline_->restart(serial::LateBurst::kRecheckMs);
         return;
     }
-    Count(inFlight_->frame, LinkEvent::NoAnswer);
-    Finish(Outcome::NoAnswer);
+    if (inFlight_) EndUnanswered();
     Advance();
     Deliver();
 }
 
-void Exchange::Finish(Outcome outcome, const Bytes& reply) {
+// The request in flight ends without its answer: with what was heard instead.
+void Exchange::EndUnanswered() { Finish(garbled_ ? Outcome::Garbled : Outcome::NoAnswer, misheard_, misheardAt_); }
+
+void Exchange::Finish(Outcome outcome, const Bytes& reply, platform::Tick firstIn) {
     deadline_->stop();
     std::optional<Request> ended = std::move(inFlight_);
     inFlight_.reset();
-    if (ended) Tell(*ended, outcome, reply);
+    if (!ended) return;
+    if (ended->counted) {
+        // Every request that was tried lands in exactly one outcome.
+        switch (outcome) {
+            case Outcome::Answered: Count(ended->frame, LinkEvent::Answered); break;
+            case Outcome::Exception: Count(ended->frame, LinkEvent::Exception); break;
+            case Outcome::Garbled: Count(ended->frame, LinkEvent::BadCrc); break;
+            case Outcome::WriteFailed: Count(ended->frame, LinkEvent::NotSent); break;
+            default: Count(ended->frame, LinkEvent::NoAnswer); break;
+        }
+    }
+    Tell(*ended, outcome, reply, firstIn);
 }
 
 void Exchange::CancelAll(Outcome outcome) {
     deadline_->stop();
     if (inFlight_) Finish(outcome);
-    std::deque<Request> waiting = std::move(queue_);
-    queue_.clear();
-    for (Request& r : waiting) Tell(r, outcome);
+    for (std::deque<Request>* q : {&queue_, &leased_}) {
+        std::deque<Request> waiting = std::move(*q);
+        q->clear();
+        for (Request& r : waiting) Tell(r, outcome);
+    }
 }
 
 void Exchange::OnLineLost() {
@@ -381,6 +496,7 @@ void Exchange::OnLineLost() {
         // nothing left to drive, and the line is nobody's.
         Lease* lease = std::exchange(lease_, nullptr);
         lent_ = false;
+        portLent_ = false;
         Later([l = QPointer<Lease>(lease)] {
             if (l) l->End();
         });

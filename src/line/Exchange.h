@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lease.h"
 #include "LinkStats.h"
 #include "ReplyBurst.h"
 #include "Request.h"
@@ -7,6 +8,7 @@
 #include "serial/WireTime.h"
 
 #include <QObject>
+#include <QString>
 
 #include <cstddef>
 #include <deque>
@@ -23,17 +25,16 @@ class Timer;
 
 namespace line {
 
-class Lease;
-
 // The line between its users and the module: one request at a time is in
 // flight, with the time it went out and the settle timer that waits for its
 // reply. A request handed in while another is in flight, or while a burst is
 // still settling, waits its turn: every reply is measured against the request
 // it answers, and no request's flush can eat another's reply.
 //
-// A borrower (detection, a scan) takes the whole line with Borrow: the lease
-// is ready once the request in flight has ended; meanwhile and until it is
-// given back, requests wait and polls are not made.
+// A borrower (a calibration, a scan, detection) takes the whole line with
+// Borrow: the lease is ready once the request in flight has ended; meanwhile
+// and until it is given back, only the borrower's requests go out, others
+// wait and polls are not made.
 //
 // Nothing its users do about an outcome runs inside the exchange's own work:
 // every outcome (a frame sent, a burst heard, a request ended, the line held
@@ -74,9 +75,12 @@ public:
     bool Idle() const { return !inFlight_ && queue_.empty(); }
 
     // The whole line for one borrower; null while another holds it.
-    std::unique_ptr<Lease> Borrow();
+    // `holder` names the borrower to whoever finds the line held.
+    std::unique_ptr<Lease> Borrow(Lease::Use use = Lease::Use::Session, const QString& holder = {});
     // A lease is taken (ready or waiting for the request in flight).
     bool Held() const { return lease_ != nullptr; }
+    // Who holds the line; empty while nobody does.
+    QString Holder() const;
 
     // The port was closed: whatever is in flight or waiting ends. Unless it
     // is to open again on the same adapter, what was learnt of the adapter
@@ -127,22 +131,27 @@ signals:
 
 private:
     friend class Lease;
+    void SubmitLeased(Lease& lease, Request request);
     void Send(Request request);
     void Advance();
     void Grant();
     void Release(Lease& lease);
     void OnComm();
     void OnSettled();
-    void Hear(const Bytes& burst, platform::Tick firstIn);
+    void Hear(const Burst& burst);
     void OnFastRead();
+    void Gather(platform::MicroTick now);
+    bool OnlyEcho() const;
     void SwitchReader();
     void PaceReader();
     bool BurstOpen() const;
     void OnDeadline();
     void OnLineLost();
-    void Finish(Outcome outcome, const Bytes& reply = {});
+    void Finish(Outcome outcome, const Bytes& reply = {}, platform::Tick firstIn = 0);
+    void EndUnanswered();
+    int QuietMs() const;
     void CancelAll(Outcome outcome);
-    void Tell(Request& request, Outcome outcome, const Bytes& reply = {});
+    void Tell(Request& request, Outcome outcome, const Bytes& reply = {}, platform::Tick firstIn = 0);
     void Later(std::function<void()> event);
     void Deliver();
     bool Settling() const;
@@ -155,11 +164,18 @@ private:
     std::optional<Request> inFlight_;
     std::optional<Request> last_;
     std::deque<Request> queue_;
+    std::deque<Request> leased_;  // the lease's requests waiting their turn
+    // The last burst heard against the request in flight that did not
+    // answer it, and whether one failed the CRC: what it ends with instead.
+    Bytes misheard_;
+    platform::Tick misheardAt_ = 0;
+    bool garbled_ = false;
     std::deque<std::function<void()>> events_;
     serial::LateBurst late_;
     LinkStats stats_;
     Lease* lease_ = nullptr;
-    bool lent_ = false;  // the lease is ready: the borrower drives the port
+    bool lent_ = false;      // the lease is ready: only the borrower's requests go out
+    bool portLent_ = false;  // ... and the borrower drives the port itself
     int lastKind_ = 0;
     ReplyBurst burst_;
     int turnaroundMs_ = kTurnaroundMs;

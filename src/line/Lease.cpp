@@ -7,8 +7,8 @@
 
 namespace line {
 
-Lease::Lease(Exchange& exchange, serial::cComm& port, bool onOpenLine)
-    : exchange_(&exchange), port_(&port), onOpenLine_(onOpenLine) {}
+Lease::Lease(Exchange& exchange, serial::cComm& port, bool onOpenLine, Use use, QString holder)
+    : exchange_(&exchange), port_(&port), holder_(std::move(holder)), use_(use), onOpenLine_(onOpenLine) {}
 
 Lease::~Lease() {
     if (exchange_) exchange_->Release(*this);
@@ -23,7 +23,20 @@ void Lease::WhenReady(std::function<void()> fn) {
     whenReady_ = std::move(fn);
 }
 
-serial::cComm* Lease::Port() const { return ended_ ? nullptr : port_.data(); }
+void Lease::Submit(Request request) {
+    if (exchange_ && !ended_) {
+        exchange_->SubmitLeased(*this, std::move(request));
+        return;
+    }
+    // The line is gone: told at once, as the exchange would have told it.
+    if (request.done) {
+        Result r;
+        r.outcome = Outcome::NotSent;
+        request.done(r);
+    }
+}
+
+serial::cComm* Lease::Port() const { return ended_ || use_ != Use::Port ? nullptr : port_.data(); }
 
 void Lease::BecomeReady() {
     if (ended_ || ready_) return;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Request.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
@@ -13,13 +16,21 @@ namespace line {
 
 class Exchange;
 
-// The line lent to one borrower (detection, a scan, ...). It is ready once
-// the request in flight has ended; from then on the borrower drives the port
-// alone, and the exchange holds its queued requests. It ends by itself when
-// the open line it was taken on is lost, and is given back when destroyed.
+// The line held by one borrower (a calibration, a scan, detection). It is
+// ready once the request in flight has ended; from then on only the
+// borrower's requests go out, and the exchange holds everybody else's. It
+// ends by itself when the open line it was taken on is lost, and is given
+// back when destroyed.
+//
+// A session (the usual lease) sends its requests through the exchange, with
+// timing of its own where it needs it: every frame reaches the monitor and,
+// unless the request says otherwise, the statistics. Only detection, which
+// opens port after port at rate after rate, takes the port itself.
 class Lease : public QObject {
     Q_OBJECT
 public:
+    enum class Use { Session, Port };
+
     ~Lease() override;
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
@@ -29,8 +40,18 @@ public:
     bool Ready() const { return ready_; }
     // The line was lost under the lease: the borrower has nothing left to drive.
     bool Ended() const { return ended_; }
-    // The port, for the borrower to drive while the lease is ready; null
-    // once the line's owner is gone.
+    Use Kind() const { return use_; }
+    // Who holds the line, in the words a user is told when it is not free.
+    const QString& Holder() const { return holder_; }
+
+    // A session's request (its origin becomes Lease). It waits until the
+    // lease is ready and the request before it has ended; its done is called
+    // once however it ends, never from within Submit. A request still in
+    // flight when the lease is given back ends on the line, unheard.
+    void Submit(Request request);
+
+    // The port, for a borrower that took it (Use::Port) to drive while the
+    // lease is ready; null for a session and once the line's owner is gone.
     serial::cComm* Port() const;
 
 signals:
@@ -38,13 +59,15 @@ signals:
 
 private:
     friend class Exchange;
-    Lease(Exchange& exchange, serial::cComm& port, bool onOpenLine);
+    Lease(Exchange& exchange, serial::cComm& port, bool onOpenLine, Use use, QString holder);
     void BecomeReady();
     void End();
 
     QPointer<Exchange> exchange_;
     QPointer<serial::cComm> port_;
     std::function<void()> whenReady_;
+    QString holder_;
+    Use use_ = Use::Session;
     bool onOpenLine_ = false;
     bool ready_ = false;
     bool ended_ = false;

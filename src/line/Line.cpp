@@ -43,6 +43,12 @@ void Line::SetFastReplies(bool on) { exchange_->SetFastReplies(on); }
 
 bool Line::FastReplies() const { return exchange_->FastReplies(); }
 
-std::unique_ptr<Lease> Line::Borrow() { return exchange_->Borrow(); }
+std::unique_ptr<Lease> Line::Borrow(const QString& holder, Lease::Use use) { return exchange_->Borrow(use, holder); }
+
+QString Line::HeldMessage() const {
+    const QString holder = exchange_->Holder();
+    if (holder.isEmpty()) return tr("线路正被占用, 请稍后再试");
+    return tr("%1正在使用线路, 请稍后再试").arg(holder);
+}
 
 }  // namespace line

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Lease.h"
+
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +19,6 @@ class Timer;
 namespace line {
 
 class Exchange;
-class Lease;
 
 // The line to the module, with no window in it: the one port object, its
 // 50 ms poll and the exchange that every user of the line goes through. The
@@ -53,7 +55,10 @@ public:
     bool FastReplies() const;
 
     // The whole line for one borrower; null while another holds it.
-    std::unique_ptr<Lease> Borrow();
+    // `holder` names the borrower to whoever finds the line held.
+    std::unique_ptr<Lease> Borrow(const QString& holder = {}, Lease::Use use = Lease::Use::Session);
+    // What a user is told who finds the line held: who holds it.
+    QString HeldMessage() const;
 
 private:
     serial::SerialLibrary& library_;

@@ -30,6 +30,7 @@ void Add(StationRow& to, const StationRow& from) {
     to.noAnswer += from.noAnswer;
     to.badCrc += from.badCrc;
     to.exception += from.exception;
+    to.notSent += from.notSent;
     to.notAnAnswer += from.notAnAnswer;
 }
 
@@ -43,6 +44,7 @@ void LinkStats::Count(std::uint8_t station, LinkEvent e) {
         case LinkEvent::NoAnswer: ++row.noAnswer; break;
         case LinkEvent::BadCrc: ++row.badCrc; break;
         case LinkEvent::Exception: ++row.exception; break;
+        case LinkEvent::NotSent: ++row.notSent; break;
         case LinkEvent::NotAnAnswer: ++row.notAnAnswer; break;
     }
 }

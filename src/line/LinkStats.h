@@ -8,14 +8,17 @@
 
 namespace line {
 
-// What became of one exchange, or of one frame heard during it.
+// What became of one request, or of one frame heard apart from any answer.
+// Every request counted as sent lands in exactly one of Answered, NoAnswer,
+// BadCrc, Exception and NotSent; NotAnAnswer counts frames, not requests.
 enum class LinkEvent {
-    Sent,         // a request went out on the wire
+    Sent,         // a request was put on the line
     Answered,     // its answer came back, CRC good
     NoAnswer,     // nothing that answers it before the deadline
-    BadCrc,       // a frame came back whose CRC does not check
+    BadCrc,       // what came back instead of its answer fails the CRC
     Exception,    // the module refused the request (exception reply)
-    NotAnAnswer,  // a good frame that does not answer it: another station's, an echo alone, a wrong function/length
+    NotSent,      // the port took none of it
+    NotAnAnswer,  // a frame that answers no request: another station's, an echo alone, one with no request waiting
 };
 
 // Turnaround in whole milliseconds. Percentiles are nearest-rank: the p-th
@@ -37,6 +40,7 @@ struct StationRow {
     std::uint64_t noAnswer = 0;
     std::uint64_t badCrc = 0;
     std::uint64_t exception = 0;
+    std::uint64_t notSent = 0;
     std::uint64_t notAnAnswer = 0;
     std::optional<TurnaroundSummary> turnaround;  // nullopt until a turnaround was measured
     // Set only on the row of LinkStats::Total(): station 0 is the broadcast

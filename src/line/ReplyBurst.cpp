@@ -7,11 +7,13 @@
 #include <algorithm>
 
 namespace line {
-namespace {
 
-constexpr std::size_t kExceptionLength = 5;  // station, function | 0x80, code, CRC
-
-}  // namespace
+platform::Tick Burst::At(std::size_t offset) const {
+    platform::Tick at = stamps.empty() ? 0 : stamps.front().at;
+    for (const Stamp& s : stamps)
+        if (s.offset <= offset) at = s.at;
+    return at;
+}
 
 void ReplyBurst::Add(std::span<const std::uint8_t> bytes, platform::MicroTick now) {
     if (bytes.empty()) return;
@@ -19,6 +21,7 @@ void ReplyBurst::Add(std::span<const std::uint8_t> bytes, platform::MicroTick no
     lastAt_ = now;
     const std::size_t room = kMaxBytes - std::min(kMaxBytes, bytes_.size());
     const std::size_t kept = std::min(room, bytes.size());
+    if (kept > 0) stamps_.push_back({bytes_.size(), static_cast<platform::Tick>(now / 1000)});
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept));
 }
 
@@ -40,16 +43,20 @@ bool ReplyBurst::Complete(std::span<const std::uint8_t> request, const serial::L
     }
     if (reply.size() < 2 || !kv27::CheckCRC(reply, reply.size())) return false;
     const bool normal = reply[1] == request[1] && reply.size() == kv27::ExpectedReplyLength(request);
-    const bool exception = reply[1] == (request[1] | kv27::kExceptionFlag) && reply.size() == kExceptionLength;
+    const bool exception =
+        reply[1] == (request[1] | kv27::kExceptionFlag) && reply.size() == kv27::kExceptionReplyLength;
     return normal || exception;
 }
 
-Bytes ReplyBurst::Take() {
-    Bytes out = std::move(bytes_);
-    bytes_.clear();
+Burst ReplyBurst::Take() {
+    Burst out{std::move(bytes_), std::move(stamps_)};
+    Clear();
     return out;
 }
 
-void ReplyBurst::Clear() { bytes_.clear(); }
+void ReplyBurst::Clear() {
+    bytes_.clear();
+    stamps_.clear();
+}
 
 }  // namespace line

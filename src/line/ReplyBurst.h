@@ -8,12 +8,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace line {
 
 // Whether the adapter sends back what we send. Learnt from a read, whose
 // reply never looks like its request; forgotten with the port.
 enum class Echo { Unknown, Yes, No };
+
+// A burst's bytes with when each piece of it came in: the reply after an
+// adapter's echo began when the piece holding its first byte came.
+struct Burst {
+    struct Stamp {
+        std::size_t offset = 0;  // of the piece's first byte
+        platform::Tick at = 0;
+    };
+    Bytes bytes;
+    std::vector<Stamp> stamps;  // by offset, the first at 0
+
+    // When the piece holding byte `offset` came in.
+    platform::Tick At(std::size_t offset) const;
+};
 
 // The bytes of one burst as the exchange's own fast reader collects them,
 // with when its first and its last piece came in. It tells when a reply is
@@ -29,6 +44,7 @@ public:
     // `now` on the microsecond clock (platform::GetMicroCount).
     void Add(std::span<const std::uint8_t> bytes, platform::MicroTick now);
     bool Empty() const { return bytes_.empty(); }
+    std::size_t Size() const { return bytes_.size(); }
     // When the first piece came in, as a tick.
     platform::Tick StartedAt() const { return static_cast<platform::Tick>(startedAt_ / 1000); }
 
@@ -43,11 +59,12 @@ public:
     // The burst begins with the exact request: the adapter echoes.
     bool StartsWith(std::span<const std::uint8_t> request) const;
 
-    Bytes Take();
+    Burst Take();
     void Clear();
 
 private:
     Bytes bytes_;
+    std::vector<Burst::Stamp> stamps_;
     platform::MicroTick startedAt_ = 0;
     platform::MicroTick lastAt_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <utility>
 
@@ -35,6 +36,10 @@ bool Ask(const QString& text, const QString& title) {
 }
 
 void SetMessageBoxHook(MessageBoxHook h) { hook() = std::move(h); }
+
+void MessageBoxLater(QObject* context, const QString& text, MsgIcon icon, const QString& title) {
+    QTimer::singleShot(0, context, [text, icon, title] { MessageBox(text, icon, title); });
+}
 
 void MessageBox(const QString& text, MsgIcon icon, const QString& title) {
     if (std::vector<HeldBox>* held = holder()) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QObject;
+
 #include <functional>
 #include <vector>
 
@@ -12,6 +14,11 @@ enum class MsgIcon { None, Information };
 // A modal message with an OK button; returns when the user closes it. An empty
 // title means the application's own title.
 void MessageBox(const QString& text, MsgIcon icon = MsgIcon::None, const QString& title = {});
+
+// The same box once the code running now has returned to the event loop: for
+// what is said while a reply is being handed out, so that the box's own event
+// loop never runs inside the line's delivery. `context` going first drops it.
+void MessageBoxLater(QObject* context, const QString& text, MsgIcon icon = MsgIcon::None, const QString& title = {});
 
 // Tests replace the dialog with a recorder; an empty hook restores the dialog.
 using MessageBoxHook = std::function<void(const QString& text, MsgIcon icon, const QString& title)>;

@@ -104,14 +104,12 @@ void ProfileRunner::Next() {
     const Step step = steps_[next_];
     QPointer<ProfileRunner> self(this);
     const std::uint64_t run = run_;
-    line::Request request{0,
-                          step.frame,
-                          step.guard,
-                          line::Origin::Button,
-                          true,
-                          [self, run, step](line::Outcome outcome, const Bytes& reply, platform::Tick) {
-                              if (self && self->run_ == run) self->OnDone(step, outcome, reply);
-                          }};
+    line::Request request;
+    request.frame = step.frame;
+    request.guard = step.guard;
+    request.done = [self, run, step](const line::Result& r) {
+        if (self && self->run_ == run) self->OnDone(step, r.outcome, r.reply);
+    };
     const auto submitted = line_.Requests().Submit(std::move(request));
     if (submitted == line::Exchange::Submitted::PortClosed) {
         Fail(tr("%1: 串口未打开").arg(Doing(step)));
@@ -133,6 +131,7 @@ void ProfileRunner::OnDone(const Step& step, line::Outcome outcome, const Bytes&
             return Finish();
         }
         case line::Outcome::NoAnswer:
+        case line::Outcome::Garbled:
             if (ChangesLine(step)) {
                 result_.uncertain = true;
                 Fail(tr("%1: 无应答; 模块可能已改用新的设置, 也可能仍是原来的设置").arg(Doing(step)));

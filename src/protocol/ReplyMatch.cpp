@@ -9,10 +9,9 @@ namespace kv27 {
 namespace {
 
 constexpr std::size_t kCrcSize = 2;
-constexpr std::size_t kHeaderSize = 2;            // station, function
-constexpr std::size_t kReadReplyOverhead = 5;     // station, function, byte count, CRC
-constexpr std::size_t kWriteReplyLength = 8;      // station, function, register, value or count, CRC
-constexpr std::size_t kExceptionReplyLength = 5;  // station, function | 0x80, code, CRC
+constexpr std::size_t kHeaderSize = 2;         // station, function
+constexpr std::size_t kReadReplyOverhead = 5;  // station, function, byte count, CRC
+constexpr std::size_t kWriteReplyLength = 8;   // station, function, register, value or count, CRC
 constexpr std::size_t kReadRequestLength = 8;
 constexpr std::size_t kMaxReadRegisters = 125;
 

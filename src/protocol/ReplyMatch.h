@@ -20,6 +20,9 @@ enum class ReplyMatch {
     Garbled,    // no frame: bad CRC or too short
 };
 
+// An exception reply: station, function | 0x80, code, CRC.
+inline constexpr std::size_t kExceptionReplyLength = 5;
+
 // The length of the normal reply to a request frame; 0 when the request is
 // not one this console sends (no length can be expected).
 std::size_t ExpectedReplyLength(std::span<const std::uint8_t> request);

@@ -1,12 +1,16 @@
 #pragma once
 
-#include "ScanLine.h"
+#include "serial/WireTime.h"
 
 #include <cstddef>
 
 // How long the scan listens for each station, from the line's format: the
 // request's own time on the wire, the module's turnaround, and the silence
 // that ends the request for the module.
+namespace scan {
+using serial::LineFormat;
+}
+
 namespace scan::timing {
 
 inline constexpr int kDefaultTurnaroundMs = 15;

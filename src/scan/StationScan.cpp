@@ -1,17 +1,18 @@
 #include "StationScan.h"
 
-#include "platform/Timer.h"
+#include "line/Lease.h"
+#include "line/Request.h"
 #include "protocol/Module1.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/ReplyMatch.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
 namespace scan {
 namespace {
 
-// A line that never falls quiet must not make the burst grow without end.
-constexpr std::size_t kBurstLimit = 4 * StationScan::kLongestFrame;
 // ID reply: station, function, byte count, the ID's two bytes, CRC.
 constexpr std::size_t kIdHigh = 3;
 constexpr std::size_t kIdLow = 4;
@@ -19,44 +20,46 @@ constexpr std::size_t kExceptionCode = 2;
 
 bool Believed(kv27::ReplyMatch m) { return m == kv27::ReplyMatch::Answer || m == kv27::ReplyMatch::Exception; }
 
-}  // namespace
-
-StationScan::StationScan(ScanLine& line, QObject* parent)
-    : QObject(parent), line_(line), poll_(new platform::Timer(this)), deadline_(new platform::Timer(this)) {
-    connect(poll_, &platform::Timer::timeout, this, &StationScan::OnPoll);
-    connect(deadline_, &platform::Timer::timeout, this, &StationScan::OnDeadline);
+// What a believed reply says of its station.
+void Take(Station& s, kv27::ReplyMatch match, const Bytes& reply) {
+    if (match == kv27::ReplyMatch::Answer) {
+        s.verdict = Verdict::Answer;
+        s.id = kv27::ToUnsigned16(reply[kIdHigh], reply[kIdLow]);
+    } else {
+        s.verdict = Verdict::Exception;
+        s.exceptionCode = reply[kExceptionCode];
+    }
 }
 
+}  // namespace
+
+StationScan::StationScan(QObject* parent) : QObject(parent) {}
+
 StationScan::~StationScan() {
-    if (!Running()) return;
-    poll_->stop();
-    deadline_->stop();
-    line_.End();
+    // The owner gives the lease back; its request in flight is forgotten then.
+    ++run_;
 }
 
 Bytes StationScan::RequestFor(int address) {
     return kv27::RequestFrame(kv27::ReadId(static_cast<std::uint8_t>(address)));
 }
 
-bool StationScan::Start(const ScanSettings& settings) {
-    if (Running() || !line_.Open()) return false;
-    const LineFormat format = line_.Format();
-    if (format.baud <= 0) return false;
+bool StationScan::Start(line::Lease& lease, const LineFormat& format, const ScanSettings& settings) {
+    if (Running() || lease.Ended() || format.baud <= 0) return false;
+    lease_ = &lease;
+    settings_ = settings;
     settings_.first = std::clamp(settings.first, kFirstStation, kLastStation);
     settings_.last = std::clamp(settings.last, settings_.first, kLastStation);
     settings_.turnaroundMs = std::clamp(settings.turnaroundMs, timing::kMinTurnaroundMs, timing::kMaxTurnaroundMs);
     format_ = format;
     windowMs_ = timing::WindowMs(RequestFor(settings_.first).size(), format_, settings_.turnaroundMs);
-    silenceMs_ = serial::SilenceMs(format_);
-    quietMs_ = std::max(kQuietFloorMs, silenceMs_);
+    quietMs_ = std::max(kQuietFloorMs, serial::SilenceMs(format_));
     capMs_ = windowMs_ + serial::WireMs(kLongestFrame, format_);
     stations_.clear();
     scheduleMs_ = 0;
     previousFrame_.clear();
     retried_ = false;
     current_ = settings_.first;
-    line_.Begin();
-    poll_->restart(kPollMs);
     // The first request may already fail; the scan has then started and ended.
     Send();
     return true;
@@ -70,12 +73,8 @@ int StationScan::Tried() const { return std::clamp(current_ - settings_.first, 0
 
 int StationScan::TimeLeftMs() const {
     if (!Running()) return 0;
-    int left = 0;
-    if (state_ == State::Listening) {
-        const auto elapsed = static_cast<int>(platform::GetTickCount() - sentAt_);
-        left = std::max(0, windowMs_ - elapsed);
-    }
-    return (settings_.last - current_) * windowMs_ + left;
+    const auto elapsed = static_cast<int>(platform::GetTickCount() - sentAt_);
+    return (settings_.last - current_) * windowMs_ + std::max(0, windowMs_ - elapsed);
 }
 
 int StationScan::FoundCount() const {
@@ -90,29 +89,26 @@ bool StationScan::SharedId(const Station& station) const {
 }
 
 void StationScan::Send() {
-    state_ = State::Listening;
-    windowOver_ = false;
+    state_ = State::Asking;
     frame_ = RequestFor(current_);
-    burst_.clear();
-    stamps_.clear();
-    // Bytes still on the line (the tail of noise, an answer after its burst
-    // was judged) belong to no station's window.
-    if (line_.Read().lost) {
-        Finish(ScanEnd::LineLost);
-        return;
-    }
-    // The window opens as the request starts: armed before the write, so the
-    // write's own time is part of it, and the window's end is not pushed back
-    // by whatever the owner does with the signals below.
     sentAt_ = platform::GetTickCount();
-    deadline_->restart(windowMs_);
-    if (!line_.Write(frame_)) {
-        Finish(ScanEnd::LineLost);
-        return;
-    }
     emit Trying(current_);
     if (state_ == State::Idle) return;
     emit Sent(current_, frame_);
+    if (state_ == State::Idle) return;
+    line::Request request;
+    request.frame = frame_;
+    request.echo = settings_.echo;
+    request.counted = false;
+    // The window opens as the request starts; a reply begun in it is
+    // followed until it is whole, falls quiet, or runs past any reply.
+    request.timing = {windowMs_, quietMs_, capMs_};
+    request.previous = previousFrame_;
+    QPointer<StationScan> self(this);
+    request.done = [self, run = run_](const line::Result& r) {
+        if (self) self->OnResult(run, r);
+    };
+    lease_->Submit(std::move(request));
 }
 
 void StationScan::Next() {
@@ -125,116 +121,42 @@ void StationScan::Next() {
     Send();
 }
 
-void StationScan::OnPoll() {
-    switch (state_) {
-        case State::Listening:
-        case State::Receiving:
-            if (Take() && state_ == State::Receiving) CheckBurst();
-            break;
-        case State::Gap:
-            if (line_.Read().lost) Finish(ScanEnd::LineLost);
-            break;
-        case State::Idle: break;
-    }
-}
-
-void StationScan::OnDeadline() {
-    deadline_->stop();
-    if (state_ == State::Gap) {
-        if (resend_) {
-            resend_ = false;
-            retried_ = true;
-            Send();
-        } else {
-            Next();
-        }
-        return;
-    }
-    if (state_ != State::Listening && state_ != State::Receiving) return;
-    // A last look at the line at the window's very end.
-    if (!Take()) return;
-    windowOver_ = true;
-    if (burst_.empty() || burst_ == frame_) {
-        // Silence, or only an echoing adapter's copy of the request.
-        scheduleMs_ += windowMs_;
-        previousFrame_ = frame_;
-        previousSentAt_ = sentAt_;
-        Next();
-        return;
-    }
-    // A reply began inside the window: it is this station's, however long
-    // it takes to end.
-    state_ = State::Receiving;
-    CheckBurst();
-}
-
-bool StationScan::Take() {
-    const LineRead read = line_.Read();
-    if (read.lost) {
-        Finish(ScanEnd::LineLost);
-        return false;
-    }
-    if (read.bytes.empty() || burst_.size() >= kBurstLimit) return true;
-    stamps_.emplace_back(burst_.size(), read.at);
-    const std::size_t room = kBurstLimit - burst_.size();
-    burst_.insert(burst_.end(), read.bytes.begin(), read.bytes.begin() + std::min(room, read.bytes.size()));
-    lastAt_ = read.at;
-    if (state_ == State::Listening) state_ = State::Receiving;
-    return true;
-}
-
-std::span<const std::uint8_t> StationScan::ReplyPart() const {
-    // An echoing adapter hands back the request before the reply.
-    return kv27::DropLocalEcho(frame_, burst_);
-}
-
-platform::Tick StationScan::ReplyStartedAt() const {
-    const std::size_t offset = burst_.size() - ReplyPart().size();
-    platform::Tick at = stamps_.empty() ? sentAt_ : stamps_.front().second;
-    for (const auto& [start, when] : stamps_)
-        if (start <= offset) at = when;
-    return at;
-}
-
-void StationScan::CheckBurst() {
-    if (burst_ == frame_) {
-        // Only the echo so far: the reply may still come inside the window.
-        state_ = State::Listening;
-        if (windowOver_) {
+void StationScan::OnResult(std::uint64_t run, const line::Result& result) {
+    if (run != run_ || state_ != State::Asking) return;
+    if (result.sentAt != 0) sentAt_ = result.sentAt;
+    switch (result.outcome) {
+        case line::Outcome::Answered:
+        case line::Outcome::Exception:
+        case line::Outcome::Garbled: Judge(result); return;
+        case line::Outcome::NoAnswer:
+            if (!result.reply.empty()) {
+                Judge(result);
+                return;
+            }
+            // Silence, or only an echoing adapter's copy of the request.
             scheduleMs_ += windowMs_;
             previousFrame_ = frame_;
             previousSentAt_ = sentAt_;
             Next();
-        }
-        return;
+            return;
+        default: Finish(ScanEnd::LineLost); return;
     }
-    const std::span<const std::uint8_t> reply = ReplyPart();
-    const bool complete = Believed(kv27::MatchReply(frame_, reply)) ||
-                          (!previousFrame_.empty() && Believed(kv27::MatchReply(previousFrame_, reply)));
-    const platform::Tick now = platform::GetTickCount();
-    const bool quiet = now - lastAt_ >= static_cast<platform::Tick>(quietMs_);
-    const bool tooLong = now - sentAt_ >= static_cast<platform::Tick>(capMs_);
-    if (complete || quiet || tooLong) Judge();
 }
 
-void StationScan::Judge() {
-    deadline_->stop();
-    const platform::Tick now = platform::GetTickCount();
-    scheduleMs_ += static_cast<long long>(now - sentAt_) + silenceMs_;
-    const std::span<const std::uint8_t> reply = ReplyPart();
+void StationScan::Judge(const line::Result& result) {
+    // The exchange ends a reply once the line has been quiet after it: the
+    // silence the next request needs has passed already.
+    scheduleMs_ += static_cast<long long>(result.endedAt - sentAt_);
+    const Bytes& reply = result.reply;
     Station s;
     s.address = current_;
-    s.reply.assign(reply.begin(), reply.end());
-    s.answerMs = static_cast<int>(ReplyStartedAt() - sentAt_);
-    switch (kv27::MatchReply(frame_, reply)) {
+    s.reply = reply;
+    s.answerMs = static_cast<int>(result.firstIn - sentAt_);
+    bool resend = false;
+    const kv27::ReplyMatch match = kv27::MatchReply(frame_, reply);
+    switch (match) {
         case kv27::ReplyMatch::Answer:
-            s.verdict = Verdict::Answer;
-            s.id = kv27::ToUnsigned16(reply[kIdHigh], reply[kIdLow]);
-            break;
-        case kv27::ReplyMatch::Exception:
-            s.verdict = Verdict::Exception;
-            s.exceptionCode = reply[kExceptionCode];
-            break;
+        case kv27::ReplyMatch::Exception: Take(s, match, reply); break;
         case kv27::ReplyMatch::Garbled: s.verdict = Verdict::Collision; break;
         case kv27::ReplyMatch::Foreign: {
             s.verdict = Verdict::Foreign;
@@ -246,23 +168,21 @@ void StationScan::Judge() {
             // again, once.
             s.address = previousFrame_[0];
             s.late = true;
-            s.answerMs = static_cast<int>(ReplyStartedAt() - previousSentAt_);
-            if (earlier == kv27::ReplyMatch::Answer) {
-                s.verdict = Verdict::Answer;
-                s.id = kv27::ToUnsigned16(reply[kIdHigh], reply[kIdLow]);
-            } else {
-                s.verdict = Verdict::Exception;
-                s.exceptionCode = reply[kExceptionCode];
-            }
-            resend_ = !retried_;
+            s.answerMs = static_cast<int>(result.firstIn - previousSentAt_);
+            Take(s, earlier, reply);
+            resend = !retried_;
             break;
         }
     }
     previousFrame_.clear();
-    state_ = State::Gap;
-    // The reply's end needs its silence before the next request.
-    deadline_->restart(silenceMs_);
     Record(std::move(s));
+    if (state_ == State::Idle) return;
+    if (resend) {
+        retried_ = true;
+        Send();
+    } else {
+        Next();
+    }
 }
 
 void StationScan::Record(Station station) {
@@ -272,11 +192,9 @@ void StationScan::Record(Station station) {
 }
 
 void StationScan::Finish(ScanEnd how) {
-    poll_->stop();
-    deadline_->stop();
+    ++run_;
     state_ = State::Idle;
-    resend_ = false;
-    line_.End();
+    lease_ = nullptr;
     emit Ended(how);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ScanLine.h"
 #include "ScanTiming.h"
 #include "platform/TickCount.h"
 #include "protocol/Bytes.h"
@@ -12,9 +11,10 @@
 #include <span>
 #include <vector>
 
-namespace platform {
-class Timer;
-}
+namespace line {
+class Lease;
+struct Result;
+}  // namespace line
 
 namespace scan {
 
@@ -45,32 +45,36 @@ struct ScanSettings {
     int first = 1;
     int last = 247;
     int turnaroundMs = timing::kDefaultTurnaroundMs;
+    bool echo = true;  // every request and reply to the monitor
 };
 
 // Asks stations one after the other for their ID and lists who answers. Each
 // station gets the request and its answer window (ScanTiming); a reply whose
 // first byte comes inside the window is that station's and is waited for
 // until it is complete, falls quiet, or runs past any reply's length. The
-// line is read every kPollMs by the scan's own timers, whatever the serial
-// object's poll does; under platform::ManualTime everything is exact.
+// requests go through the line's exchange on the scan's lease, with that
+// timing: they reach the monitor, not the link statistics (addresses nobody
+// uses are asked on purpose). Under platform::ManualTime everything is exact.
 class StationScan : public QObject {
     Q_OBJECT
 public:
     static constexpr int kFirstStation = 1;
     static constexpr int kLastStation = 247;
-    static constexpr int kPollMs = 1;
     // A burst that is not a complete reply ends after this much silence at
     // least: adapters hand bytes over in chunks, milliseconds apart.
     static constexpr int kQuietFloorMs = 20;
     // No burst is followed for longer than the longest frame takes.
     static constexpr std::size_t kLongestFrame = 256;
 
-    explicit StationScan(ScanLine& line, QObject* parent = nullptr);
+    explicit StationScan(QObject* parent = nullptr);
     ~StationScan() override;
 
-    // False when the line is not open or a scan already runs.
-    bool Start(const ScanSettings& settings);
+    // Scans on a lease that is ready, of a line of that format; the lease
+    // outlives the scan. False when the lease has ended or a scan already runs.
+    bool Start(line::Lease& lease, const LineFormat& format, const ScanSettings& settings);
     void Stop();
+    // Whether the requests from the next on, and their replies, go to the monitor.
+    void SetEcho(bool on) { settings_.echo = on; }
     bool Running() const { return state_ != State::Idle; }
 
     const ScanSettings& Settings() const { return settings_; }
@@ -99,42 +103,29 @@ signals:
     void Ended(scan::ScanEnd how);
 
 private:
-    enum class State { Idle, Listening, Receiving, Gap };
+    enum class State { Idle, Asking };
 
     void Send();
     void Next();
-    void OnPoll();
-    void OnDeadline();
-    bool Take();
-    void CheckBurst();
-    void Judge();
+    void OnResult(std::uint64_t run, const line::Result& result);
+    void Judge(const line::Result& result);
     void Record(Station station);
     void Finish(ScanEnd how);
-    std::span<const std::uint8_t> ReplyPart() const;
-    platform::Tick ReplyStartedAt() const;
 
-    ScanLine& line_;
-    platform::Timer* poll_;
-    platform::Timer* deadline_;
+    line::Lease* lease_ = nullptr;
     ScanSettings settings_;
     LineFormat format_;
     State state_ = State::Idle;
+    std::uint64_t run_ = 0;
     int current_ = 0;
     int windowMs_ = 0;
     int quietMs_ = 0;
     int capMs_ = 0;
-    int silenceMs_ = 0;
     bool retried_ = false;
-    bool resend_ = false;
-    bool windowOver_ = false;
     Bytes frame_;
     Bytes previousFrame_;
     platform::Tick sentAt_ = 0;
     platform::Tick previousSentAt_ = 0;
-    Bytes burst_;
-    // Where each read's bytes start in burst_, and when they were read.
-    std::vector<std::pair<std::size_t, platform::Tick>> stamps_;
-    platform::Tick lastAt_ = 0;
     long long scheduleMs_ = 0;
     std::vector<Station> stations_;
 };

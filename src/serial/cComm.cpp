@@ -4,12 +4,20 @@
 #include "SerialLibrary.h"
 #include "platform/Timer.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
 
 namespace serial {
+
+QString CharFormatText(const CommSettings& settings) {
+    QChar parity = QLatin1Char('N');
+    if (settings.ParityCode == SerialLibrary::kParityOdd) parity = QLatin1Char('O');
+    if (settings.ParityCode == SerialLibrary::kParityEven) parity = QLatin1Char('E');
+    return QStringLiteral("8-%1-%2").arg(parity).arg(settings.StopBitsCode == SerialLibrary::kStop2 ? 2 : 1);
+}
 
 namespace {
 

@@ -33,6 +33,9 @@ struct CommSettings {
     std::int16_t RtsState = 1;
 };
 
+// A character's format as a technician writes it: "8-N-1", "8-E-2".
+QString CharFormatText(const CommSettings& settings);
+
 // Owns one serial port for its owner: opens and configures it, writes whole
 // frames, polls it on the owner's timer, collects incoming bytes and reports
 // the end of each burst (a quiet gap) with OnComm. The owner takes the bytes

@@ -41,10 +41,15 @@ StatsWindow::StatsWindow(const line::LinkStats& stats, std::function<void()> res
     resetButton_->setToolTip(tr("清零所有站点的统计"));
 
     table_->setHorizontalHeaderLabels({tr("站地址"), tr("发送"), tr("应答"), tr("无应答"), tr("CRC错误"),
-                                       tr("异常应答"), tr("非应答帧"), tr("最小"), tr("中位数"), QStringLiteral("P95"),
-                                       tr("最大")});
+                                       tr("异常应答"), tr("未发出"), tr("非应答帧"), tr("最小"), tr("中位数"),
+                                       QStringLiteral("P95"), tr("最大")});
     for (int c = kMin; c <= kMax; ++c) table_->horizontalHeaderItem(c)->setToolTip(tr("应答时间(ms)"));
-    table_->horizontalHeaderItem(kNotAnAnswer)->setToolTip(tr("CRC正确但不是对请求的应答: 其他站点的帧, 单独的回显"));
+    // Each request lands in one of 应答 .. 未发出, which add up to 发送; frames
+    // that answer nothing are counted apart.
+    table_->horizontalHeaderItem(kSent)->setToolTip(tr("请求数 = 应答 + 无应答 + CRC错误 + 异常应答 + 未发出"));
+    table_->horizontalHeaderItem(kNotSent)->setToolTip(tr("串口没有接受的请求"));
+    table_->horizontalHeaderItem(kNotAnAnswer)
+        ->setToolTip(tr("不是对请求的应答的帧: 其他站点的帧, 单独的回显, 没有请求时收到的帧"));
     table_->verticalHeader()->setVisible(false);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -95,6 +100,7 @@ void StatsWindow::FillRow(int row, const QString& station, const line::StationRo
         Number(r.noAnswer),
         Number(r.badCrc),
         Number(r.exception),
+        Number(r.notSent),
         Number(r.notAnAnswer),
         r.turnaround ? Number(r.turnaround->min) : none,
         r.turnaround ? Number(r.turnaround->median) : none,

@@ -31,6 +31,7 @@ public:
         kNoAnswer,
         kBadCrc,
         kException,
+        kNotSent,
         kNotAnAnswer,
         kMin,
         kMedian,

@@ -106,8 +106,8 @@ void TrendWatch::Poll(std::uint64_t slot) {
     request.echo = settings_.echo;
     QPointer<TrendWatch> self(this);
     const std::uint64_t run = run_;
-    request.done = [self, run, slot](line::Outcome outcome, const Bytes& reply, platform::Tick sentAt) {
-        if (self) self->OnDone(run, slot, outcome, reply, sentAt);
+    request.done = [self, run, slot](const line::Result& r) {
+        if (self) self->OnDone(run, slot, r.outcome, r.reply, r.sentAt);
     };
     line_.Requests().Submit(std::move(request));
 }
@@ -125,7 +125,8 @@ void TrendWatch::OnDone(std::uint64_t run, std::uint64_t slot, line::Outcome out
             return;
         }
         case line::Outcome::Exception:
-        case line::Outcome::NoAnswer: Record(sentAt, {}, true); return;
+        case line::Outcome::NoAnswer:
+        case line::Outcome::Garbled: Record(sentAt, {}, true); return;
         case line::Outcome::Held:
             samples_.AppendHeld(schedule_.Seconds(slot));
             emit SampleAdded();

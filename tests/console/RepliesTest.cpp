@@ -12,6 +12,7 @@
 #include "serial/cComm.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -136,11 +137,14 @@ TEST_F(ReplyFixture, ExceptionRepliesFillNothingButAreEchoed) {
 
 TEST_F(ReplyFixture, ResetEchoWithTheGuardSaysSoOnce) {
     Exchange(ctl::Command25, "01 06 01 09 A5 5A A3 5F");
+    EXPECT_TRUE(boxes.boxes.empty()) << "no box while the line hands the reply out";
+    QCoreApplication::processEvents();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "复位成功");
     EXPECT_EQ(boxes.boxes[0].icon, platform::MsgIcon::None);
     EXPECT_EQ(boxes.boxes[0].title, "kv27-console");
     Exchange(ctl::Command25, "01 86 03 02 61");
+    QCoreApplication::processEvents();
     EXPECT_EQ(boxes.boxes.size(), 1u) << "a refusal is not a success";
 }
 

@@ -110,7 +110,11 @@ protected:
         lib.Push(kPort, Hex(reply));
         ManualTime::advance(1000);
     }
-    QString LastBox() { return boxes.boxes.empty() ? QStringLiteral("(no box)") : boxes.boxes.back().text; }
+    QString LastBox() {
+        // Boxes said while a reply is handed out wait for the event loop.
+        QCoreApplication::processEvents();
+        return boxes.boxes.empty() ? QStringLiteral("(no box)") : boxes.boxes.back().text;
+    }
 
     // Builds the window and the splash and makes each text of kTexts appear.
     std::map<std::string, QString> Shown() {

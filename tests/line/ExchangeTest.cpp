@@ -70,9 +70,9 @@ protected:
         line::Request r;
         r.frame = frame;
         r.origin = origin;
-        r.done = [this, name, onDone](Outcome o, const Bytes& reply, platform::Tick) {
+        r.done = [this, name, onDone](const line::Result& result) {
             endedAt = platform::GetTickCount();
-            log.push_back(name + ": " + Name(o) + (reply.empty() ? "" : " " + HexOf(reply)));
+            log.push_back(name + ": " + Name(result.outcome) + (result.reply.empty() ? "" : " " + HexOf(result.reply)));
             if (onDone) onDone();
         };
         return r;
@@ -129,7 +129,8 @@ TEST_F(ExchangeTest, ALeaseIsReadyOnlyOnceTheRequestInFlightHasEnded) {
         ex().Submit(Req("a", kReadT1));
         ex().Submit(Req("poll", kReadId2, line::Origin::Poll));
         ex().Submit(Req("b", kReadId2));
-        std::unique_ptr<line::Lease> lease = link.Borrow();
+        // Detection's kind of lease: the borrower drives the port itself.
+        std::unique_ptr<line::Lease> lease = link.Borrow({}, line::Lease::Use::Port);
         ASSERT_NE(lease, nullptr);
         EXPECT_EQ(link.Borrow(), nullptr) << "one borrower at a time";
         std::optional<platform::Tick> readyAt;
@@ -188,7 +189,7 @@ TEST_F(ExchangeTest, TheLineLostUnderALeaseEndsTheLease) {
 
 TEST_F(ExchangeTest, ALeaseTakenOnAClosedLineOutlivesAPortThatVanishes) {
     link.Close();
-    std::unique_ptr<line::Lease> lease = link.Borrow();
+    std::unique_ptr<line::Lease> lease = link.Borrow({}, line::Lease::Use::Port);
     ASSERT_TRUE(lease->Ready());
     // Detection opens port after port; one of them goes away.
     lease->Port()->OpenComm(kPort, 9600, 0, 0);
@@ -233,7 +234,7 @@ TEST_F(ExchangeTest, AHandlerThatSpinsTheEventLoopMisreadsNothing) {
     }
 }
 
-TEST_F(ExchangeTest, TheLinkStatisticsCountEveryExchangeExactly) {
+TEST_F(ExchangeTest, EveryRequestLandsInExactlyOneOutcomeOfTheStatistics) {
     struct Step {
         const Bytes& request;
         std::optional<Bytes> reply;  // none: silence
@@ -242,43 +243,158 @@ TEST_F(ExchangeTest, TheLinkStatisticsCountEveryExchangeExactly) {
     const Step steps[] = {
         {kReadT1, kT1Reply},      // answered
         {kReadT1, std::nullopt},  // no answer
-        {kReadT1, badCrc},        // a bad CRC, then no answer
+        {kReadT1, badCrc},        // a bad CRC and nothing better: the request's outcome
         {kReadT1, kException},    // an exception
+        {kReadT1, kReadT1},       // an echoing adapter's copy alone: a frame apart, then no answer
         {kReadId2, kId2Reply},    // answered, another station
-        {kReadId2, kT1Reply},     // station 1's frame: not an answer, then no answer
+        {kReadId2, kT1Reply},     // station 1's frame: a frame apart, then no answer
     };
     for (const Step& s : steps) {
         lib.replies = {s.reply};
         ex().Submit(Req("r", s.request));
         ManualTime::advance(2000);
     }
+    // The port that takes no bytes: tried, and not sent.
+    lib.refuseWrite.insert(kPort);
+    ex().Submit(Req("r", kReadId2));
+    ManualTime::advance(2000);
+
     const std::vector<line::StationRow> rows = ex().Stats().Rows();
     ASSERT_EQ(rows.size(), 2u);
-    const line::StationRow& one = rows[0];
-    EXPECT_EQ(one.station, 1);
-    EXPECT_EQ(one.sent, 4u);
-    EXPECT_EQ(one.answered, 1u);
-    EXPECT_EQ(one.noAnswer, 2u);
-    EXPECT_EQ(one.badCrc, 1u);
-    EXPECT_EQ(one.exception, 1u);
-    EXPECT_EQ(one.notAnAnswer, 0u);
-    const line::StationRow& two = rows[1];
-    EXPECT_EQ(two.station, 2);
-    EXPECT_EQ(two.sent, 2u);
-    EXPECT_EQ(two.answered, 1u);
-    EXPECT_EQ(two.noAnswer, 1u);
-    EXPECT_EQ(two.notAnAnswer, 1u);
+    struct Want {
+        std::uint8_t station;
+        std::uint64_t sent, answered, noAnswer, badCrc, exception, notSent, notAnAnswer;
+    };
+    const Want want[] = {{1, 5, 1, 2, 1, 1, 0, 1}, {2, 3, 1, 1, 0, 0, 1, 1}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const line::StationRow& r = rows[i];
+        const Want& w = want[i];
+        SCOPED_TRACE(static_cast<int>(w.station));
+        EXPECT_EQ(r.station, w.station);
+        EXPECT_EQ(r.sent, w.sent);
+        EXPECT_EQ(r.answered, w.answered);
+        EXPECT_EQ(r.noAnswer, w.noAnswer);
+        EXPECT_EQ(r.badCrc, w.badCrc);
+        EXPECT_EQ(r.exception, w.exception);
+        EXPECT_EQ(r.notSent, w.notSent);
+        EXPECT_EQ(r.notAnAnswer, w.notAnAnswer);
+        EXPECT_EQ(r.answered + r.noAnswer + r.badCrc + r.exception + r.notSent, r.sent) << "the outcomes add up";
+    }
+    const line::StationRow total = ex().Stats().Total();
+    EXPECT_EQ(total.answered + total.noAnswer + total.badCrc + total.exception + total.notSent, total.sent);
     // Each request goes out on a poll's tick and is answered at once; the
     // next poll, 50 ms on, sees the first byte: 41 ms after the request's
     // last byte left (8 bytes at 9600 8N1 take 9 ms).
+    const line::StationRow& one = rows[0];
     ASSERT_TRUE(one.turnaround);
     EXPECT_EQ(one.turnaround->samples, 2u) << "the answer and the exception";
     EXPECT_EQ(one.turnaround->min, 41u);
     EXPECT_EQ(one.turnaround->max, 41u);
-    ASSERT_TRUE(two.turnaround);
-    EXPECT_EQ(two.turnaround->samples, 1u);
+    ASSERT_TRUE(rows[1].turnaround);
+    EXPECT_EQ(rows[1].turnaround->samples, 1u);
     ex().ResetStats();
     EXPECT_TRUE(ex().Stats().Empty());
+}
+
+// A session on the line: the borrower's requests go through the exchange,
+// and everybody else's wait.
+class SessionTest : public ExchangeTest {
+protected:
+    line::Request Leased(const std::string& name, const Bytes& frame, line::Timing timing = {}) {
+        line::Request r = Req(name, frame);
+        r.timing = timing;
+        return r;
+    }
+};
+
+TEST_F(SessionTest, TheBorrowersRequestsGoOutThroughTheExchangeAndOthersWait) {
+    lib.replies = {kT1Reply, kException, kId2Reply};
+    std::vector<line::Origin> origins;
+    QObject::connect(&ex(), &line::Exchange::Received, [&](const line::Heard& h) {
+        if (h.against) origins.push_back(h.against->origin);
+    });
+    std::unique_ptr<line::Lease> lease = link.Borrow(QStringLiteral("校准"));
+    ASSERT_TRUE(lease->Ready());
+    EXPECT_EQ(lease->Port(), nullptr) << "a session never holds the raw port";
+    EXPECT_EQ(link.HeldMessage(), QStringLiteral("校准正在使用线路, 请稍后再试"));
+    EXPECT_EQ(link.Borrow(QStringLiteral("站点扫描")), nullptr);
+    ex().Submit(Req("button", kReadId2));
+    ex().Submit(Req("poll", kReadId2, line::Origin::Poll));
+    lease->Submit(Leased("lease 1", kReadT1));
+    lease->Submit(Leased("lease 2", kReadT1));
+    ManualTime::advance(100);
+    const platform::Tick t0 = kStart;
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"held", "poll: Held", "sent 01 03 00 28 00 01 04 02 @" + std::to_string(t0),
+                                        "lease 1: Answered 01 03 02 00 FA 38 07",
+                                        "sent 01 03 00 28 00 01 04 02 @" + std::to_string(t0 + 5),
+                                        "lease 2: Exception 01 83 02 C0 F1"}))
+        << "the lease reads fast (the answer read 1 ms on, whole 3.5 characters later), and the button waits";
+    lease.reset();
+    ManualTime::advance(1000);
+    const std::vector<std::string> after = Take();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], "free");
+    EXPECT_EQ(after[2], "button: Answered 02 03 02 00 09 3C 42");
+    EXPECT_EQ(origins, (std::vector<line::Origin>{line::Origin::Lease, line::Origin::Lease, line::Origin::Button}))
+        << "the window tells the borrower's replies from its own";
+    EXPECT_EQ(ex().Stats().Total().sent, 3u) << "the borrower's requests are the line's traffic";
+}
+
+TEST_F(SessionTest, ARequestInFlightWhenTheLeaseGoesEndsOnTheLineUnheard) {
+    lib.replies = {std::nullopt, kId2Reply};
+    std::unique_ptr<line::Lease> lease = link.Borrow();
+    lease->Submit(Leased("lease", kReadT1));
+    ex().Submit(Req("button", kReadId2));
+    ManualTime::advance(10);
+    lease.reset();
+    // The module's late answer to the lease's request must not be taken
+    // for the button's: the button goes out once that request has ended.
+    ManualTime::advance(20);
+    lib.Push(kPort, kT1Reply);
+    ManualTime::advance(3000);
+    const std::vector<std::string> got = Take();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& l) { return l.rfind("lease", 0) == 0; }), 0)
+        << "nobody is left to tell";
+    EXPECT_NE(std::find(got.begin(), got.end(), "button: Answered 02 03 02 00 09 3C 42"), got.end())
+        << testing::PrintToString(got);
+}
+
+TEST_F(SessionTest, TheBorrowersOwnTimingDecidesWhenARequestEnds) {
+    struct Case {
+        const char* what;
+        std::optional<Bytes> reply;
+        int afterMs;  // when it comes in
+        line::Timing timing;
+        std::string ending;
+        platform::Tick endsAfter;
+    };
+    const Bytes garbled = Hex("01 03 02 00 FA 38 08");
+    const Case cases[] = {
+        // The answer window closes: silence ends the request at once.
+        {"silent", std::nullopt, 0, {27, 20, 294}, "r: NoAnswer", 27},
+        // A reply begun in the window (read on the next millisecond) ends 3.5
+        // characters after it came in.
+        {"answered late in its window", kT1Reply, 26, {27, 20, 294}, "r: Answered 01 03 02 00 FA 38 07", 31},
+        // A burst that is not an answer is judged once quiet for 20 ms.
+        {"garbled", garbled, 5, {27, 20, 294}, "r: Garbled 01 03 02 00 FA 38 08", 26},
+        // Without timing of its own, the exchange's deadline (wire + 500 ms).
+        {"the exchange's own deadline", std::nullopt, 0, {}, "r: NoAnswer", 522},
+    };
+    std::unique_ptr<line::Lease> lease = link.Borrow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Take();
+        const platform::Tick t0 = platform::GetTickCount();
+        lease->Submit(Leased("r", kReadT1, c.timing));
+        if (c.reply) PushAfter(c.afterMs, *c.reply);
+        ManualTime::advance(1000);
+        const std::vector<std::string> got = Take();
+        ASSERT_EQ(got.size(), 2u) << testing::PrintToString(got);
+        EXPECT_EQ(got[1], c.ending);
+        EXPECT_EQ(endedAt - t0, c.endsAfter);
+    }
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ protected:
         log.clear();
         line::Request r;
         r.frame = frame;
-        r.done = [this](Outcome o, const Bytes&, platform::Tick) { log.push_back(Name(o) + " @" + Since()); };
+        r.done = [this](const line::Result& result) { log.push_back(Name(result.outcome) + " @" + Since()); };
         sentAt = platform::GetTickCount();
         link.Requests().Submit(std::move(r));
         std::uint32_t at = 0;
@@ -156,12 +156,12 @@ TEST_F(FastReplyTest, AWholeReplyEndsAfterTheSilenceAndAnyOtherBurstSettles) {
          9600,
          kReadT1,
          {{10, "01 03 02 00 FA 38 08"}},
-         {"heard 01 03 02 00 FA 38 08 Garbled @311", "NoAnswer @522"}},
+         {"heard 01 03 02 00 FA 38 08 Garbled @311", "Garbled @522"}},
         {"a reply cut short",
          9600,
          kReadT1,
          {{10, "01 03 02 00 FA"}},
-         {"heard 01 03 02 00 FA Garbled @311", "NoAnswer @522"}},
+         {"heard 01 03 02 00 FA Garbled @311", "Garbled @522"}},
         {"only the echo of a read", 9600, kReadT1, {{10, "01 03 00 28 00 01 04 02"}}, {"NoAnswer @522"}},
         // Whole and quick, but another station's: the station rule holds.
         {"another station's reply",
@@ -228,7 +228,7 @@ TEST_F(FastReplyTest, OffTheLineKeepsTheWindowsTiming) {
         EXPECT_EQ(Run(kReadT1, {{0, "01 03 02 00 FA 38 07"}}),
                   (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @500", "Answered @500"}));
         EXPECT_EQ(Run(kReadT1, {{10, "01 03 02 00 FA 38 08"}}),
-                  (std::vector<std::string>{"heard 01 03 02 00 FA 38 08 Garbled @500", "NoAnswer @522"}));
+                  (std::vector<std::string>{"heard 01 03 02 00 FA 38 08 Garbled @500", "Garbled @522"}));
         EXPECT_EQ(link.Requests().ShortestCycleMs(8, 13), 522);
     }
 }
@@ -269,12 +269,12 @@ TEST_F(FastReplyTest, TheTimingChangesOnlyBetweenRequests) {
               (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @15", "Answered @15"}));
 }
 
-// A borrower drives the port as it always has, by the port's poll; the line
+// Detection drives the port as it always has, by the port's poll; the line
 // given back reads fast again.
 TEST_F(FastReplyTest, ALeaseGetsThePortsPollAndGivesTheFastReaderBack) {
     Reopen(9600);
     link.SetFastReplies(true);
-    std::unique_ptr<line::Lease> lease = link.Borrow();
+    std::unique_ptr<line::Lease> lease = link.Borrow({}, line::Lease::Use::Port);
     ASSERT_TRUE(lease->Ready());
     EXPECT_FALSE(link.Requests().ReadsFast());
     EXPECT_TRUE(link.PollTimer().enabled());
@@ -359,7 +359,7 @@ TEST_F(FastReplyTest, AWritesLoneCopyEndsItOnlyOnALineKnownNotToEcho) {
         }
         if (c.line == Line::PlainClosedAndOpened) Reopen(9600);
         if (c.line == Line::PlainLent) {
-            std::unique_ptr<line::Lease> lease = link.Borrow();
+            std::unique_ptr<line::Lease> lease = link.Borrow({}, line::Lease::Use::Port);
             ASSERT_TRUE(lease->Ready());
         }
         EXPECT_EQ(Run(kWrite, c.pieces), c.expected);
@@ -374,8 +374,8 @@ TEST_F(FastReplyTest, AHandlerThatSpinsTheEventLoopMisreadsNothing) {
     const auto request = [this](const char* name, const Bytes& frame, std::function<void()> box = {}) {
         line::Request r;
         r.frame = frame;
-        r.done = [this, name, box](Outcome o, const Bytes& reply, platform::Tick) {
-            log.push_back(std::string(name) + ": " + Name(o) + " " + HexOf(reply));
+        r.done = [this, name, box](const line::Result& result) {
+            log.push_back(std::string(name) + ": " + Name(result.outcome) + " " + HexOf(result.reply));
             if (box) box();
         };
         return r;
@@ -404,7 +404,7 @@ TEST_F(FastReplyTest, ADeviceLostMidReplyEndsTheRequestAndTheBurst) {
     QObject::connect(&link.Requests(), &line::Exchange::Lost, [&] { lost = true; });
     line::Request r;
     r.frame = kReadT1;
-    r.done = [this](Outcome o, const Bytes&, platform::Tick) { log.push_back(Name(o)); };
+    r.done = [this](const line::Result& result) { log.push_back(Name(result.outcome)); };
     link.Requests().Submit(std::move(r));
     lib.Push(kPort, Hex("01 03 02"));
     ManualTime::advance(5);

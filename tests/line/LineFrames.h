@@ -22,6 +22,7 @@ inline std::string Name(line::Outcome o) {
         case line::Outcome::Answered: return "Answered";
         case line::Outcome::Exception: return "Exception";
         case line::Outcome::NoAnswer: return "NoAnswer";
+        case line::Outcome::Garbled: return "Garbled";
         case line::Outcome::NotSent: return "NotSent";
         case line::Outcome::Held: return "Held";
         case line::Outcome::WriteFailed: return "WriteFailed";

@@ -1,11 +1,17 @@
 // The scan engine on a scripted line under the manual clock: every window,
 // wait and verdict is exact and instant.
-#include "FakeScanLine.h"
-#include "FakeSerialLibrary.h"
+#include "ScriptedLine.h"
+#include "line/Exchange.h"
+#include "line/Lease.h"
+#include "line/Line.h"
 #include "scan/ScanTiming.h"
 #include "scan/StationScan.h"
 
+#include "serial/cComm.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using platform::ManualTime;
 using scan::ScanEnd;
@@ -51,14 +57,22 @@ class Scan : public ::testing::Test {
 protected:
     void SetUp() override {
         ManualTime::enable(5000);
+        link = std::make_unique<line::Line>(line);
+        ASSERT_EQ(link->Open(kCom, 9600, 0, 0), serial::cComm::Opened);
         QObject::connect(&engine, &StationScan::Ended, [this](ScanEnd how) { ended.push_back(how); });
     }
-    void TearDown() override { ManualTime::disable(); }
+    void TearDown() override {
+        lease.reset();
+        link.reset();
+        ManualTime::disable();
+    }
 
-    void Answer(int address, std::vector<FakeScanLine::Piece> pieces) { line.answers[address] = std::move(pieces); }
+    void Answer(int address, std::vector<ScriptedLine::Piece> pieces) { line.answers[address] = std::move(pieces); }
     bool Start(int first = 1, int last = 247, int turnaround = scan::timing::kDefaultTurnaroundMs) {
         startedAt = ManualTime::now();
-        return engine.Start({first, last, turnaround});
+        if (!lease) lease = link->Borrow();
+        if (!lease->Ready()) return false;
+        return engine.Start(*lease, link->Port().Format(), {first, last, turnaround});
     }
     void RunToEnd() {
         for (int i = 0; i < 100000 && engine.Running(); ++i) ManualTime::advance(1);
@@ -70,8 +84,11 @@ protected:
     }
     platform::Tick Elapsed() const { return ManualTime::now() - startedAt; }
 
-    FakeScanLine line;
-    StationScan engine{line};
+    static constexpr int kCom = 1;
+    ScriptedLine line;
+    std::unique_ptr<line::Line> link;
+    std::unique_ptr<line::Lease> lease;
+    StationScan engine;
     std::vector<ScanEnd> ended;
     platform::Tick startedAt = 0;
 };
@@ -107,8 +124,8 @@ TEST_F(Scan, FindsEveryStationWithItsIdAndFlagsTheRepeatedOne) {
     const int silence = serial::SilenceMs({9600, 10});
     EXPECT_EQ(engine.ScheduleMs(), 243 * kWindow9600 + (5 + 12 + 9 + 6) + 4 * silence);
     EXPECT_EQ(Elapsed(), engine.ScheduleMs());
-    EXPECT_EQ(line.begins, 1);
-    EXPECT_EQ(line.ends, 1);
+    const line::StationRow total = link->Requests().Stats().Total();
+    EXPECT_EQ(total.sent, 0u) << "a scan's probes are not the line's traffic";
 }
 
 TEST_F(Scan, SilentStationsCostTheirWindowEachAndTheTimeLeftCountsDown) {
@@ -129,10 +146,11 @@ TEST_F(Scan, SilentStationsCostTheirWindowEachAndTheTimeLeftCountsDown) {
 // A reply belongs to the window in which it began.
 struct LateCase {
     const char* name;
-    std::vector<FakeScanLine::Piece> station6;  // relative to station 6's request
+    std::vector<ScriptedLine::Piece> station6;  // relative to station 6's request
     int expectedAnswerMs;
     bool late;
     int requestsTo7;
+    int deafTo7 = 0;  // station 7's first requests that crossed station 6's reply
 };
 
 class LateReplies : public Scan, public ::testing::WithParamInterface<LateCase> {};
@@ -140,7 +158,9 @@ class LateReplies : public Scan, public ::testing::WithParamInterface<LateCase> 
 TEST_P(LateReplies, GoToTheStationTheyAnswer) {
     const LateCase& c = GetParam();
     Answer(6, c.station6);
-    Answer(7, {{4, Hex(kReply7)}});
+    // Station 7 answers once station 6's reply has left the wire.
+    Answer(7, {{12, Hex(kReply7)}});
+    line.deaf[7] = c.deafTo7;
     ASSERT_TRUE(Start(5, 9));
     RunToEnd();
     ASSERT_EQ(engine.Stations().size(), 2u);
@@ -164,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LateReplies,
                              // Its first byte is read on the window's last tick.
                              LateCase{"BeginsOnTheLastTick", {{27, Hex("06 03 02 00 06 8D 86")}}, 27, false, 1},
                              // Begins only in station 7's window: still station 6's, and 7 is asked again.
-                             LateCase{"BeginsInTheNextWindow", {{30, Hex("06 03 02 00 06 8D 86")}}, 30, true, 2}),
+                             LateCase{"BeginsInTheNextWindow", {{30, Hex("06 03 02 00 06 8D 86")}}, 30, true, 2, 1}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(Scan, AGarbledBurstIsACollisionNotAStation) {
@@ -187,16 +207,16 @@ TEST_F(Scan, AGarbledBurstIsACollisionNotAStation) {
 }
 
 TEST_F(Scan, NoiseThatNeverFallsQuietEndsAtTheLongestFrame) {
-    std::vector<FakeScanLine::Piece> noise;
+    std::vector<ScriptedLine::Piece> noise;
     for (int t = 3; t < 294; t += 5) noise.push_back({t, Hex("55")});
     Answer(2, noise);
     ASSERT_TRUE(Start(1, 3));
     RunToEnd();
     ASSERT_EQ(engine.Stations().size(), 1u);
     EXPECT_EQ(At(2)->verdict, Verdict::Collision);
-    // 256 characters at 9600 take 267 ms.
-    EXPECT_EQ(line.written[2].first - line.written[1].first,
-              static_cast<platform::Tick>(kWindow9600 + 267 + serial::SilenceMs({9600, 10})));
+    // 256 characters at 9600 take 267 ms; then the next station is asked,
+    // the line being no quieter for waiting.
+    EXPECT_EQ(line.written[2].first - line.written[1].first, static_cast<platform::Tick>(kWindow9600 + 267));
 }
 
 TEST_F(Scan, AnEchoingAdapterIsNotAStation) {
@@ -218,7 +238,6 @@ TEST_F(Scan, StopMidScanEndsAtOnceAndGivesTheLineBack) {
     engine.Stop();
     EXPECT_FALSE(engine.Running());
     EXPECT_EQ(ended, std::vector<ScanEnd>{ScanEnd::Stopped});
-    EXPECT_EQ(line.ends, 1);
     EXPECT_EQ(engine.Tried(), 10);
     EXPECT_EQ(engine.TimeLeftMs(), 0);
     ManualTime::advance(1000);
@@ -232,11 +251,10 @@ TEST_F(Scan, StopMidScanEndsAtOnceAndGivesTheLineBack) {
 TEST_F(Scan, ALostLineEndsTheScan) {
     EXPECT_TRUE(Start(1, 10));
     ManualTime::advance(3 * kWindow9600 + 2);
-    line.open = false;
+    line.gone.insert(kCom);
     ManualTime::advance(1);
     EXPECT_FALSE(engine.Running());
     EXPECT_EQ(ended, std::vector<ScanEnd>{ScanEnd::LineLost});
-    EXPECT_EQ(line.ends, 1);
     EXPECT_FALSE(Start()) << "a closed line does not start";
 }
 

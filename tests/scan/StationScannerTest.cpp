@@ -9,6 +9,8 @@
 #include "console/Layout.h"
 #include "console/frmMain.h"
 #include "line/Exchange.h"
+#include "line/Lease.h"
+#include "line/Line.h"
 #include "scan/view/ScanWindow.h"
 #include "scan/view/StationScanner.h"
 #include "platform/ManualTime.h"
@@ -156,6 +158,21 @@ TEST_F(Scanner, TheMonitorCanShowOnlyTheStationsFound) {
     EXPECT_EQ(w->MonitorText().count("发送: \n"), 3);
     EXPECT_TRUE(w->MonitorText().contains("发送: \n14 03 00 21 00 01 D6 C5\n接收: \n14 83 02 D1 35\n"))
         << w->MonitorText().toStdString();
+}
+
+TEST_F(Scanner, ALineHeldByAnotherWindowIsSaidInsteadOfScanningNothing) {
+    OpenPort();
+    std::unique_ptr<line::Lease> calibration = w->Line().Borrow(QStringLiteral("校准"));
+    ASSERT_TRUE(calibration);
+    ui().Button(ctl::cmdScan)->click();
+    ASSERT_TRUE(w->Scanner().Window());
+    EXPECT_FALSE(w->Scanner().Running());
+    EXPECT_EQ(view().Status(), "校准正在使用线路, 请稍后再试");
+    ManualTime::advance(1000);
+    EXPECT_TRUE(lib.Written(kCom).empty()) << "nothing went out for the scan";
+    calibration.reset();
+    ui().Button(ctl::cmdScan)->click();
+    EXPECT_TRUE(w->Scanner().Running()) << "the line given back, the scan runs";
 }
 
 TEST_F(Scanner, StopClosingEitherWindowOrLosingThePortEndsTheScanAndGivesTheLineBack) {

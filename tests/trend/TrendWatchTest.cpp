@@ -191,7 +191,7 @@ TEST_F(Watch, AButtonPressedWhileWatchingRunsBetweenTwoPolls) {
     line::Request button;
     button.kind = console::cmd::kId;
     button.frame = kIdFrame;
-    button.done = [&](Outcome o, const Bytes& r, platform::Tick) { outcome = o, reply = r; };
+    button.done = [&](const line::Result& r) { outcome = r.outcome, reply = r.reply; };
     EXPECT_EQ(line.Submit(std::move(button)), line::Exchange::Submitted::Queued);
     Run(2500);
 

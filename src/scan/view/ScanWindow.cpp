@@ -147,6 +147,11 @@ void ScanWindow::SetEnd(ScanEnd how, int found, int total) {
     }
 }
 
+void ScanWindow::SetHeld(const QString& why) {
+    SetRunning(false);
+    status_->setText(why);
+}
+
 int ScanWindow::TurnaroundMs() const { return turnaround_->value(); }
 bool ScanWindow::OnlyFoundToMonitor() const { return onlyFound_->isChecked(); }
 

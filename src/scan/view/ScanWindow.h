@@ -30,6 +30,8 @@ public:
     // The whole list again: a later station can make an earlier one's ID shared.
     void SetStations(const StationScan& engine);
     void SetEnd(ScanEnd how, int found, int total);
+    // The scan could not begin: the line is somebody else's.
+    void SetHeld(const QString& why);
 
     int TurnaroundMs() const;
     bool OnlyFoundToMonitor() const;

@@ -12,20 +12,9 @@
 #include <QWidget>
 
 namespace scan {
-namespace {
-
-QString Parity(int code) {
-    switch (code) {
-        case serial::SerialLibrary::kParityOdd: return QStringLiteral("O");
-        case serial::SerialLibrary::kParityEven: return QStringLiteral("E");
-        default: return QStringLiteral("N");
-    }
-}
-
-}  // namespace
 
 StationScanner::StationScanner(line::Line& line, line::MonitorSink& monitor, QWidget& owner)
-    : line_(line), monitor_(monitor), owner_(owner), scanLine_(line.Port()), engine_(scanLine_) {
+    : line_(line), monitor_(monitor), owner_(owner) {
     Connect();
 }
 
@@ -39,7 +28,12 @@ StationScanner::~StationScanner() {
 ScanWindow* StationScanner::Window() const { return view_; }
 
 void StationScanner::Connect() {
-    connect(&engine_, &StationScan::Trying, this, [this](int) { Progress(); });
+    connect(&engine_, &StationScan::Trying, this, [this](int) {
+        // The exchange shows every request and reply, unless only the
+        // stations found are wanted there: those are shown from here.
+        engine_.SetEcho(!view_ || !view_->OnlyFoundToMonitor());
+        Progress();
+    });
     connect(&engine_, &StationScan::Sent, this, &StationScanner::OnSent);
     connect(&engine_, &StationScan::Heard, this, &StationScanner::OnHeard);
     connect(&engine_, &StationScan::Ended, this, &StationScanner::OnEnded);
@@ -80,9 +74,12 @@ bool StationScanner::Start(int turnaroundMs) {
         platform::MessageBox(tr("串口未打开!"), platform::MsgIcon::Information);
         return false;
     }
-    // Null while detection holds the line.
-    lease_ = line_.Borrow();
-    if (!lease_) return false;
+    lease_ = line_.Borrow(tr("站点扫描"));
+    if (!lease_) {
+        // Somebody else holds the line: say who, rather than scan nothing.
+        view_->SetHeld(line_.HeldMessage());
+        return false;
+    }
     view_->SetLine(LineText());
     view_->SetRunning(true);
     view_->SetStations(engine_);
@@ -97,25 +94,24 @@ bool StationScanner::Start(int turnaroundMs) {
 void StationScanner::Begin(int turnaroundMs) {
     ScanSettings settings;
     settings.turnaroundMs = turnaroundMs;
-    if (!engine_.Start(settings)) {
+    if (!lease_ || !engine_.Start(*lease_, line_.Port().Format(), settings)) {
         OnEnded(ScanEnd::LineLost);
         return;
     }
     if (engine_.Running() && view_) view_->SetStations(engine_);
 }
 
-void StationScanner::OnSent(int, const Bytes& frame) {
-    if (!view_ || !view_->OnlyFoundToMonitor()) monitor_.EchoFrame(line::MonitorSink::Direction::Sent, frame);
-}
+void StationScanner::OnSent(int, const Bytes&) {}
 
 void StationScanner::OnHeard(const Station& station) {
+    // With only the stations found in the monitor, the exchange showed
+    // nothing of the scan: each station found is shown here, its request
+    // and its reply.
     const bool onlyFound = view_ && view_->OnlyFoundToMonitor();
-    if (onlyFound && station.Found())
+    if (onlyFound && station.Found()) {
         monitor_.EchoFrame(line::MonitorSink::Direction::Sent, StationScan::RequestFor(station.address));
-    // As for the buttons, a burst the CRC refuses never reaches the monitor.
-    const bool wellFormed = station.verdict != Verdict::Collision;
-    if (wellFormed && (!onlyFound || station.Found()))
         monitor_.EchoFrame(line::MonitorSink::Direction::Received, station.reply);
+    }
     if (view_) view_->SetStations(engine_);
 }
 
@@ -133,11 +129,10 @@ void StationScanner::Progress() {
 
 QString StationScanner::LineText() const {
     const serial::CommSettings& s = line_.Port().Settings();
-    return tr("%1, %2, 8-%3-%4    站 %5 到 %6")
+    return tr("%1, %2, %3    站 %4 到 %5")
         .arg(QStringLiteral("COM%1").arg(s.PortNo))
         .arg(line_.Port().Baudrate())
-        .arg(Parity(s.ParityCode))
-        .arg(s.StopBitsCode == serial::SerialLibrary::kStop2 ? 2 : 1)
+        .arg(serial::CharFormatText(s))
         .arg(StationScan::kFirstStation)
         .arg(StationScan::kLastStation);
 }

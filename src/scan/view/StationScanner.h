@@ -1,7 +1,6 @@
 #pragma once
 
 #include "protocol/Bytes.h"
-#include "scan/CommScanLine.h"
 #include "scan/StationScan.h"
 
 #include <QObject>
@@ -60,7 +59,6 @@ private:
     line::Line& line_;
     line::MonitorSink& monitor_;
     QWidget& owner_;
-    CommScanLine scanLine_;
     StationScan engine_;
     std::unique_ptr<line::Lease> lease_;
     QPointer<ScanWindow> view_;

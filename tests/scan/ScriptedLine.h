@@ -1,59 +1,59 @@
 #pragma once
 
+#include "FakeSerialLibrary.h"
 #include "platform/ManualTime.h"
-#include "scan/ScanLine.h"
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
-// A line under the manual clock: each station's answer is scripted as pieces
-// that arrive a number of milliseconds after its request was written. Pieces
-// due by the same time come out of one read together, as a driver would hand
-// them over.
-class FakeScanLine : public scan::ScanLine {
+// A line library under the manual clock: each station's answer is scripted
+// as pieces that arrive a number of milliseconds after its request was
+// written. Pieces due by the same time come out of one read together, as a
+// driver would hand them over.
+class ScriptedLine : public FakeSerialLibrary {
 public:
     struct Piece {
         int afterMs;
         Bytes bytes;
     };
 
-    scan::LineFormat format{9600, 10};
-    bool open = true;
     bool echo = false;                          // an adapter that hands back every request it sends
     std::map<int, std::vector<Piece>> answers;  // by station address
     std::vector<Piece> noise;                   // after the first request, once
+    // Requests a station does not hear, from its first: sent while another
+    // station's reply was on the pair, they reached it garbled.
+    std::map<int, int> deaf;
     std::vector<std::pair<platform::Tick, Bytes>> written;
-    int begins = 0;
-    int ends = 0;
 
-    void Begin() override { ++begins; }
-    void End() override { ++ends; }
-    bool Open() const override { return open; }
-    scan::LineFormat Format() const override { return format; }
-
-    bool Write(const Bytes& frame) override {
-        if (!open) return false;
+    int sio_write(int port, const char* buf, int len) override {
+        const int n = FakeSerialLibrary::sio_write(port, buf, len);
+        if (n <= 0) return n;
+        const Bytes frame(buf, buf + len);
         const platform::Tick now = platform::ManualTime::now();
         written.emplace_back(now, frame);
         if (echo) Due(now, frame);
         if (written.size() == 1)
             for (const Piece& p : noise) Due(now + static_cast<platform::Tick>(p.afterMs), p.bytes);
+        if (int& missed = deaf[frame.at(0)]; missed > 0) {
+            --missed;
+            return n;
+        }
         if (auto it = answers.find(frame.at(0)); it != answers.end())
             for (const Piece& p : it->second) Due(now + static_cast<platform::Tick>(p.afterMs), p.bytes);
-        return true;
+        return n;
     }
 
-    scan::LineRead Read() override {
-        scan::LineRead r;
-        r.at = platform::ManualTime::now();
-        r.lost = !open;
+    int sio_read(int port, char* buf, int len) override {
+        const platform::Tick now = platform::ManualTime::now();
         std::stable_sort(pending_.begin(), pending_.end(), [](auto& a, auto& b) { return a.first < b.first; });
-        while (!pending_.empty() && pending_.front().first <= r.at) {
-            r.bytes.insert(r.bytes.end(), pending_.front().second.begin(), pending_.front().second.end());
+        Bytes due;
+        while (!pending_.empty() && pending_.front().first <= now) {
+            due.insert(due.end(), pending_.front().second.begin(), pending_.front().second.end());
             pending_.erase(pending_.begin());
         }
-        return r;
+        if (!due.empty()) Push(port, due);
+        return FakeSerialLibrary::sio_read(port, buf, len);
     }
 
     // Requests written for one station.
