@@ -223,10 +223,6 @@
         <translation>The serial port is not open!</translation>
     </message>
     <message>
-        <source>线路正被占用 (自动查找或扫描), 请稍后再试</source>
-        <translation>The line is in use (detection or a scan); try again later</translation>
-    </message>
-    <message>
         <source>站 %1 没有应答, 请检查地址和线路</source>
         <translation>Station %1 does not answer: check the address and the line</translation>
     </message>
@@ -269,6 +265,10 @@
     <message>
         <source>线路已断开, 校准已停止, 结果已记录</source>
         <translation>The line was lost; the calibration stopped with its result recorded</translation>
+    </message>
+    <message>
+        <source>校准</source>
+        <translation>Calibration</translation>
     </message>
 </context>
 <context>
@@ -437,6 +437,10 @@
     <message>
         <source>检测完成!</source>
         <translation>Detection finished!</translation>
+    </message>
+    <message>
+        <source>自动查找</source>
+        <translation>Auto find</translation>
     </message>
 </context>
 <context>
@@ -1013,6 +1017,17 @@
     </message>
 </context>
 <context>
+    <name>line::Line</name>
+    <message>
+        <source>线路正被占用, 请稍后再试</source>
+        <translation>The line is in use; try again later</translation>
+    </message>
+    <message>
+        <source>%1正在使用线路, 请稍后再试</source>
+        <translation>%1 is using the line; try again later</translation>
+    </message>
+</context>
+<context>
     <name>platform::ErrorWords</name>
     <message>
         <source>文件或文件夹不存在</source>
@@ -1334,12 +1349,16 @@
 <context>
     <name>scan::StationScanner</name>
     <message>
-        <source>%1, %2, 8-%3-%4    站 %5 到 %6</source>
-        <translation>%1, %2, 8-%3-%4    stations %5 to %6</translation>
-    </message>
-    <message>
         <source>串口未打开!</source>
         <translation>Serial port is not open!</translation>
+    </message>
+    <message>
+        <source>站点扫描</source>
+        <translation>Scan stations</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3    站 %4 到 %5</source>
+        <translation>%1, %2, %3    stations %4 to %5</translation>
     </message>
 </context>
 <context>
@@ -1427,12 +1446,24 @@
         <translation>turnaround ms</translation>
     </message>
     <message>
-        <source>CRC正确但不是对请求的应答: 其他站点的帧, 单独的回显</source>
-        <translation>Good CRC but not an answer to the request: another station&apos;s frame, an echo alone</translation>
-    </message>
-    <message>
         <source>合计</source>
         <translation>Total</translation>
+    </message>
+    <message>
+        <source>未发出</source>
+        <translation>Not sent</translation>
+    </message>
+    <message>
+        <source>请求数 = 应答 + 无应答 + CRC错误 + 异常应答 + 未发出</source>
+        <translation>Requests = Answered + No answer + CRC error + Exception + Not sent</translation>
+    </message>
+    <message>
+        <source>串口没有接受的请求</source>
+        <translation>Requests the serial port did not take</translation>
+    </message>
+    <message>
+        <source>不是对请求的应答的帧: 其他站点的帧, 单独的回显, 没有请求时收到的帧</source>
+        <translation>Frames that answer no request: another station&apos;s frames, an echo alone, frames heard with no request waiting</translation>
     </message>
 </context>
 <context>

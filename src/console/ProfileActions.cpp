@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QLineEdit>
 #include <QStringList>
 
@@ -29,7 +30,11 @@ ProfileActions::ProfileActions(frmMain& window, line::Line& line)
     : QObject(&window), w_(window), line_(line), runner_(line) {
     connect(&runner_, &profile::ProfileRunner::Said, this, &ProfileActions::Say);
     connect(&runner_, &profile::ProfileRunner::LineFollowed, this, &ProfileActions::FollowLine);
-    connect(&runner_, &profile::ProfileRunner::Finished, this, &ProfileActions::OnFinished);
+    // The run ends inside the line's delivery of its last reply; what follows
+    // may open a box or a file dialog, which waits until that is over.
+    connect(&runner_, &profile::ProfileRunner::Finished, this, [this](const profile::RunResult& result) {
+        QTimer::singleShot(0, this, [this, result] { OnFinished(result); });
+    });
 }
 
 void ProfileActions::Install(frmMain& window, line::Line& line) {

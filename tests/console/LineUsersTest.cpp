@@ -72,7 +72,7 @@ TEST_F(LineUsers, TheCalibrationsRequestsAreInTheMonitorAndTheStatistics) {
     EXPECT_TRUE(monitor.contains(QStringLiteral("接收: \n01 03 08")));
     const line::StationRow total = w->Requests().Stats().Total();
     EXPECT_GE(total.sent, 5u) << "the ID, then a poll a second";
-    EXPECT_EQ(total.answered, total.sent);
+    EXPECT_EQ(total.answered + (w->Requests().InFlight() ? 1u : 0u), total.sent) << "one poll may be on the line";
     EXPECT_EQ(ui().Text(ctl::CH1)->text(), "x") << "the borrower's replies fill none of the window's fields";
 }
 

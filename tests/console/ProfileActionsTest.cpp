@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -62,6 +63,12 @@ protected:
     }
 
     const console::Controls& ui() { return w->Ui(); }
+    // The line's time passes; then what the window left for after the line's
+    // delivery (a box, a file dialog) runs.
+    void Run(std::uint32_t ms) {
+        platform::ManualTime::advance(ms);
+        QCoreApplication::processEvents();
+    }
     QMenu* Menu() { return ui().Button(ctl::cmdTools)->menu(); }
     void Choose(const char* entry) {
         for (QAction* a : Menu()->actions()) {
@@ -130,7 +137,7 @@ TEST_F(ProfileInWindow, SaveReadsEverythingFirstThenWritesTheFile) {
     savePath = dir.filePath(QStringLiteral("saved.json"));
     Choose("保存配置");
     EXPECT_TRUE(suggestions.empty()) << "no file is asked for before the module has answered everything";
-    platform::ManualTime::advance(kRunMs);
+    Run(kRunMs);
     ASSERT_EQ(suggestions.size(), 1u);
     EXPECT_TRUE(suggestions[0].endsWith(QStringLiteral("kv27-station3.json")));
     QFile saved(savePath);
@@ -146,7 +153,7 @@ TEST_F(ProfileInWindow, ASilentModuleSavesNothing) {
     lib.module.reset();
     savePath = dir.filePath(QStringLiteral("saved.json"));
     Choose("保存配置");
-    platform::ManualTime::advance(kRunMs);
+    Run(kRunMs);
     EXPECT_TRUE(suggestions.empty());
     EXPECT_FALSE(QFile::exists(savePath));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"保存配置: 未能读取模块的全部设置, 未保存\n读取 station: 无应答"}));
@@ -156,7 +163,7 @@ TEST_F(ProfileInWindow, ApplyWritesFollowsTheModuleReadsBackAndOffersTheRestart)
     openPath = File("plant.json", kPlant);
     answer = true;
     Choose("应用配置");
-    platform::ManualTime::advance(kRunMs);
+    Run(kRunMs);
     EXPECT_TRUE(Boxes().empty()) << Boxes().front();
     EXPECT_TRUE(w->MonitorText().contains(QStringLiteral("应用配置: 完成, 读回的设置与配置文件一致")))
         << w->MonitorText().toStdString();
@@ -168,7 +175,7 @@ TEST_F(ProfileInWindow, ApplyWritesFollowsTheModuleReadsBackAndOffersTheRestart)
     EXPECT_EQ(ui().List(ctl::Parity)->currentText(), "Even");
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_TRUE(questions[0].contains(QStringLiteral("重启模块"))) << questions[0].toStdString();
-    platform::ManualTime::advance(kRunMs);
+    Run(kRunMs);
     EXPECT_EQ(HexOf(lib.Written(kPort).back()), "07 06 00 25 55 AA 27 48");
     EXPECT_TRUE(w->MonitorText().contains(QStringLiteral("重启模块: 站7 已应答")));
 }
@@ -180,7 +187,7 @@ TEST_F(ProfileInWindow, ApplyShowsWhatTheModuleDidNotTake) {
     openPath = File("plant.json", kPlant);
     answer = false;
     Choose("应用配置");
-    platform::ManualTime::advance(kRunMs);
+    Run(kRunMs);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"应用配置未完成或读回不一致:\n"
                                                  "offsets 通道1: 应为 0.5, 读回 0\n"
                                                  "offsets 通道2: 应为 -0.3, 读回 0\n"
@@ -188,7 +195,7 @@ TEST_F(ProfileInWindow, ApplyShowsWhatTheModuleDidNotTake) {
     EXPECT_TRUE(w->MonitorText().contains(QStringLiteral("应用配置: 不一致: offsets 通道4: 应为 1.2, 读回 0")));
     EXPECT_EQ(questions.size(), 1u) << "the line settings did take: their restart is still offered";
     const std::size_t written = lib.Written(kPort).size();
-    platform::ManualTime::advance(kRunMs);
+    Run(kRunMs);
     EXPECT_EQ(lib.Written(kPort).size(), written) << "declined: no restart";
 }
 
@@ -211,7 +218,7 @@ TEST_F(ProfileInWindow, AProfileThatCannotBeReadSendsNothing) {
         boxes.boxes.clear();
         openPath = File("bad.json", c.text);
         Choose("应用配置");
-        platform::ManualTime::advance(kRunMs);
+        Run(kRunMs);
         EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
         EXPECT_TRUE(lib.Written(kPort).empty());
     }

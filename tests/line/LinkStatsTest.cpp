@@ -28,11 +28,11 @@ struct Step {
 constexpr Step kMix[] = {
     {1, LinkEvent::Sent},   {1, LinkEvent::Answered},                               // answered
     {2, LinkEvent::Sent},   {2, LinkEvent::NoAnswer},                               // timed out
-    {1, LinkEvent::Sent},   {1, LinkEvent::BadCrc},      {1, LinkEvent::NoAnswer},  // garbled, then nothing
+    {1, LinkEvent::Sent},   {1, LinkEvent::BadCrc},                                 // garbled, nothing better
     {1, LinkEvent::Sent},   {1, LinkEvent::Exception},                              // refused
     {2, LinkEvent::Sent},   {2, LinkEvent::NotAnAnswer}, {2, LinkEvent::Answered},  // echo first, then the answer
-    {0, LinkEvent::Sent},                                                           // broadcast: nobody answers
-    {0, LinkEvent::Sent},                                                           // broadcast again
+    {0, LinkEvent::Sent},   {0, LinkEvent::NoAnswer},                               // broadcast: nobody answers
+    {0, LinkEvent::Sent},   {0, LinkEvent::NoAnswer},                               // broadcast again
     {247, LinkEvent::Sent}, {247, LinkEvent::Answered},                             // the highest address
     {1, LinkEvent::Sent},   {1, LinkEvent::Answered},                               // answered again
 };
@@ -74,8 +74,8 @@ TEST(LinkStatsCounts, EachStationCountsItsOwnEventsInStationOrder) {
     // clang-format off
     const std::vector<StationRow> want = {
         //        station sent answered noAnswer badCrc exception notAnAnswer
-        Expected(0,       2,   0,       0,       0,     0,        0),
-        Expected(1,       4,   2,       1,       1,     1,        0),
+        Expected(0,       2,   0,       2,       0,     0,        0),
+        Expected(1,       4,   2,       0,       1,     1,        0),
         Expected(2,       2,   1,       1,       0,     0,        1),
         Expected(247,     1,   1,       0,       0,     0,        0),
     };
@@ -91,7 +91,7 @@ TEST(LinkStatsCounts, EachStationCountsItsOwnEventsInStationOrder) {
 
 TEST(LinkStatsCounts, TheTotalAddsEveryStationAndIsMarkedAsTheTotal) {
     const LinkStats stats = Scripted();
-    StationRow want = Expected(0, 9, 4, 2, 1, 1, 1);
+    StationRow want = Expected(0, 9, 4, 3, 1, 1, 1);
     want.total = true;
     ExpectCounts(stats.Total(), want, "total");
     for (const StationRow& r : stats.Rows()) EXPECT_FALSE(r.total) << int{r.station};

@@ -40,15 +40,17 @@ protected:
         stats.Reset();
     }
 
-    // Station 1: answered twice (10 and 30 ms), one bad CRC then no answer;
-    // station 0 (broadcast): sent only; station 5: refused once, a stray frame.
+    // Station 1: answered twice (10 and 30 ms), one bad CRC; station 0
+    // (broadcast): the port took none of it; station 5: refused once, a
+    // stray frame.
     void Fill() {
         for (LinkEvent e : {LinkEvent::Sent, LinkEvent::Answered, LinkEvent::Sent, LinkEvent::Answered, LinkEvent::Sent,
-                            LinkEvent::BadCrc, LinkEvent::NoAnswer})
+                            LinkEvent::BadCrc})
             stats.Count(1, e);
         stats.Turnaround(1, 10);
         stats.Turnaround(1, 30);
         stats.Count(0, LinkEvent::Sent);
+        stats.Count(0, LinkEvent::NotSent);
         stats.Count(5, LinkEvent::Sent);
         stats.Count(5, LinkEvent::Exception);
         stats.Count(5, LinkEvent::NotAnAnswer);
@@ -82,8 +84,8 @@ TEST_F(StatsWindowTest, IsANonModalWindowWithTheColumnsNamed) {
     ASSERT_NE(table, nullptr);
     ASSERT_NE(ResetButton(), nullptr);
     EXPECT_EQ(ResetButton()->text(), "重置");
-    const QStringList want = {"站地址",   "发送", "应答",   "无应答", "CRC错误", "异常应答",
-                              "非应答帧", "最小", "中位数", "P95",    "最大"};
+    const QStringList want = {"站地址", "发送",     "应答", "无应答", "CRC错误", "异常应答",
+                              "未发出", "非应答帧", "最小", "中位数", "P95",     "最大"};
     ASSERT_EQ(table->columnCount(), want.size());
     for (int c = 0; c < table->columnCount(); ++c) EXPECT_EQ(table->horizontalHeaderItem(c)->text(), want[c]) << c;
 }
@@ -92,11 +94,11 @@ TEST_F(StatsWindowTest, OneRowPerStationThenTheTotal) {
     window.show();
     // clang-format off
     const std::vector<QStringList> want = {
-        // station sent answered noAnswer badCrc exception notAnAnswer min    median p95    max
-        {"0",    "1", "0",     "0",     "0",   "0",      "0",        "-",   "-",   "-",   "-"},
-        {"1",    "3", "2",     "1",     "1",   "0",      "0",        "10",  "10",  "30",  "30"},
-        {"5",    "1", "0",     "0",     "0",   "1",      "1",        "250", "250", "250", "250"},
-        {"合计", "5", "2",     "1",     "1",   "1",      "1",        "10",  "30",  "250", "250"},
+        // station sent answered noAnswer badCrc exception notSent notAnAnswer min    median p95    max
+        {"0",    "1", "0",     "0",     "0",   "0",      "1",    "0",        "-",   "-",   "-",   "-"},
+        {"1",    "3", "2",     "0",     "1",   "0",      "0",    "0",        "10",  "10",  "30",  "30"},
+        {"5",    "1", "0",     "0",     "0",   "1",      "0",    "1",        "250", "250", "250", "250"},
+        {"合计", "5", "2",     "0",     "1",   "1",      "1",    "1",        "10",  "30",  "250", "250"},
     };
     // clang-format on
     EXPECT_EQ(Table(), want);
@@ -107,7 +109,7 @@ TEST_F(StatsWindowTest, OneRowPerStationThenTheTotal) {
 TEST_F(StatsWindowTest, EmptyStatisticsShowAZeroTotalAndDashes) {
     stats.Reset();
     window.Refresh();
-    const std::vector<QStringList> want = {{"合计", "0", "0", "0", "0", "0", "0", "-", "-", "-", "-"}};
+    const std::vector<QStringList> want = {{"合计", "0", "0", "0", "0", "0", "0", "0", "-", "-", "-", "-"}};
     EXPECT_EQ(Table(), want);
 }
 
@@ -136,7 +138,7 @@ TEST_F(StatsWindowTest, ResetAsksTheOwnerThenShowsWhatIsLeft) {
     ResetButton()->click();
     EXPECT_EQ(resets, 1);
     EXPECT_TRUE(stats.Empty());
-    const std::vector<QStringList> want = {{"合计", "0", "0", "0", "0", "0", "0", "-", "-", "-", "-"}};
+    const std::vector<QStringList> want = {{"合计", "0", "0", "0", "0", "0", "0", "0", "-", "-", "-", "-"}};
     EXPECT_EQ(Table(), want);
 }
 
