@@ -1455,7 +1455,7 @@
     </message>
     <message>
         <source>请求数 = 应答 + 无应答 + CRC错误 + 异常应答 + 未发出</source>
-        <translation>Requests = Answered + No answer + CRC error + Exception + Not sent</translation>
+        <translation>Requests = Answered + No answer + Bad CRC + Exception + Not sent</translation>
     </message>
     <message>
         <source>串口没有接受的请求</source>
