@@ -22,20 +22,20 @@ using OpenError = serial::SerialLibrary::OpenError;
 
 const QString kApp = QString::fromLatin1(Program::kConsoleApp);
 
-// Why a port did not open, sorted as the console window sorts it.
-QString OpenFailure(std::int32_t result, OpenError error, const QString& device, std::uint32_t baud) {
+// Why a port did not open, sorted as the console window sorts it; the port
+// and its device are named before it.
+QString OpenFailure(std::int32_t result, OpenError error, std::uint32_t baud) {
     if (result == serial::cComm::AlreadyOpen) return QStringLiteral("the port is open already");
     switch (error) {
-        case OpenError::NoDevice: return QStringLiteral("no such device: %1").arg(device);
+        case OpenError::NoDevice: return QStringLiteral("no such device");
         case OpenError::PermissionDenied:
             return QStringLiteral(
-                       "no permission to open %1 (join the dialout group: sudo usermod -aG dialout $USER, "
-                       "then log out and in again)")
-                .arg(device);
-        case OpenError::Busy: return QStringLiteral("%1 is held by another program").arg(device);
-        case OpenError::UnsupportedRate: return QStringLiteral("%1 does not run at %2 bit/s").arg(device).arg(baud);
-        case OpenError::NotSerial: return QStringLiteral("%1 is not a serial port").arg(device);
-        default: return QStringLiteral("cannot set the line settings of %1").arg(device);
+                "no permission to open it (join the dialout group: sudo usermod -aG dialout $USER, then log out "
+                "and in again)");
+        case OpenError::Busy: return QStringLiteral("held by another program");
+        case OpenError::UnsupportedRate: return QStringLiteral("does not run at %1 bit/s").arg(baud);
+        case OpenError::NotSerial: return QStringLiteral("not a serial port");
+        default: return QStringLiteral("cannot take the line settings");
     }
 }
 
@@ -89,7 +89,7 @@ Exit Program::Run() {
                 if (!wanted) return Fail(Exit::Usage, QStringLiteral("%1: %2").arg(path, error.message));
                 if (o_.command == Command::Commission && !wanted->station)
                     return Fail(Exit::Usage,
-                                QStringLiteral("%1: a profile to commission with names its station").arg(path));
+                                QStringLiteral("%1: a profile to commission with names its address").arg(path));
                 wanted_ = std::make_unique<profile::Profile>(*wanted);
             }
             if (o_.command == Command::Calibrate && !CertificateWritable()) return Exit::Failure;
@@ -170,9 +170,12 @@ Exit Program::Open(std::uint32_t baud, int parity, int stopBits) {
         result = line_->Open(portNumber_, static_cast<std::int32_t>(baud), stopBits, parity);
         opened_ = line_->PortOpen();
     }
-    if (!line_->PortOpen())
-        return Fail(Exit::PortNotOpened, QStringLiteral("%1: ").arg(PortName()) +
-                                             OpenFailure(result, line_->Port().LastOpenError(), device_, baud));
+    if (!line_->PortOpen()) {
+        // A COM name is said with the device it stands for; a device path once.
+        const QString port = PortName() == device_ ? device_ : QStringLiteral("%1 (%2)").arg(PortName(), device_);
+        return Fail(Exit::PortNotOpened,
+                    QStringLiteral("%1: %2").arg(port, OpenFailure(result, line_->Port().LastOpenError(), baud)));
+    }
     line_->SetFastReplies(!o_.settle);
     return Exit::Done;
 }
@@ -184,6 +187,16 @@ void Program::WaitMs(int ms) {
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
     waiting_ = nullptr;
+}
+
+void Program::Progress(const QString& text) {
+    if (::isatty(::fileno(err_))) Status(text);
+}
+
+void Program::EndProgress() {
+    if (!std::exchange(statusOpen_, false)) return;
+    std::fputs("\r\033[K", err_);
+    std::fflush(err_);
 }
 
 void Program::Status(const QString& text) {

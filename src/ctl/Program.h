@@ -74,8 +74,8 @@ private:
     // set address: read back at the new address, else at the old one.
     Exit ReadBackAddress(std::uint8_t station, Fields& fields);
     // set baud, parity or stop: read back on the old line, else on the new.
-    Exit ReadBackLine(const Bytes& readBack, const QString& name, const QJsonValue& shown, std::uint8_t station,
-                      Fields& fields);
+    Exit ReadBackLine(const Bytes& readBack, const QString& name, QJsonValue (*show)(std::uint16_t),
+                      std::uint8_t station, Fields& fields);
     // calibrate: the console's rules and the certificate's texts.
     void PrepareCalibration(calib::Calibration& procedure);
     // calibrate: what the procedure says steers the run.
@@ -122,6 +122,10 @@ private:
     // Progress on standard error: rewritten in place on a terminal, else one
     // line each.
     void Status(const QString& text);
+    // Progress while a command waits: on a terminal as Status, else nothing.
+    void Progress(const QString& text);
+    // Takes the progress line off the terminal before a result is written.
+    void EndProgress();
     Exit Fail(Exit code, const QString& message);
     QString PortName() const;
     Fields Head(std::uint8_t station, qint64 epochMs) const;

@@ -23,11 +23,11 @@ Exit Program::Scan() {
         static const char* kVerdicts[] = {"answer", "exception", "collision", "foreign"};
         Fields fields{{QStringLiteral("time"), Printer::UtcTime(QDateTime::currentMSecsSinceEpoch())},
                       {QStringLiteral("event"), QStringLiteral("station")},
-                      {QStringLiteral("address"), st.address},
+                      {QStringLiteral("station"), st.address},
                       {QStringLiteral("verdict"), QString::fromLatin1(kVerdicts[static_cast<int>(st.verdict)])}};
         if (st.verdict == scan::Verdict::Answer) fields.emplace_back(QStringLiteral("id"), st.id);
         if (st.verdict == scan::Verdict::Exception) fields.emplace_back(QStringLiteral("exception"), st.exceptionCode);
-        fields.emplace_back(QStringLiteral("answer_ms"), st.answerMs);
+        fields.emplace_back(QStringLiteral("turnaround_ms"), st.answerMs);
         if (printer_.Mode() == Format::Json) {
             printer_.Write(fields);
         } else {

@@ -55,7 +55,7 @@ Exit Program::Set() {
     fields.emplace_back(QStringLiteral("before"), one.show(*before));
     fields.emplace_back(one.name, one.show(o_.set.value));
     if (o_.set.what == SetWhat::Address) return ReadBackAddress(station, fields);
-    return ReadBackLine(one.read, one.name, one.show(o_.set.value), station, fields);
+    return ReadBackLine(one.read, one.name, one.show, station, fields);
 }
 
 Exit Program::SetOffsets(std::uint8_t station, Fields& fields) {
@@ -121,8 +121,8 @@ Exit Program::ReadBackAddress(std::uint8_t station, Fields& fields) {
     return CheckBack(QStringLiteral("address"), value, back);
 }
 
-Exit Program::ReadBackLine(const Bytes& readBack, const QString& name, const QJsonValue& shown, std::uint8_t station,
-                           Fields& fields) {
+Exit Program::ReadBackLine(const Bytes& readBack, const QString& name, QJsonValue (*show)(std::uint16_t),
+                           std::uint8_t station, Fields& fields) {
     const Setting& s = o_.set;
     // A new rate, parity or stop bits: the module may keep the old line until
     // it restarts, or change at once; in that case the PC follows it.
@@ -133,15 +133,7 @@ Exit Program::ReadBackLine(const Bytes& readBack, const QString& name, const QJs
         int parity = o_.parity, stop = o_.stopBits;
         if (s.what == SetWhat::Baud) baud = kv27::kBaudRates[s.value];
         if (s.what == SetWhat::Parity) parity = s.value;
-        if (s.what == SetWhat::Stop) {
-            if (s.value == kv27::kStopBits1_5Position) {
-                printer_.Write(fields);
-                return Fail(Exit::NoAnswer,
-                            QStringLiteral("stop bits: the module no longer answers at the PC's line settings, and "
-                                           "a PC port cannot run 1.5 stop bits to read it back"));
-            }
-            stop = s.value == kv27::kStopBits2Position ? 1 : 0;
-        }
+        if (s.what == SetWhat::Stop) stop = s.value == kv27::kStopBits2Position ? 1 : 0;
         if (const Exit opened = Open(baud, parity, stop); opened != Exit::Done) return opened;
         r = Call(readBack);
         followed = true;
@@ -151,7 +143,7 @@ Exit Program::ReadBackLine(const Bytes& readBack, const QString& name, const QJs
         return Say(r, station);
     }
     const auto back = kv27::UnsignedAt(r.bytes, kv27::kSingleValueHigh).value_or(0);
-    fields.emplace_back(QStringLiteral("read_back"), back == s.value ? shown : QJsonValue(back));
+    fields.emplace_back(QStringLiteral("read_back"), show(back));
     fields.emplace_back(QStringLiteral("note"), followed
                                                     ? QStringLiteral("the module runs at the new line settings now")
                                                     : QStringLiteral("the module keeps its line settings until it "

@@ -6,6 +6,7 @@
 #include "line/Line.h"
 #include "line/LinkStats.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 
 namespace ctl {
@@ -15,15 +16,16 @@ void Program::WriteStats() {
     std::vector<line::StationRow> rows = stats.Rows();
     rows.push_back(stats.Total());
     for (const line::StationRow& row : rows) {
-        Fields fields{
-            {QStringLiteral("event"), QStringLiteral("stats")},
-            {QStringLiteral("station"), row.total ? QJsonValue(QStringLiteral("all")) : QJsonValue(row.station)},
-            {QStringLiteral("sent"), static_cast<qint64>(row.sent)},
-            {QStringLiteral("answered"), static_cast<qint64>(row.answered)},
-            {QStringLiteral("no_answer"), static_cast<qint64>(row.noAnswer)},
-            {QStringLiteral("bad_crc"), static_cast<qint64>(row.badCrc)},
-            {QStringLiteral("exception"), static_cast<qint64>(row.exception)},
-            {QStringLiteral("not_an_answer"), static_cast<qint64>(row.notAnAnswer)}};
+        // The line's total is the row of no one station.
+        Fields fields{{QStringLiteral("time"), Printer::UtcTime(QDateTime::currentMSecsSinceEpoch())},
+                      {QStringLiteral("event"), QStringLiteral("stats")},
+                      {QStringLiteral("station"), row.total ? QJsonValue(QJsonValue::Null) : QJsonValue(row.station)},
+                      {QStringLiteral("sent"), static_cast<qint64>(row.sent)},
+                      {QStringLiteral("answered"), static_cast<qint64>(row.answered)},
+                      {QStringLiteral("no_answer"), static_cast<qint64>(row.noAnswer)},
+                      {QStringLiteral("bad_crc"), static_cast<qint64>(row.badCrc)},
+                      {QStringLiteral("exception"), static_cast<qint64>(row.exception)},
+                      {QStringLiteral("not_an_answer"), static_cast<qint64>(row.notAnAnswer)}};
         if (row.turnaround) {
             const line::TurnaroundSummary& t = *row.turnaround;
             fields.emplace_back(QStringLiteral("turnaround_ms"),

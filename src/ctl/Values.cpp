@@ -1,5 +1,6 @@
 #include "Values.h"
 
+#include "profile/ProfileFile.h"
 #include "protocol/RegisterMap.h"
 
 #include <QDateTime>
@@ -29,7 +30,12 @@ QJsonValue Rate(std::uint16_t position) {
 
 QJsonValue ParityName(std::uint16_t position) { return Named(kv27::kParityNames, position); }
 
-QJsonValue StopBitsName(std::uint16_t position) { return Named(kv27::kStopBitsNames, position); }
+QJsonValue StopBitsName(std::uint16_t position) {
+    // As a profile writes them: "1", "1.5", "2".
+    if (position < kv27::kStopBitsNames.size())
+        return profile::ProfileFile::StopBitsText(static_cast<std::uint8_t>(position));
+    return QStringLiteral("unknown (%1)").arg(position);
+}
 
 qint64 EpochAt(platform::Tick tick) {
     return QDateTime::currentMSecsSinceEpoch() - static_cast<qint64>(platform::GetTickCount() - tick);

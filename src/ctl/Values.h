@@ -18,7 +18,8 @@ namespace ctl {
 QJsonValue Degrees(std::int16_t tenths);
 // A temperature register: null for a channel in error or not read.
 QJsonValue Temperature(const std::optional<std::int16_t>& tenths);
-// A position of the module's lists as its value; "unknown (n)" outside them.
+// A position of the module's lists as its value, stop bits as a profile
+// writes them ("1", "1.5", "2"); "unknown (n)" outside the lists.
 QJsonValue Rate(std::uint16_t position);
 QJsonValue ParityName(std::uint16_t position);
 QJsonValue StopBitsName(std::uint16_t position);
