@@ -569,7 +569,7 @@ std::string HelpText() {
         "  4                     the module did not answer\n"
         "  5                     the module refused the request (exception reply)\n"
         "  6                     a reply with a bad CRC, or one that answers something\n"
-        "                        else\n"
+        "                        else (detect: several modules' answers collided)\n"
         "  7                     a value written does not read back, or a calibrated\n"
         "                        channel is outside its tolerance\n"
         "  8                     the line was lost (the device went away)\n"

@@ -18,6 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 class CtlSim : public ::testing::Test {
@@ -348,6 +353,63 @@ TEST_F(CtlSim, CommissionRefusesAStationThatAnotherModuleHolds) {
     const Outcome offsets = Ctl(On({"read", "offsets", "--json"}));
     EXPECT_EQ(QJsonDocument::fromJson(offsets.out.toUtf8()).object().value("offsets").toArray(),
               (QJsonArray{0, 0, 0, 0}));
+}
+
+// Detection probes every module at once: two on the line answer together,
+// and what arrives is neither's frame. That is said, not "no module".
+TEST_F(CtlSim, DetectSaysThatAnswersCollided) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--address", "1,7"}));
+    const QString dir = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/kv27-console");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile ini(dir + QStringLiteral("/kv27-console.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Ports]\nCOM5=%1\n").arg(device_).toUtf8());
+    ini.close();
+    const Outcome r = Ctl({"detect"});
+    QFile::remove(ini.fileName());
+    EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::BadReply)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("no module answered alone: answers collided (bad CRC) on COM5 at 9600 bit/s"))
+        << r.err.toStdString();
+    EXPECT_EQ(Lines(r.err).size(), 1) << r.err.toStdString();
+}
+
+// What commission waits for is shown on a terminal, one line rewritten in
+// place and taken off before the result; a pipe gets none of it.
+TEST_F(CtlSim, CommissionShowsProgressOnATerminalOnly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plan = dir.filePath(QStringLiteral("plan.json"));
+    QFile out(plan);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"({"format":"kv27-profile","version":1,"address":1,"offsets":[1,1,1,1]})");
+    out.close();
+    ASSERT_NO_FATAL_FAILURE(StartSim({}));
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    QProcess p;
+    p.setChildProcessModifier([terminal] { ::dup2(terminal, STDERR_FILENO); });
+    p.start(QStringLiteral(KV27_CTL_PATH), On({"commission", plan, "--json"}));
+    const bool finished = p.waitForFinished(kRunBoundMs);
+    ::close(terminal);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    QByteArray shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+    ::close(master);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(p.exitCode(), 0) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("\rcommission: waiting for a module")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("\rcommission: the module at station 1 found")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("\r\033[K")) << shown.toStdString();
+
+    const Outcome piped = Ctl(On({"commission", plan, "--json"}));
+    EXPECT_EQ(piped.exit, 0) << piped.err.toStdString();
+    EXPECT_TRUE(piped.err.isEmpty()) << piped.err.toStdString();
 }
 
 // kv27-ctl calibrate: the window's procedure from the command line, its rules
