@@ -189,7 +189,8 @@ const OptionRow kOptions[] = {
      }},
     // Which stations a command takes is said once the command is known.
     {"--station", "N",
-     "the module's station address, 1 to 247 (default 1);\n0, every module on the line, only for restart and\nreset",
+     "the module's station address, 1 to 247 (default 1);\n0, every module on the line, only for restart and\n"
+     "reset; ports, detect, scan and commission take none",
      "a station address, a whole number from 1 to 247 (0, every module at once, only for restart and reset)",
      [](Options& o, const std::string& v) {
          const auto s = InRange(v, INT_MIN, INT_MAX);

@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(sim_.Start(KV27_SIM_PATH, {"--id", "4660", "--error-channels", "3"}));
         device_ = QString::fromStdString(sim_.Device());
-        // A COM number in detection's range for the module, and a short
+        // A COM number in detection's range for the module, and the shortest
         // calibration window.
         const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/kv27-console");
         ASSERT_TRUE(QDir().mkpath(config));
@@ -48,7 +48,7 @@ protected:
         QFile ini(ini_);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(
-            QStringLiteral("[Ports]\nCOM5=%1\n[Calibration]\nWindowSeconds=2\nSpreadTenths=3\n").arg(device_).toUtf8());
+            QStringLiteral("[Ports]\nCOM5=%1\n[Calibration]\nWindowSeconds=5\nSpreadTenths=3\n").arg(device_).toUtf8());
     }
     void TearDown() override { QFile::remove(ini_); }
 
@@ -107,7 +107,8 @@ TEST_F(CtlSchema, EveryKindOfLineAndTheProfileFollowTheSchemas) {
                                                                "offsets": [0, 0, 0.1, null]})")}));
     Run("detect", {"detect"});
 
-    ASSERT_TRUE(calibrate.waitForFinished(kRunBoundMs)) << "calibrate still running";
+    ASSERT_TRUE(calibrate.waitForFinished(kRunBoundMs))
+        << "calibrate still running: " << calibrate.readAllStandardError().toStdString();
     EXPECT_EQ(calibrate.exitCode(), 0) << calibrate.readAllStandardError().toStdString();
     for (const QString& line : Lines(QString::fromUtf8(calibrate.readAllStandardOutput())))
         lines_[QStringLiteral("calibrate")] << line;
