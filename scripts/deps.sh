@@ -16,7 +16,7 @@ KV27_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialpor
 KV27_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev socat mbpoll
   qt6-charts-dev libqt6opengl6-dev
   clang clang-format llvm xvfb xdotool imagemagick desktop-file-utils dpkg-dev file lintian appstream
-  at-spi2-core python3-pyatspi dbus-daemon poppler-utils)
+  at-spi2-core python3-pyatspi dbus-daemon poppler-utils python3-jsonschema)
 
 # clang's runtimes (libFuzzer, the sanitizers) come one package per clang
 # version, and the Debian release decides which version "clang" is: ask the

@@ -1192,8 +1192,12 @@
         <translation>the file should hold one JSON object { ... }</translation>
     </message>
     <message>
-        <source>未知的项 (第%1版的项: station, baud, parity, stop_bits, offsets)</source>
-        <translation>unknown key (the keys of version %1: station, baud, parity, stop_bits, offsets)</translation>
+        <source>未知的项 (第%1版的项: address, baud, parity, stop_bits, offsets)</source>
+        <translation>unknown key (the keys of version %1: address, baud, parity, stop_bits, offsets)</translation>
+    </message>
+    <message>
+        <source>与 address 不能同时给出 (station 是 address 的旧写法)</source>
+        <translation>cannot be given with address (station is the old spelling of address)</translation>
     </message>
     <message>
         <source>无法读取 %1: %2</source>

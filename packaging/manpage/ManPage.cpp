@@ -168,22 +168,31 @@ std::string ManPage(const PageInfo& info, const std::string& helpText) {
 
     w.Macro(".SH DESCRIPTION");
     w.EndBlock();
-    bool inOptions = false;
-    int listsSeen = 0;
+    bool inLists = false;    // a list has begun: what is indented is an item
+    bool inOptions = false;  // under OPTIONS
+    int optionListsSeen = 0;
     for (; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const bool heading = IsHeading(lines, i);
-        if ((heading || IsOptionLine(line)) && !inOptions) {
+        // The option lists share OPTIONS; any other list (the commands, the
+        // exit statuses) is a section of its own, as man pages name them.
+        const bool optionList = heading ? IsOptionLine(lines[i + 1]) : IsOptionLine(line) && !inLists;
+        if (optionList && !inOptions) {
             w.Macro(".SH OPTIONS");
             inOptions = true;
         }
-        if (heading) {
+        inLists |= heading || IsOptionLine(line);
+        if (heading && optionList) {
             const std::string title = line.substr(0, line.size() - 1);
             // An "Options:" list that comes first needs no subheading under OPTIONS.
-            if (Upper(title) != "OPTIONS" || listsSeen > 0) w.Macro(".SS " + Quoted(title));
-            ++listsSeen;
+            if (Upper(title) != "OPTIONS" || optionListsSeen > 0) w.Macro(".SS " + Quoted(title));
+            ++optionListsSeen;
             w.EndBlock();
-        } else if (IsOptionLine(line) || (inOptions && IsItemLine(line))) {
+        } else if (heading) {
+            w.Macro(".SH " + Quoted(Upper(line.substr(0, line.size() - 1))));
+            inOptions = false;
+            w.EndBlock();
+        } else if (IsOptionLine(line) || (inLists && IsItemLine(line))) {
             const auto [synopsis, description] = SplitOption(line.substr(kOptionIndentWidth));
             w.EndBlock();
             w.Macro(".TP");

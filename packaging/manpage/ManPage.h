@@ -8,7 +8,10 @@
 // An option line is indented by two spaces and starts with '-'; its value
 // names are in capitals (--link PATH) and its description follows after two
 // or more spaces, or after the value names, and goes on in deeper-indented
-// lines. Unindented text after the lists becomes paragraphs of their own.
+// lines. Lists of options go under OPTIONS, each further one a subsection;
+// any other list (commands, exit statuses: items that are not options) is a
+// section of its own named by its heading. Unindented text after the lists
+// becomes paragraphs of their own.
 
 #include <string>
 #include <vector>

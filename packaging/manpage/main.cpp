@@ -68,7 +68,11 @@ int main(int argc, char** argv) {
          "  ~/.config/kv27-console/kv27-console.ini\n"
          "    The console's settings: [Ports] maps COM numbers to devices, [Module]\n"
          "    may hold the module's RestartGuard and ResetGuard values.\n"
-         "    $XDG_CONFIG_HOME takes the place of ~/.config when it is set."},
+         "    $XDG_CONFIG_HOME takes the place of ~/.config when it is set.\n"
+         "  /usr/share/kv27-console/schemas/\n"
+         "    JSON Schema files: one per kind of line --json writes (read.schema.json,\n"
+         "    scan.schema.json, ...), profile.schema.json for the profile file, and\n"
+         "    vocabulary.schema.json for the words they share."},
         {"See also", "kv27-console(1), kv27-sim(1)"},
     };
 

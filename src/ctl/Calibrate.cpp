@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unistd.h>
 
 namespace ctl {
 namespace {
@@ -50,18 +49,43 @@ QString Word(const calib::ChannelRecord& c, bool refused) {
     return c.outcome == calib::Outcome::Pass ? QStringLiteral("pass") : QStringLiteral("fail");
 }
 
-}  // namespace
-
-void Program::Status(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    if (::isatty(::fileno(err_))) {
-        std::fprintf(err_, "\r%s\033[K", bytes.constData());
-        statusOpen_ = true;
-    } else {
-        std::fprintf(err_, "%s\n", bytes.constData());
+// The channels' state while a phase waits for them to settle.
+QString ProgressLine(const calib::Calibration& procedure) {
+    QStringList channels;
+    for (int i = 0; i < kv27::kChannelCount; ++i) {
+        if (!procedure.Chosen(i)) continue;
+        const calib::StabilityState s = procedure.Channel(i);
+        const QString value = s.meanTenths   ? calib::MeanDegrees(*s.meanTenths)
+                              : s.lastTenths ? calib::Degrees(*s.lastTenths)
+                                             : QStringLiteral("-");
+        channels << QStringLiteral("CH%1 %2 %3")
+                        .arg(i + 1)
+                        .arg(value)
+                        .arg(s.inError  ? QStringLiteral("error")
+                             : s.stable ? QStringLiteral("stable")
+                                        : QStringLiteral("waiting"));
     }
-    std::fflush(err_);
+    return QStringLiteral("%1: %2").arg(
+        procedure.CurrentPhase() == Phase::AsFound ? QStringLiteral("as found") : QStringLiteral("as left"),
+        channels.join(QStringLiteral(", ")));
 }
+
+// Why each chosen channel's proposal cannot be written, if any cannot.
+QStringList RefusedProposals(const calib::Calibration& procedure) {
+    QStringList why;
+    const auto& proposals = procedure.Proposals();
+    for (int i = 0; i < kv27::kChannelCount; ++i) {
+        const calib::ChannelProposal& p = proposals[static_cast<std::size_t>(i)];
+        if (procedure.Chosen(i) && p.verdict != calib::Verdict::Proposed)
+            why << QStringLiteral("CH%1: the proposed offset of %2 °C is refused. %3")
+                       .arg(i + 1)
+                       .arg(calib::Degrees(p.proposedTenths))
+                       .arg(calib::VerdictText(p.verdict));
+    }
+    return why;
+}
+
+}  // namespace
 
 bool Program::CertificateWritable() {
     if (o_.certificate.empty()) return true;
@@ -81,14 +105,22 @@ bool Program::CertificateWritable() {
     return false;
 }
 
-Exit Program::Calibrate() {
-    const auto station = static_cast<std::uint8_t>(o_.station);
+// How one calibration went, as its handlers see it.
+struct CalibrationRun {
+    QEventLoop loop;
     Exit code = Exit::Done;
-    // The module first, through the link: a station that does not answer,
-    // refuses or garbles is said as every command says it, before the lease.
-    if (!AskValue(kv27::ReadId(station), station, code)) return code;
+    bool stopping = false;  // Stop() by the program: not a lost line
+    bool refused = false;
+    bool written = false;  // the write has gone out
+    int silent = 0;        // requests since the module's last word
+    // Ends the run with `result` unless it has ended already.
+    void End(Exit result) {
+        if (code == Exit::Done) code = result;
+        loop.quit();
+    }
+};
 
-    calib::Calibration procedure(*line_);
+void Program::PrepareCalibration(calib::Calibration& procedure) {
     calib::CalibSettings settings = calib::LoadSettings(kApp);
     settings.pollMs = o_.intervalMs;
     procedure.SetSettings(settings);
@@ -103,99 +135,80 @@ Exit Program::Calibrate() {
     given(o_.instrumentCertificate, attestation.instrumentCertificate);
     given(o_.ambient, attestation.ambient);
     procedure.SetAttestation(attestation);
+}
 
-    QEventLoop loop;
-    bool stopping = false;  // Stop() by this function: not a lost line
-    bool refused = false;
-    bool written = false;  // the write has gone out
-    int silent = 0;
-    code = Exit::Done;
-    const auto end = [&](Exit result) {
-        if (code == Exit::Done) code = result;
-        loop.quit();
-    };
-    connect(&procedure, &calib::Calibration::Sent, &loop, [&](const Bytes& frame) {
-        if (frame.size() > 1 && frame[1] == kv27::kFnWriteMultiple) written = true;
-        if (++silent >= kSilentRequests && code == Exit::Done) end(Say(Reply{Exit::NoAnswer, {}, 0, 0, 0}, station));
+void Program::FollowCalibration(calib::Calibration& procedure, CalibrationRun& run, std::uint8_t station) {
+    connect(&procedure, &calib::Calibration::Sent, &run.loop, [this, &run, station](const Bytes& frame) {
+        if (frame.size() > 1 && frame[1] == kv27::kFnWriteMultiple) run.written = true;
+        if (++run.silent >= kSilentRequests && run.code == Exit::Done)
+            run.End(Say(Reply{Exit::NoAnswer, {}, 0, 0, 0}, station));
     });
-    connect(&procedure, &calib::Calibration::Heard, &loop, [&](const Bytes& reply) {
-        silent = 0;
-        if (reply.size() > 2 && (reply[1] & kv27::kExceptionFlag) && code == Exit::Done)
-            end(Say(Reply{Exit::ExceptionReply, reply, reply[2], 0, 0}, station));
+    connect(&procedure, &calib::Calibration::Heard, &run.loop, [this, &run, station](const Bytes& reply) {
+        run.silent = 0;
+        if (reply.size() > 2 && (reply[1] & kv27::kExceptionFlag) && run.code == Exit::Done)
+            run.End(Say(Reply{Exit::ExceptionReply, reply, reply[2], 0, 0}, station));
     });
-    connect(&procedure, &calib::Calibration::Problem, &loop, [&](const QString& text) {
+    connect(&procedure, &calib::Calibration::Problem, &run.loop, [this, &run, &procedure](const QString& text) {
         // A lost line is said below, with what it means for the offsets.
-        if (code == Exit::Done && procedure.CurrentPhase() != Phase::Idle) Note(text);
+        if (run.code == Exit::Done && procedure.CurrentPhase() != Phase::Idle) Note(text);
     });
-    connect(&procedure, &calib::Calibration::Polled, &loop, [&] {
+    connect(&procedure, &calib::Calibration::Polled, &run.loop, [this, &run, &procedure] {
         const Phase phase = procedure.CurrentPhase();
         if (phase != Phase::AsFound && phase != Phase::AsLeft) return;
-        QStringList channels;
-        for (int i = 0; i < kv27::kChannelCount; ++i) {
-            if (!procedure.Chosen(i)) continue;
-            const calib::StabilityState s = procedure.Channel(i);
-            const QString value = s.meanTenths   ? calib::MeanDegrees(*s.meanTenths)
-                                  : s.lastTenths ? calib::Degrees(*s.lastTenths)
-                                                 : QStringLiteral("-");
-            channels << QStringLiteral("CH%1 %2 %3")
-                            .arg(i + 1)
-                            .arg(value)
-                            .arg(s.inError  ? QStringLiteral("error")
-                                 : s.stable ? QStringLiteral("stable")
-                                            : QStringLiteral("waiting"));
-        }
-        Status(QStringLiteral("%1: %2").arg(
-            phase == Phase::AsFound ? QStringLiteral("as found") : QStringLiteral("as left"),
-            channels.join(QStringLiteral(", "))));
+        Status(ProgressLine(procedure));
         // As the user presses 计算 once every chosen channel is stable; after
         // the procedure has finished with this poll.
         if (phase == Phase::AsFound && procedure.CanCompute())
-            QTimer::singleShot(0, &loop, [&] {
+            QTimer::singleShot(0, &run.loop, [&procedure] {
                 if (procedure.CanCompute()) procedure.Compute();
             });
     });
-    connect(&procedure, &calib::Calibration::PhaseChanged, &loop, [&](Phase phase) {
+    connect(&procedure, &calib::Calibration::PhaseChanged, &run.loop, [this, &run, &procedure](Phase phase) {
         switch (phase) {
             case Phase::Computed: {
-                QStringList why;
-                const auto& proposals = procedure.Proposals();
-                for (int i = 0; i < kv27::kChannelCount; ++i) {
-                    const calib::ChannelProposal& p = proposals[static_cast<std::size_t>(i)];
-                    if (procedure.Chosen(i) && p.verdict != calib::Verdict::Proposed)
-                        why << QStringLiteral("CH%1: the proposed offset of %2 °C is refused. %3")
-                                   .arg(i + 1)
-                                   .arg(calib::Degrees(p.proposedTenths))
-                                   .arg(calib::VerdictText(p.verdict));
-                }
                 // A channel the module cannot trim leaves the whole module as
                 // found: a certificate would claim only part of it.
+                const QStringList why = RefusedProposals(procedure);
                 if (!why.isEmpty()) {
                     for (const QString& line : why) Note(line);
-                    refused = true;
-                    end(Exit::Failure);
+                    run.refused = true;
+                    run.End(Exit::Failure);
                     return;
                 }
-                QTimer::singleShot(0, &loop, [&] {
-                    if (!procedure.Write() && code == Exit::Done) end(Exit::Failure);
+                QTimer::singleShot(0, &run.loop, [&run, &procedure] {
+                    if (!procedure.Write() && run.code == Exit::Done) run.End(Exit::Failure);
                 });
                 return;
             }
-            case Phase::Done: loop.quit(); return;
+            case Phase::Done: run.loop.quit(); return;
             case Phase::Idle:
-                if (!stopping)
-                    end(Fail(Exit::LineLost, QStringLiteral("the line was lost: %1 went away%2")
-                                                 .arg(device_, written ? QStringLiteral(" after the offsets were "
-                                                                                        "written; as left not recorded")
-                                                                       : QStringLiteral("; nothing written"))));
+                if (!run.stopping)
+                    run.End(Fail(Exit::LineLost,
+                                 QStringLiteral("the line was lost: %1 went away%2")
+                                     .arg(device_, run.written ? QStringLiteral(" after the offsets were written; as "
+                                                                                "left not recorded")
+                                                               : QStringLiteral("; nothing written"))));
                 return;
             default: return;
         }
     });
+}
 
+Exit Program::Calibrate() {
+    const auto station = static_cast<std::uint8_t>(o_.station);
+    Exit code = Exit::Done;
+    // The module first, through the link: a station that does not answer,
+    // refuses or garbles is said as every command says it, before the lease.
+    if (!AskValue(kv27::ReadId(station), station, code)) return code;
+
+    calib::Calibration procedure(*line_);
+    PrepareCalibration(procedure);
+    CalibrationRun run;
+    FollowCalibration(procedure, run, station);
     QString why;
     if (!procedure.Start(station, why)) return Fail(Exit::Failure, why);
-    waiting_ = &loop;
-    if (!interrupted_) loop.exec();
+    waiting_ = &run.loop;
+    if (!interrupted_) run.loop.exec();
     waiting_ = nullptr;
     if (std::exchange(statusOpen_, false)) std::fputc('\n', err_);
 
@@ -206,23 +219,26 @@ Exit Program::Calibrate() {
         connect(&procedure, &calib::Calibration::PhaseChanged, &rest, &QEventLoop::quit);
         rest.exec();
     }
-    const Phase phase = procedure.CurrentPhase();
-    const calib::CalibrationRecord record = procedure.Record();
-    stopping = true;
+    const bool finished = procedure.CurrentPhase() == Phase::Done;
+    run.stopping = true;
     procedure.Stop();
+    return CalibrationEnd(procedure, run, finished);
+}
 
-    if (code != Exit::Done && !refused) return code;
-    if (interrupted_ && phase != Phase::Done) {
-        if (!written) return Fail(Exit::Failure, QStringLiteral("interrupted: nothing written"));
+Exit Program::CalibrationEnd(const calib::Calibration& procedure, const CalibrationRun& run, bool finished) {
+    const calib::CalibrationRecord& record = procedure.Record();
+    if (run.code != Exit::Done && !run.refused) return run.code;
+    if (interrupted_ && !finished) {
+        if (!run.written) return Fail(Exit::Failure, QStringLiteral("interrupted: nothing written"));
         QStringList now;
         for (const auto& c : record.channels) now << Cell(c.offsetAfterTenths);
         return Fail(Exit::Failure,
                     QStringLiteral("interrupted after the write: the offsets read back %1; as left not recorded")
                         .arg(now.join(QLatin1Char(','))));
     }
-    if (refused) {
+    if (run.refused) {
         PrintCalibration(procedure, true, {});
-        return code;
+        return run.code;
     }
     QString certificate;
     if (!o_.certificate.empty()) {

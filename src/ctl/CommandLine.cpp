@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int kLongestTimeoutMs = 60'000;
 constexpr long long kLongestIntervalMs = 24LL * 3600 * 1000;
-constexpr int kLastTarget = 255;
 constexpr int kShortestCalibrationPollMs = 100;
 constexpr int kLongestCalibrationPollMs = 10'000;
 
@@ -82,9 +82,20 @@ std::optional<std::uint32_t> Rate(const std::string& text) {
     return static_cast<std::uint32_t>(*v);
 }
 
-std::optional<std::int16_t> Tenths(const std::string& text) {
+// An offset as profiles take it: degrees with at most one decimal. nullopt
+// with what is wrong in `why`.
+std::optional<std::int16_t> Offset(const std::string& text, std::string& why) {
     const auto v = Decimal(text);
-    return v ? kv27::EncodeTenths(*v) : std::nullopt;
+    std::int16_t tenths = 0;
+    switch (v ? kv27::ExactTenths(*v, tenths) : kv27::TenthsProblem::OutOfRange) {
+        case kv27::TenthsProblem::None: return tenths;
+        case kv27::TenthsProblem::MoreThanOneDecimal:
+            why = text + " has more than one decimal (the unit is 0.1 °C)";
+            return std::nullopt;
+        case kv27::TenthsProblem::OutOfRange: break;
+    }
+    why = "the value is a number of degrees from -3276.8 to 3276.7";
+    return std::nullopt;
 }
 
 // A reference as the calibration window takes it: degrees with at most one
@@ -176,13 +187,15 @@ const OptionRow kOptions[] = {
          if (s) o.stopBits = *s;
          return s.has_value();
      }},
+    // Which stations a command takes is said once the command is known.
     {"--station", "N",
-     "the module's station address, 1 to 255 (default 1);\n0, every module on the line, only for restart and\nreset",
-     "a station address from 0 to 255",
+     "the module's station address, 1 to 247 (default 1);\n0, every module on the line, only for restart and\n"
+     "reset; ports, detect, scan and commission take none",
+     "a station address, a whole number from 1 to 247 (0, every module at once, only for restart and reset)",
      [](Options& o, const std::string& v) {
-         const auto s = InRange(v, 0, kLastTarget);
+         const auto s = InRange(v, INT_MIN, INT_MAX);
          if (s) o.station = *s;
-         return s.has_value();
+         return o.stationGiven = s.has_value();
      }},
     {"--timeout", "MS", "how long the module may take to begin an answer,\n1 to 60000 milliseconds (default 500)",
      "a number of milliseconds from 1 to 60000",
@@ -267,6 +280,10 @@ const OptionRow* FindOption(const std::string& name) {
 
 using Words = std::vector<std::string>;
 
+// In the order of Command.
+constexpr std::array<std::string_view, 12> kCommandNames = {
+    "ports", "read", "set", "restart", "reset", "detect", "scan", "watch", "save", "apply", "commission", "calibrate"};
+
 bool Fail(std::string& error, std::string text) {
     error = std::move(text);
     return false;
@@ -283,7 +300,7 @@ bool ParseRead(const Words& w, Options& o, std::string& error) {
 
 bool ParseSet(const Words& w, Options& o, std::string& error) {
     static const char* kAllowed =
-        "set takes one of: address N, baud RATE, parity none|odd|even, stop 1|1.5|2, offset CH V, offsets A,B,C,D";
+        "set takes one of: address N, baud RATE, parity none|odd|even, stop 1|2, offset CH V, offsets A,B,C,D";
     if (w.size() < 3) return Fail(error, kAllowed);
     const std::string what = Lower(w[1]);
     Setting& s = o.set;
@@ -292,8 +309,9 @@ bool ParseSet(const Words& w, Options& o, std::string& error) {
             return Fail(error, "set offset takes a channel (1 to 4) and a value in degrees: offset 2 -0.5");
         const auto channel = InRange(w[2], 1, kv27::kChannelCount);
         if (!channel) return Fail(error, "set offset: the channel is 1, 2, 3 or 4");
-        const auto tenths = Tenths(w[3]);
-        if (!tenths) return Fail(error, "set offset: the value is a number of degrees from -3276.8 to 3276.7");
+        std::string why;
+        const auto tenths = Offset(w[3], why);
+        if (!tenths) return Fail(error, "set offset: " + why);
         s.what = SetWhat::Offset;
         s.channel = *channel;
         s.value = kv27::ToRegister(*tenths);
@@ -308,7 +326,10 @@ bool ParseSet(const Words& w, Options& o, std::string& error) {
         s.value = static_cast<std::uint16_t>(*a);
     } else if (what == "baud") {
         const auto r = Rate(v);
-        if (!r) return Fail(error, "set baud: one of " + RateList() + " (43000 cannot be set)");
+        if (!r)
+            return Fail(error, "set baud: one of " + RateList() +
+                                   " (43000 cannot be set: the module has it, but no PC port runs it; once written, "
+                                   "the module could not be reached)");
         s.what = SetWhat::Baud;
         s.value = *kv27::BaudRatePosition(*r);
     } else if (what == "parity") {
@@ -319,7 +340,11 @@ bool ParseSet(const Words& w, Options& o, std::string& error) {
     } else if (what == "stop") {
         const auto p = IndexOf(v, {"1", "1.5", "2"});
         const auto q = p ? p : IndexOf(v, {"1.0", "1.5", "2.0"});
-        if (!q) return Fail(error, "set stop: 1, 1.5 or 2");
+        if (q == kv27::kUnsupportedStopBits)
+            return Fail(error,
+                        "set stop: 1 or 2 (the module has 1.5, but no PC port runs it: once written, the module "
+                        "could not be reached)");
+        if (!q) return Fail(error, "set stop: 1 or 2");
         s.what = SetWhat::Stop;
         s.value = static_cast<std::uint16_t>(*q);
     } else if (what == "offsets") {
@@ -327,10 +352,9 @@ bool ParseSet(const Words& w, Options& o, std::string& error) {
         if (parts.size() != static_cast<std::size_t>(kv27::kChannelCount))
             return Fail(error, "set offsets: four values in degrees, comma-separated: 0.5,-0.3,0,1.2");
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            const auto tenths = Tenths(parts[i]);
-            if (!tenths)
-                return Fail(error, "set offsets: CH" + std::to_string(i + 1) +
-                                       " is not a number of degrees from -3276.8 to 3276.7");
+            std::string why;
+            const auto tenths = Offset(parts[i], why);
+            if (!tenths) return Fail(error, "set offsets: CH" + std::to_string(i + 1) + ": " + why);
             s.offsets[i] = *tenths;
         }
         s.what = SetWhat::Offsets;
@@ -359,10 +383,9 @@ bool ParseCommand(const Words& w, Options& o, std::string& error) {
         "commands: ports, read, set, restart, reset, detect, scan, watch, save, apply, commission, calibrate "
         "(see --help)";
     if (w.empty()) return Fail(error, "no command given; " + std::string(kCommands));
-    const auto i = IndexOf(w[0], {"ports", "read", "set", "restart", "reset", "detect", "scan", "watch", "save",
-                                  "apply", "commission", "calibrate"});
-    if (!i) return Fail(error, "unknown command '" + w[0] + "'; " + kCommands);
-    o.command = static_cast<Command>(*i);
+    const auto i = std::find(kCommandNames.begin(), kCommandNames.end(), Lower(w[0]));
+    if (i == kCommandNames.end()) return Fail(error, "unknown command '" + w[0] + "'; " + kCommands);
+    o.command = static_cast<Command>(i - kCommandNames.begin());
     switch (o.command) {
         case Command::Read: return ParseRead(w, o, error);
         case Command::Set: return ParseSet(w, o, error);
@@ -379,15 +402,43 @@ bool ParseCommand(const Words& w, Options& o, std::string& error) {
     }
 }
 
+// --station by the command's rule: a module answers at 1 to 247, 0 reaches
+// every module at once (their answers would collide), and a command that
+// finds its modules itself takes none.
+bool CheckStation(const Options& o, std::string& error) {
+    const std::string name(kCommandNames[static_cast<std::size_t>(o.command)]);
+    switch (o.command) {
+        case Command::Ports:
+        case Command::Detect:
+        case Command::Scan:
+        case Command::Commission:
+            if (!o.stationGiven) return true;
+            return Fail(error, "--station: " + name +
+                                   (o.command == Command::Scan ? " asks a range of stations instead: scan 7-7"
+                                                               : " finds its module itself and takes no station"));
+        case Command::Restart:
+        case Command::Reset:
+            if (o.station >= kv27::kBroadcastAddress && o.station <= kv27::kLastStation) return true;
+            return Fail(error, "--station: " + name + " takes a station from 1 to 247, or 0 for every module at once");
+        case Command::Calibrate:
+            // A broadcast would write every module with offsets worked out for one of them.
+            if (o.station >= kv27::kFirstStation && o.station <= kv27::kLastStation) return true;
+            return Fail(error, "--station: calibrate takes one module, at a station from 1 to 247");
+        default:
+            if (o.station >= kv27::kFirstStation && o.station <= kv27::kLastStation) return true;
+            return Fail(error, "--station: " + name + " takes a station from 1 to 247" +
+                                   (o.station == kv27::kBroadcastAddress
+                                        ? " (0 reaches every module at once: only restart and reset take it)"
+                                        : ""));
+    }
+}
+
 // What no single value shows: a combination that makes no sense.
 bool CheckTogether(const Options& o, std::string& error) {
     const bool needsPort = o.command != Command::Ports && o.command != Command::Detect;
     if (needsPort && o.port.empty())
         return Fail(error, "--port is needed: a COM name (see 'kv27-ctl ports') or a device path");
-    const bool broadcastAllowed = o.command == Command::Restart || o.command == Command::Reset;
-    if (o.station == kv27::kBroadcastAddress && !broadcastAllowed && o.command != Command::Ports &&
-        o.command != Command::Detect && o.command != Command::Scan)
-        return Fail(error, "--station: 1 to 255 (station 0 reaches every module at once: only for restart and reset)");
+    if (!CheckStation(o, error)) return false;
     const bool temperatures = o.command == Command::Watch || (o.command == Command::Read && o.read == ReadWhat::Temps);
     if (o.format == Format::Csv && !temperatures) return Fail(error, "--csv: only for 'read temps' and 'watch'");
     const bool referenced = std::any_of(o.references.begin(), o.references.end(), [](const auto& r) { return r; });
@@ -405,9 +456,6 @@ bool CheckTogether(const Options& o, std::string& error) {
                     "empty field leaving that channel out (,25.3,,)");
     if (o.intervalMs < kShortestCalibrationPollMs || o.intervalMs > kLongestCalibrationPollMs)
         return Fail(error, "--interval: calibrate reads the temperatures from 100 to 10000 milliseconds apart");
-    // A broadcast would write every module with offsets worked out for one of them.
-    if (o.station < kv27::kFirstStation || o.station > kv27::kLastStation)
-        return Fail(error, "--station: calibrate takes one module, at a station from 1 to 247");
     return true;
 }
 
@@ -469,11 +517,12 @@ std::string HelpText() {
         "\n"
         "Commands:\n"
         "  ports                 list the COM numbers and the devices they stand for\n"
-        "  read WHAT             read temps, offsets, settings (station, rate, parity,\n"
+        "  read WHAT             read temps, offsets, settings (address, rate, parity,\n"
         "                        stop bits), id, or all of them\n"
         "  set WHAT VALUE        set address N (1 to 247), baud RATE, parity\n"
-        "                        none|odd|even, stop 1|1.5|2, offset CH V (degrees)\n"
-        "                        or offsets A,B,C,D; the value is read back\n"
+        "                        none|odd|even, stop 1|2, offset CH V or offsets\n"
+        "                        A,B,C,D (degrees with at most one decimal); the\n"
+        "                        value is read back\n"
         "  restart               restart the module\n"
         "  reset                 reset the module's address, rate, parity and stop\n"
         "                        bits (within 2 s of its power-up)\n"
@@ -521,7 +570,7 @@ std::string HelpText() {
         "  4                     the module did not answer\n"
         "  5                     the module refused the request (exception reply)\n"
         "  6                     a reply with a bad CRC, or one that answers something\n"
-        "                        else\n"
+        "                        else (detect: several modules' answers collided)\n"
         "  7                     a value written does not read back, or a calibrated\n"
         "                        channel is outside its tolerance\n"
         "  8                     the line was lost (the device went away)\n"
@@ -533,6 +582,11 @@ std::string HelpText() {
     return text;
 }
 
-std::string VersionText() { return std::string("kv27-ctl ") + KV27_VERSION + "\n"; }
+std::string VersionText() {
+    return std::string("kv27-ctl ") + KV27_VERSION +
+           "\n"
+           "Copyright (c) 2026 KV27 console developers\n"
+           "Released under the MIT licence.\n";
+}
 
 }  // namespace ctl

@@ -65,6 +65,7 @@ struct Options {
     int parity = 0;    // the PC's: 0 none, 1 odd, 2 even
     int stopBits = 0;  // the PC's: 0 one, 1 two
     int station = 1;
+    bool stationGiven = false;  // --station was given
     std::optional<int> timeoutMs;
     Format format = Format::Table;
     bool settle = false;  // the window's reply timing

@@ -3,6 +3,7 @@
 
 #include "Program.h"
 
+#include "Values.h"
 #include "line/Exchange.h"
 #include "line/Guards.h"
 #include "line/Line.h"
@@ -15,6 +16,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
 #include <QStringList>
 
 namespace ctl {
@@ -34,16 +36,20 @@ constexpr int kRemovalStepMs = 200;
 
 const QString kApp = QString::fromLatin1(Program::kConsoleApp);
 
+// The row's fields as columns, its offsets one column each (offset_1 to
+// offset_4). A report begun before the address had that name everywhere
+// says station_before and station for the same two columns.
 const QStringList kReportColumns = {
     QStringLiteral("time"),           QStringLiteral("id"),
-    QStringLiteral("station_before"), QStringLiteral("baud_before"),
+    QStringLiteral("address_before"), QStringLiteral("baud_before"),
     QStringLiteral("parity_before"),  QStringLiteral("stop_bits_before"),
-    QStringLiteral("station"),        QStringLiteral("baud"),
+    QStringLiteral("address"),        QStringLiteral("baud"),
     QStringLiteral("parity"),         QStringLiteral("stop_bits"),
     QStringLiteral("offset_1"),       QStringLiteral("offset_2"),
     QStringLiteral("offset_3"),       QStringLiteral("offset_4"),
     QStringLiteral("result"),
 };
+const QString kOffsetColumn = QStringLiteral("offset_");
 
 QString Cell(const QJsonValue& v) {
     if (v.isNull() || v.isUndefined()) return {};
@@ -57,12 +63,17 @@ bool AppendRow(const QString& path, const Fields& fields, QString& error) {
         error = file.errorString();
         return false;
     }
+    const auto field = [&fields](const QString& wanted) {
+        for (const auto& [name, v] : fields)
+            if (name == wanted) return v;
+        return QJsonValue();
+    };
     QStringList cells;
     for (const QString& column : kReportColumns) {
-        QJsonValue value;
-        for (const auto& [name, v] : fields)
-            if (name == column) value = v;
-        cells << Cell(value);
+        if (column.startsWith(kOffsetColumn))
+            cells << Cell(field(QStringLiteral("offsets")).toArray().at(column.mid(kOffsetColumn.size()).toInt() - 1));
+        else
+            cells << Cell(field(column));
     }
     QByteArray text;
     if (file.size() == 0) text += kReportColumns.join(QLatin1Char(',')).toUtf8() + '\n';
@@ -75,7 +86,7 @@ bool AppendRow(const QString& path, const Fields& fields, QString& error) {
 }
 
 void AddSettings(Fields& row, const profile::Profile& p, const QString& suffix) {
-    row.emplace_back(QStringLiteral("station") + suffix, p.station ? QJsonValue(*p.station) : QJsonValue());
+    row.emplace_back(QStringLiteral("address") + suffix, p.station ? QJsonValue(*p.station) : QJsonValue());
     row.emplace_back(QStringLiteral("baud") + suffix, p.baud ? QJsonValue(static_cast<double>(*p.baud)) : QJsonValue());
     row.emplace_back(QStringLiteral("parity") + suffix,
                      p.parity ? QJsonValue(profile::ProfileFile::ParityText(*p.parity)) : QJsonValue());
@@ -152,10 +163,9 @@ Exit Program::CommissionOne(std::uint8_t station, Fields& row) {
     const auto after = AskProfile(station, code);
     if (!after) return code;
     AddSettings(row, *after, QString());
-    for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
-        const auto& v = after->offsets[static_cast<std::size_t>(ch - 1)];
-        row.emplace_back(QStringLiteral("offset_%1").arg(ch), v ? QJsonValue(*v / 10.0) : QJsonValue());
-    }
+    QJsonArray offsets;
+    for (const auto& v : after->offsets) offsets.append(v ? Degrees(*v) : QJsonValue::Null);
+    row.emplace_back(QStringLiteral("offsets"), offsets);
     QStringList differs;
     for (const profile::Difference& d : profile::ProfileDiff::Compare(wanted, *after))
         differs << profile::ProfileDiff::Describe(d);
@@ -174,11 +184,14 @@ Exit Program::Commission() {
     while (!interrupted_) {
         std::uint8_t station = 0;
         Exit code = Exit::Done;
+        Progress(QStringLiteral("commission: waiting for a module (Ctrl+C ends)"));
         if (!FindModule(station, code)) {
             if (code != Exit::Done) return code;  // the port is gone
             break;                                // interrupted while waiting
         }
-        Fields row{{QStringLiteral("time"), Printer::UtcTime(QDateTime::currentMSecsSinceEpoch())}};
+        Fields row{{QStringLiteral("time"), Printer::UtcTime(QDateTime::currentMSecsSinceEpoch())},
+                   {QStringLiteral("station"), station}};
+        Progress(QStringLiteral("commission: the module at station %1 found, commissioning it").arg(station));
         code = CommissionOne(station, row);
         bool hasResult = false;
         for (const auto& field : row) hasResult |= field.first == QStringLiteral("result");
@@ -194,21 +207,25 @@ Exit Program::Commission() {
             ++failed;
         // A module that fails verification outweighs one that was refused.
         if (code != Exit::Done && (worst == Exit::Done || code == Exit::ReadBackDiffers)) worst = code;
+        EndProgress();
         printer_.Write(row);
         QString error;
         if (!o_.report.empty() && !AppendRow(QString::fromStdString(o_.report), row, error))
             return Fail(Exit::Failure, QStringLiteral("%1: %2").arg(QString::fromStdString(o_.report), error));
         if (code == Exit::LineLost || code == Exit::PortNotOpened) return code;
         if (!o_.repeat) break;
+        Progress(QStringLiteral("commission: waiting until the module is taken off (Ctrl+C ends)"));
         AwaitRemoval(station);
     }
+    EndProgress();
     const QString summary = QStringLiteral("commission: %1 module(s), %2 ok, %3 failed, %4 refused")
                                 .arg(done)
                                 .arg(ok)
                                 .arg(failed)
                                 .arg(refused);
     if (printer_.Mode() == Format::Json)
-        printer_.Write({{QStringLiteral("event"), QStringLiteral("commission_end")},
+        printer_.Write({{QStringLiteral("time"), Printer::UtcTime(QDateTime::currentMSecsSinceEpoch())},
+                        {QStringLiteral("event"), QStringLiteral("commission_end")},
                         {QStringLiteral("modules"), done},
                         {QStringLiteral("ok"), ok},
                         {QStringLiteral("failed"), failed},

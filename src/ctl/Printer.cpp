@@ -66,17 +66,21 @@ void Printer::Write(const Fields& fields) {
         Line(Json(fields));
         return;
     }
-    qsizetype width = 0;
-    for (const auto& [name, value] : fields) width = std::max(width, name.size());
+    // One column of values, whether a line names a value or one element of
+    // an array ("offsets CH1").
+    std::vector<std::pair<QString, QString>> rows;
     for (const auto& [name, value] : fields) {
         if (!value.isArray()) {
-            Line(name.leftJustified(width + 2) + Table(value));
+            rows.emplace_back(name, Table(value));
             continue;
         }
         const QJsonArray items = value.toArray();
         for (qsizetype i = 0; i < items.size(); ++i)
-            Line(QStringLiteral("%1 CH%2").arg(name).arg(i + 1).leftJustified(width + 6) + Tenths(items[i]));
+            rows.emplace_back(QStringLiteral("%1 CH%2").arg(name).arg(i + 1), Tenths(items[i]));
     }
+    qsizetype width = 0;
+    for (const auto& [label, text] : rows) width = std::max(width, label.size());
+    for (const auto& [label, text] : rows) Line(label.leftJustified(width + 2) + text);
 }
 
 void Printer::Line(const QString& text) {

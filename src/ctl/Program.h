@@ -30,6 +30,8 @@ struct CalibrationRecord;
 
 namespace ctl {
 
+struct CalibrationRun;
+
 // kv27-ctl's work for one command line: resolves the port, opens the line,
 // runs the command through the line layer and says how it ended.
 class Program : public QObject {
@@ -67,6 +69,20 @@ private:
     Exit Apply();
     Exit Commission();
     Exit Calibrate();
+    // set offset(s): written, read back and compared.
+    Exit SetOffsets(std::uint8_t station, Fields& fields);
+    // set address: read back at the new address, else at the old one.
+    Exit ReadBackAddress(std::uint8_t station, Fields& fields);
+    // set baud, parity or stop: read back on the old line, else on the new.
+    Exit ReadBackLine(const Bytes& readBack, const QString& name, QJsonValue (*show)(std::uint16_t),
+                      std::uint8_t station, Fields& fields);
+    // calibrate: the console's rules and the certificate's texts.
+    void PrepareCalibration(calib::Calibration& procedure);
+    // calibrate: what the procedure says steers the run.
+    void FollowCalibration(calib::Calibration& procedure, CalibrationRun& run, std::uint8_t station);
+    // calibrate: how the run ended, said and printed; `finished` when it got
+    // as far as as left.
+    Exit CalibrationEnd(const calib::Calibration& procedure, const CalibrationRun& run, bool finished);
     // calibrate: the result as a table or one JSON object; `refused` when the
     // offsets were worked out but not written.
     void PrintCalibration(const calib::Calibration& procedure, bool refused, const QString& certificate);
@@ -106,6 +122,10 @@ private:
     // Progress on standard error: rewritten in place on a terminal, else one
     // line each.
     void Status(const QString& text);
+    // Progress while a command waits: on a terminal as Status, else nothing.
+    void Progress(const QString& text);
+    // Takes the progress line off the terminal before a result is written.
+    void EndProgress();
     Exit Fail(Exit code, const QString& message);
     QString PortName() const;
     Fields Head(std::uint8_t station, qint64 epochMs) const;

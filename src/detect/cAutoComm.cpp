@@ -187,6 +187,8 @@ bool cAutoComm::IsAnswer(std::span<const std::uint8_t> probe, std::span<const st
 void cAutoComm::TakeAnswer() {
     const Bytes burst = oComm->GetData();
     if (!IsAnswer(SendFrame, burst)) {
+        const auto heard = kv27::DropLocalEcho(SendFrame, burst);
+        if (!heard.empty() && !kv27::CheckCRC(heard, heard.size())) emit Garbled(ComPort_, Baudrate());
         EndTryAsTimeout();
         return;
     }

@@ -76,6 +76,9 @@ signals:
     void StartDetect(int CurCommPort, int CurBaudrate);
     void RecvData(Bytes& outData, bool& isContinue);
     void EndDetect(int CurCommPort, int CurBaudrate, bool isOK);
+    // A burst came that is no answer: a bad CRC, most often modules answering
+    // the probe at once. The try ends as one without an answer.
+    void Garbled(int CurCommPort, int CurBaudrate);
     void AllOK();
 
 private:

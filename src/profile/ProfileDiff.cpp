@@ -16,7 +16,7 @@ void Compare(std::vector<Difference>& out, const char* field, int channel, const
 
 std::vector<Difference> ProfileDiff::Compare(const Profile& wanted, const Profile& readBack) {
     std::vector<Difference> out;
-    profile::Compare(out, "station", 0, wanted.station, readBack.station,
+    profile::Compare(out, "address", 0, wanted.station, readBack.station,
                      [](std::uint8_t v) { return QString::number(v); });
     profile::Compare(out, "baud", 0, wanted.baud, readBack.baud, ProfileFile::BaudText);
     profile::Compare(out, "parity", 0, wanted.parity, readBack.parity, ProfileFile::ParityText);

@@ -17,15 +17,14 @@ namespace {
 
 const QString kFormatKey = QStringLiteral("format");
 const QString kVersionKey = QStringLiteral("version");
-const QString kStationKey = QStringLiteral("station");
+const QString kAddressKey = QStringLiteral("address");
+// The address's key before kv27-ctl's output and the profile had one name
+// for it: files written so are read as they are.
+const QString kOldAddressKey = QStringLiteral("station");
 const QString kBaudKey = QStringLiteral("baud");
 const QString kParityKey = QStringLiteral("parity");
 const QString kStopBitsKey = QStringLiteral("stop_bits");
 const QString kOffsetsKey = QStringLiteral("offsets");
-
-// An offset's value times ten must be this close to a whole number: a
-// decimal such as 0.3 is not exact in binary.
-constexpr double kTenthsTolerance = 1e-6;
 
 FileError Error(Problem problem, const QString& field, const QString& message, int channel = 0) {
     const QString where =
@@ -79,9 +78,9 @@ QString RateList() {
     return rates.join(QStringLiteral(", "));
 }
 
-std::optional<FileError> CheckStation(double station) {
+std::optional<FileError> CheckAddress(double station, const QString& key = kAddressKey) {
     if (station < kv27::kFirstStation || station > kv27::kLastStation)
-        return Error(Problem::OutOfRange, kStationKey,
+        return Error(Problem::OutOfRange, key,
                      QCoreApplication::translate("profile::ProfileFile", "%1 超出范围, 站地址应为1到247")
                          .arg(QString::number(station, 'g', QLocale::FloatingPointShortest)));
     return std::nullopt;
@@ -100,7 +99,7 @@ std::optional<FileError> CheckBaud(double baud) {
 }
 
 std::optional<FileError> CheckStopBits(std::uint8_t position) {
-    if (position == kv27::kStopBits1_5Position)
+    if (position == kv27::kUnsupportedStopBits)
         return Error(Problem::UnsupportedValue, kStopBitsKey,
                      QCoreApplication::translate("profile::ProfileFile",
                                                  "1.5 模块有, 但PC串口不支持: 写入后将无法再与模块通信"));
@@ -110,14 +109,17 @@ std::optional<FileError> CheckStopBits(std::uint8_t position) {
     return std::nullopt;
 }
 
-std::optional<FileError> ReadStation(const QJsonValue& v, Profile& p) {
+std::optional<FileError> ReadAddressAs(const QJsonValue& v, Profile& p, const QString& key) {
     FileError error;
-    const auto n = WholeNumber(v, kStationKey, error);
+    const auto n = WholeNumber(v, key, error);
     if (!n) return error;
-    if (auto bad = CheckStation(*n)) return bad;
+    if (auto bad = CheckAddress(*n, key)) return bad;
     p.station = static_cast<std::uint8_t>(*n);
     return std::nullopt;
 }
+
+std::optional<FileError> ReadAddress(const QJsonValue& v, Profile& p) { return ReadAddressAs(v, p, kAddressKey); }
+std::optional<FileError> ReadOldAddress(const QJsonValue& v, Profile& p) { return ReadAddressAs(v, p, kOldAddressKey); }
 
 std::optional<FileError> ReadBaud(const QJsonValue& v, Profile& p) {
     FileError error;
@@ -181,19 +183,21 @@ std::optional<FileError> ReadOffsets(const QJsonValue& v, Profile& p) {
         if (!one.isDouble())
             return WrongType(kOffsetsKey, QCoreApplication::translate("profile::ProfileFile", "数字 (℃) 或 null"), one,
                              ch);
-        const double degrees = one.toDouble();
-        const auto tenths = kv27::EncodeTenths(degrees);
-        if (!tenths)
-            return Error(
-                Problem::OutOfRange, kOffsetsKey,
-                QCoreApplication::translate("profile::ProfileFile", "%1 超出范围 (-3276.8到3276.7)").arg(Shown(one)),
-                ch);
-        if (std::abs(degrees * 10 - *tenths) > kTenthsTolerance)
-            return Error(
-                Problem::Precision, kOffsetsKey,
-                QCoreApplication::translate("profile::ProfileFile", "%1 最多一位小数 (单位为0.1℃)").arg(Shown(one)),
-                ch);
-        p.offsets[static_cast<std::size_t>(ch - 1)] = *tenths;
+        std::int16_t tenths = 0;
+        switch (kv27::ExactTenths(one.toDouble(), tenths)) {
+            case kv27::TenthsProblem::OutOfRange:
+                return Error(Problem::OutOfRange, kOffsetsKey,
+                             QCoreApplication::translate("profile::ProfileFile", "%1 超出范围 (-3276.8到3276.7)")
+                                 .arg(Shown(one)),
+                             ch);
+            case kv27::TenthsProblem::MoreThanOneDecimal:
+                return Error(
+                    Problem::Precision, kOffsetsKey,
+                    QCoreApplication::translate("profile::ProfileFile", "%1 最多一位小数 (单位为0.1℃)").arg(Shown(one)),
+                    ch);
+            case kv27::TenthsProblem::None: break;
+        }
+        p.offsets[static_cast<std::size_t>(ch - 1)] = tenths;
     }
     return std::nullopt;
 }
@@ -251,9 +255,13 @@ std::optional<Profile> ProfileFile::Parse(const QByteArray& json, FileError& err
     }
     using Reader = std::optional<FileError> (*)(const QJsonValue&, Profile&);
     const std::pair<const QString*, Reader> readers[] = {
-        {&kStationKey, ReadStation},   {&kBaudKey, ReadBaud},       {&kParityKey, ReadParity},
-        {&kStopBitsKey, ReadStopBits}, {&kOffsetsKey, ReadOffsets},
+        {&kAddressKey, ReadAddress}, {&kOldAddressKey, ReadOldAddress}, {&kBaudKey, ReadBaud},
+        {&kParityKey, ReadParity},   {&kStopBitsKey, ReadStopBits},     {&kOffsetsKey, ReadOffsets},
     };
+    if (o.contains(kAddressKey) && o.contains(kOldAddressKey)) {
+        error = Error(Problem::UnknownKey, kOldAddressKey, tr("与 address 不能同时给出 (station 是 address 的旧写法)"));
+        return std::nullopt;
+    }
     Profile p;
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (it.key() == kFormatKey || it.key() == kVersionKey) continue;
@@ -261,7 +269,7 @@ std::optional<Profile> ProfileFile::Parse(const QByteArray& json, FileError& err
             std::find_if(std::begin(readers), std::end(readers), [&](const auto& r) { return *r.first == it.key(); });
         if (reader == std::end(readers)) {
             error = Error(Problem::UnknownKey, it.key(),
-                          tr("未知的项 (第%1版的项: station, baud, parity, stop_bits, offsets)").arg(kVersion));
+                          tr("未知的项 (第%1版的项: address, baud, parity, stop_bits, offsets)").arg(kVersion));
             return std::nullopt;
         }
         if (auto bad = reader->second(it.value(), p)) {
@@ -307,7 +315,7 @@ QString ProfileFile::OffsetText(std::int16_t tenths) {
 
 std::optional<FileError> ProfileFile::Check(const Profile& p) {
     if (p.station)
-        if (auto bad = CheckStation(*p.station)) return bad;
+        if (auto bad = CheckAddress(*p.station)) return bad;
     if (p.baud)
         if (auto bad = CheckBaud(*p.baud)) return bad;
     if (p.parity && *p.parity >= kv27::kParityNames.size())
@@ -321,7 +329,7 @@ QByteArray ProfileFile::Json(const Profile& p) {
     QStringList lines;
     lines << QStringLiteral("\"format\": \"%1\"").arg(QLatin1String(kFormatTag))
           << QStringLiteral("\"version\": %1").arg(kVersion);
-    if (p.station) lines << QStringLiteral("\"station\": %1").arg(*p.station);
+    if (p.station) lines << QStringLiteral("\"%1\": %2").arg(kAddressKey).arg(*p.station);
     if (p.baud) lines << QStringLiteral("\"baud\": %1").arg(BaudText(*p.baud));
     if (p.parity) lines << QStringLiteral("\"parity\": \"%1\"").arg(ParityText(*p.parity));
     if (p.stopBits) lines << QStringLiteral("\"stop_bits\": \"%1\"").arg(StopBitsText(*p.stopBits));

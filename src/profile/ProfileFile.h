@@ -2,11 +2,13 @@
 
 // A profile as a file: a small JSON object a technician can read and edit,
 //
-//   {"format": "kv27-profile", "version": 1, "station": 7, "baud": 19200,
+//   {"format": "kv27-profile", "version": 1, "address": 7, "baud": 19200,
 //    "parity": "EVEN", "stop_bits": "1", "offsets": [0.5, -0.3, 0, 1.2]}
 //
 // where every setting may be left out, offsets are degrees Celsius with at
-// most one decimal (null leaves a channel's offset as it is). Reading checks
+// most one decimal (null leaves a channel's offset as it is), and the address
+// may also be spelt "station", as earlier files have it. Its schema is
+// docs/schemas/profile.schema.json. Reading checks
 // every field before anything is taken from it: a file is either read whole
 // or refused with the field that is wrong and why.
 

@@ -143,6 +143,17 @@ std::optional<std::int16_t> EncodeTenths(double x) {
     return static_cast<std::int16_t>(v);
 }
 
+TenthsProblem ExactTenths(double degrees, std::int16_t& tenths) {
+    // Tenths this close to a whole number are one: a decimal such as 0.3 is
+    // not exact in binary.
+    constexpr double kTolerance = 1e-6;
+    const auto encoded = EncodeTenths(degrees);
+    if (!encoded) return TenthsProblem::OutOfRange;
+    if (std::abs(degrees * 10.0 - *encoded) > kTolerance) return TenthsProblem::MoreThanOneDecimal;
+    tenths = *encoded;
+    return TenthsProblem::None;
+}
+
 std::optional<std::uint16_t> EncodeUnsigned16(double x) {
     const double v = RoundHalfEven(x);
     if (!std::isfinite(v) || v < 0.0 || v > 65535.0) return std::nullopt;

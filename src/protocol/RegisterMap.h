@@ -61,14 +61,17 @@ inline constexpr std::array<std::uint32_t, 12> kBaudRates = {300,   600,   1200,
 inline constexpr std::array<std::string_view, 3> kStopBitsNames = {"1.0", "1.5", "2.0"};
 inline constexpr std::array<std::string_view, 3> kParityNames = {"NONE", "ODD", "EVEN"};
 
-// The module offers it, but no PC port here runs it: the console never sets it.
-inline constexpr std::uint32_t kUnsupportedRate = 43000;
-
 // Positions the module returns to on a reset of its communication parameters.
 inline constexpr std::uint8_t kBaud9600Position = 5;
 inline constexpr std::uint8_t kStopBits1Position = 0;
 inline constexpr std::uint8_t kStopBits1_5Position = 1;
 inline constexpr std::uint8_t kStopBits2Position = 2;
+
+// The module offers them, but no PC port here runs them: a module set to
+// either could no longer be reached, so neither a profile nor kv27-ctl sets
+// them (the window keeps the module's whole lists).
+inline constexpr std::uint32_t kUnsupportedRate = 43000;
+inline constexpr std::uint8_t kUnsupportedStopBits = kStopBits1_5Position;
 inline constexpr std::uint8_t kParityNonePosition = 0;
 inline constexpr std::uint8_t kDefaultStationAddress = 1;
 
@@ -147,6 +150,12 @@ double RoundHalfEven(double x);
 // A decimal value in tenths as the register value: round(x * 10), ties to even,
 // as a signed 16-bit number; nullopt when it is not finite or does not fit.
 std::optional<std::int16_t> EncodeTenths(double x);
+
+// Degrees with at most one decimal as the register's tenths, as profiles and
+// kv27-ctl take an offset: a finer value is refused rather than rounded, for
+// 1.25 is neither 1.2 nor 1.3 to whoever wrote it.
+enum class TenthsProblem { None, OutOfRange, MoreThanOneDecimal };
+TenthsProblem ExactTenths(double degrees, std::int16_t& tenths);
 
 // A whole number for an unsigned 16-bit register (station address):
 // rounded ties to even; nullopt outside 0..65535 or not finite.

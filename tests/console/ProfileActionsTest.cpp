@@ -143,7 +143,7 @@ TEST_F(ProfileInWindow, SaveReadsEverythingFirstThenWritesTheFile) {
     QFile saved(savePath);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll().toStdString(),
-              "{\n    \"format\": \"kv27-profile\",\n    \"version\": 1,\n    \"station\": 3,\n    \"baud\": 9600,\n"
+              "{\n    \"format\": \"kv27-profile\",\n    \"version\": 1,\n    \"address\": 3,\n    \"baud\": 9600,\n"
               "    \"parity\": \"EVEN\",\n    \"stop_bits\": \"1\",\n    \"offsets\": [0.5, -0.3, 0, 1.2]\n}\n");
     EXPECT_TRUE(w->MonitorText().contains(QStringLiteral("已保存: "))) << w->MonitorText().toStdString();
     EXPECT_TRUE(Boxes().empty());

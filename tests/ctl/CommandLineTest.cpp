@@ -64,10 +64,11 @@ TEST(CtlCommandLine, SetValuesBecomeRegisterValues) {
         {"set baud 19200", SetWhat::Baud, 6, 0},  // a position in the module's list
         {"set baud 300", SetWhat::Baud, 0, 0},
         {"set parity odd", SetWhat::Parity, 1, 0},
-        {"set stop 1.5", SetWhat::Stop, 1, 0},
+        {"set stop 1", SetWhat::Stop, 0, 0},
         {"set stop 2.0", SetWhat::Stop, 2, 0},
         {"set offset 4 -0.5", SetWhat::Offset, 0xFFFB, 4},
-        {"set offset 1 0.25", SetWhat::Offset, 2, 1},  // ties to even, as the window rounds
+        {"set offset 1 0.3", SetWhat::Offset, 3, 1},  // not exact in binary, still one decimal
+        {"set offset 1 1.20", SetWhat::Offset, 12, 1},
         {"set offset 2 12.7", SetWhat::Offset, 127, 2},
     };
     for (const Case& c : cases) {
@@ -134,9 +135,19 @@ TEST(CtlCommandLine, RefusesWhatCannotBeMeantWithOneLine) {
         {"frobnicate --port COM1", "unknown command 'frobnicate'"},
         {"read --port COM1", "read takes one of"},
         {"read temps", "--port is needed"},
-        {"read temps --port COM1 --station 0", "--station: 1 to 255"},
-        {"watch --port COM1 --station 0", "--station: 1 to 255"},
-        {"read temps --port COM1 --station 256", "--station: a station address from 0 to 255"},
+        // --station by the command's own rule, whichever side of it the value falls.
+        {"read temps --port COM1 --station 0",
+         "--station: read takes a station from 1 to 247 (0 reaches every module at once: only restart and reset"},
+        {"read temps --port COM1 --station 300", "--station: read takes a station from 1 to 247"},
+        {"read temps --port COM1 --station 248", "--station: read takes a station from 1 to 247"},
+        {"watch --port COM1 --station 0", "--station: watch takes a station from 1 to 247"},
+        {"set address 7 --port COM1 --station -1", "--station: set takes a station from 1 to 247"},
+        {"restart --port COM1 --station 300", "--station: restart takes a station from 1 to 247, or 0 for every"},
+        {"reset --port COM1 --station 248", "--station: reset takes a station from 1 to 247, or 0"},
+        {"scan 1-20 --port COM1 --station 5", "--station: scan asks a range of stations instead: scan 7-7"},
+        {"commission plan.json --port COM1 --station 3", "--station: commission finds its module itself"},
+        {"detect --station 3", "--station: detect finds its module itself"},
+        {"read temps --port COM1 --station x", "--station: a station address, a whole number from 1 to 247"},
         {"read temps --port COM1 --station 1.5", "--station"},
         {"read temps --port COM1 --baud 43000", "43000 cannot be used"},
         {"read temps --port COM1 --baud 9601", "--baud"},
@@ -151,7 +162,15 @@ TEST(CtlCommandLine, RefusesWhatCannotBeMeantWithOneLine) {
         {"set address 0 --port COM1", "1 to 247"},
         {"set address 248 --port COM1", "1 to 247"},
         {"set baud 43000 --port COM1", "43000 cannot be set"},
-        {"set stop 3 --port COM1", "1, 1.5 or 2"},
+        {"set stop 3 --port COM1", "set stop: 1 or 2"},
+        // The module has 1.5 and 43000, but a PC could no longer reach it: as a profile refuses them.
+        {"set stop 1.5 --port COM1", "set stop: 1 or 2 (the module has 1.5, but no PC port runs it"},
+        {"set stop 1.5 --port COM1", "could not be reached"},
+        {"set baud 43000 --port COM1", "no PC port runs it"},
+        // Finer than the module's tenth: refused, not rounded, as a profile refuses it.
+        {"set offset 1 1.25 --port COM1", "set offset: 1.25 has more than one decimal (the unit is 0.1 °C)"},
+        {"set offset 1 -0.05 --port COM1", "more than one decimal"},
+        {"set offsets 0.5,0.55,0,0 --port COM1", "set offsets: CH2: 0.55 has more than one decimal"},
         {"set offset 5 1 --port COM1", "channel is 1, 2, 3 or 4"},
         {"set offset 1 abc --port COM1", "number of degrees"},
         {"set offset 1 3276.8 --port COM1", "number of degrees"},
@@ -231,6 +250,10 @@ TEST(CtlCommandLine, HelpNamesEveryCommandOptionAndExitStatus) {
         EXPECT_NE(help.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;
     std::string error;
     EXPECT_TRUE(ParseCommandLine({"--help"}, error)->help);
+    EXPECT_TRUE(ParseCommandLine({"--version"}, error)->version);
+    const std::string version = ctl::VersionText();
+    EXPECT_EQ(version.rfind("kv27-ctl ", 0), 0u) << version;
+    EXPECT_NE(version.find("Released under the MIT licence."), std::string::npos) << version;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // kv27-ctl as a script runs it: the real program against the real kv27-sim
 // on a pseudo-terminal. Each exit status is provoked the way a technician
 // meets it, and what the program writes is parsed back.
+#include "CtlRun.h"
 #include "SimProcess.h"
 #include "ctl/CommandLine.h"
 
@@ -17,33 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
-
-// Only guards a hang: every run here takes well under a second.
-constexpr int kRunBoundMs = 30000;
-
-struct Outcome {
-    int exit = -1;
-    QString out;
-    QString err;
-};
-
-Outcome Ctl(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KV27_CTL_PATH), args);
-    Outcome r;
-    if (!p.waitForFinished(kRunBoundMs)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QStringList Lines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
 class CtlSim : public ::testing::Test {
 protected:
@@ -68,6 +48,9 @@ TEST_F(CtlSim, EveryExitStatusAsATechnicianMeetsIt) {
     const Case cases[] = {
         {"a good read", {}, {"read", "id"}, ctl::Exit::Done, ""},
         {"a bad option", {}, {"read", "temps", "--baud", "43000"}, ctl::Exit::Usage, "43000"},
+        // Refused as a profile refuses them, before the port is opened.
+        {"1.5 stop bits", {}, {"set", "stop", "1.5"}, ctl::Exit::Usage, "no PC port runs it"},
+        {"an offset finer than a tenth", {}, {"set", "offset", "1", "1.25"}, ctl::Exit::Usage, "more than one decimal"},
         {"a silent station", {}, {"read", "temps", "--station", "9"}, ctl::Exit::NoAnswer, "no answer from station 9"},
         {"a module that never answers", {"--no-reply"}, {"read", "id"}, ctl::Exit::NoAnswer, "no answer"},
         {"an exception", {"--restart-guard", "0x1111"}, {"restart"}, ctl::Exit::ExceptionReply, "exception 03"},
@@ -101,18 +84,31 @@ TEST_F(CtlSim, EveryExitStatusAsATechnicianMeetsIt) {
 }
 
 TEST_F(CtlSim, APortThatDoesNotOpenIsSaidWithItsReason) {
+    // A device path is named once.
     Outcome r = Ctl({"read", "temps", "--port", "/dev/kv27-no-such-device"});
     EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::PortNotOpened));
-    EXPECT_TRUE(r.err.contains("no such device: /dev/kv27-no-such-device")) << r.err.toStdString();
+    EXPECT_EQ(r.err, "kv27-ctl: /dev/kv27-no-such-device: no such device\n");
 
     r = Ctl({"read", "temps", "--port", "/dev/null"});
     EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::PortNotOpened));
-    EXPECT_TRUE(r.err.contains("/dev/null is not a serial port")) << r.err.toStdString();
+    EXPECT_EQ(r.err, "kv27-ctl: /dev/null: not a serial port\n");
 
     // A COM number the console's map does not hold.
     r = Ctl({"read", "temps", "--port", "COM99"});
     EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::PortNotOpened));
     EXPECT_TRUE(r.err.contains("no such port: COM99")) << r.err.toStdString();
+
+    // One it maps to a device that is gone: both named, each once.
+    const QString dir = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/kv27-console");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile ini(dir + QStringLiteral("/kv27-console.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Ports]\nCOM43=/dev/kv27-gone\n");
+    ini.close();
+    r = Ctl({"read", "temps", "--port", "COM43"});
+    EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::PortNotOpened));
+    EXPECT_EQ(r.err, "kv27-ctl: COM43 (/dev/kv27-gone): no such device\n");
+    QFile::remove(ini.fileName());
 }
 
 TEST_F(CtlSim, ComNamesComeFromTheConsolesSettings) {
@@ -239,11 +235,12 @@ TEST_F(CtlSim, SaveWritesTheProfileAndApplyGivesItToAnotherModule) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
     EXPECT_EQ(o.value("format").toString(), "kv27-profile");
-    EXPECT_EQ(o.value("station").toInt(), 1);
+    EXPECT_EQ(o.value("address").toInt(), 1);
     EXPECT_EQ(o.value("baud").toInt(), 9600);
 
     // Station 7, 19200 even, four offsets: written in the safe order, the PC
-    // following the module's line, then everything read back.
+    // following the module's line, then everything read back. The address
+    // spelt "station", as earlier profiles have it.
     const QString plan = dir.filePath(QStringLiteral("plan.json"));
     QFile out(plan);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -330,7 +327,7 @@ TEST_F(CtlSim, CommissionRunsModuleAfterModuleAndReportsEach) {
     const QStringList lines = Lines(QString::fromUtf8(csv.readAll()));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0],
-              "time,id,station_before,baud_before,parity_before,stop_bits_before,station,baud,parity,"
+              "time,id,address_before,baud_before,parity_before,stop_bits_before,address,baud,parity,"
               "stop_bits,offset_1,offset_2,offset_3,offset_4,result");
     const char* expected[] = {
         ",100,1,9600,NONE,1,7,19200,EVEN,1,0.5,-0.3,0,1.2,ok",
@@ -356,6 +353,63 @@ TEST_F(CtlSim, CommissionRefusesAStationThatAnotherModuleHolds) {
     const Outcome offsets = Ctl(On({"read", "offsets", "--json"}));
     EXPECT_EQ(QJsonDocument::fromJson(offsets.out.toUtf8()).object().value("offsets").toArray(),
               (QJsonArray{0, 0, 0, 0}));
+}
+
+// Detection probes every module at once: two on the line answer together,
+// and what arrives is neither's frame. That is said, not "no module".
+TEST_F(CtlSim, DetectSaysThatAnswersCollided) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--address", "1,7"}));
+    const QString dir = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/kv27-console");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile ini(dir + QStringLiteral("/kv27-console.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Ports]\nCOM5=%1\n").arg(device_).toUtf8());
+    ini.close();
+    const Outcome r = Ctl({"detect"});
+    QFile::remove(ini.fileName());
+    EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::BadReply)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("no module answered alone: answers collided (bad CRC) on COM5 at 9600 bit/s"))
+        << r.err.toStdString();
+    EXPECT_EQ(Lines(r.err).size(), 1) << r.err.toStdString();
+}
+
+// What commission waits for is shown on a terminal, one line rewritten in
+// place and taken off before the result; a pipe gets none of it.
+TEST_F(CtlSim, CommissionShowsProgressOnATerminalOnly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plan = dir.filePath(QStringLiteral("plan.json"));
+    QFile out(plan);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"({"format":"kv27-profile","version":1,"address":1,"offsets":[1,1,1,1]})");
+    out.close();
+    ASSERT_NO_FATAL_FAILURE(StartSim({}));
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    QProcess p;
+    p.setChildProcessModifier([terminal] { ::dup2(terminal, STDERR_FILENO); });
+    p.start(QStringLiteral(KV27_CTL_PATH), On({"commission", plan, "--json"}));
+    const bool finished = p.waitForFinished(kRunBoundMs);
+    ::close(terminal);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    QByteArray shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+    ::close(master);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(p.exitCode(), 0) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("\rcommission: waiting for a module")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("\rcommission: the module at station 1 found")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("\r\033[K")) << shown.toStdString();
+
+    const Outcome piped = Ctl(On({"commission", plan, "--json"}));
+    EXPECT_EQ(piped.exit, 0) << piped.err.toStdString();
+    EXPECT_TRUE(piped.err.isEmpty()) << piped.err.toStdString();
 }
 
 // kv27-ctl calibrate: the window's procedure from the command line, its rules

@@ -3,6 +3,9 @@
 #include "ctl/Printer.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,29 @@ TEST(CtlPrinter, UtcTimeReadsAsQtsIsoTextWithMilliseconds) {
         EXPECT_EQ(ctl::Printer::UtcTime(ms), QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs))
             << ms;
     EXPECT_EQ(ctl::Printer::UtcTime(1796962312345), "2026-12-11T04:11:52.345Z");
+}
+
+// `read all` as a table: every value in one column, whether its line names a
+// value or one channel of a list.
+TEST(CtlPrinter, TableValuesStandInOneColumn) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ctl::Printer printer(ctl::Format::Table, out);
+    printer.Write({{QStringLiteral("station"), 1},
+                   {QStringLiteral("stop_bits"), QStringLiteral("1")},
+                   {QStringLiteral("offsets"), QJsonArray{0.5, -0.3}},
+                   {QStringLiteral("temperatures"), QJsonArray{25.0, QJsonValue::Null}}});
+    std::rewind(out);
+    std::string text;
+    for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+    std::fclose(out);
+    EXPECT_EQ(text,
+              "station           1\n"
+              "stop_bits         1\n"
+              "offsets CH1       0.5\n"
+              "offsets CH2       -0.3\n"
+              "temperatures CH1  25.0\n"
+              "temperatures CH2  error\n");
 }
 
 }  // namespace

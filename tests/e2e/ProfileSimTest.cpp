@@ -21,7 +21,7 @@ namespace {
 constexpr int kApplyMs = 20000;
 
 const char kPlant[] =
-    "{\n    \"format\": \"kv27-profile\",\n    \"version\": 1,\n    \"station\": 7,\n    \"baud\": 19200,\n"
+    "{\n    \"format\": \"kv27-profile\",\n    \"version\": 1,\n    \"address\": 7,\n    \"baud\": 19200,\n"
     "    \"parity\": \"EVEN\",\n    \"stop_bits\": \"2\",\n    \"offsets\": [0.5, -0.3, 0, 1.2]\n}\n";
 
 class ProfileSim : public LiveConsoleFixture<> {

@@ -131,6 +131,44 @@ TEST(ManPage, LaysOutTheHelpText) {
     EXPECT_EQ(ManPage(kInfo, help), expected);
 }
 
+// A program of commands: they are a section of their own, never options,
+// and so are its exit statuses.
+TEST(ManPage, CommandsAndExitStatusesAreSectionsOfTheirOwn) {
+    const std::string help =
+        "Usage: demo-tool [OPTION]... COMMAND\n"
+        "Does a demo.\n"
+        "\n"
+        "Commands:\n"
+        "  read WHAT             read it\n"
+        "  ports                 list them\n"
+        "\n"
+        "Options:\n"
+        "  --port PORT           the port\n"
+        "\n"
+        "Exit status:\n"
+        "  0                     done\n";
+    const std::string page = ManPage(kInfo, help);
+    const std::string expected =
+        ".SH DESCRIPTION\n"
+        "Does a demo.\n"
+        ".SH \"COMMANDS\"\n"
+        ".TP\n"
+        "\\fBread\\fR \\fIWHAT\\fR\n"
+        "read it\n"
+        ".TP\n"
+        "\\fBports\\fR\n"
+        "list them\n"
+        ".SH OPTIONS\n"
+        ".TP\n"
+        "\\fB\\-\\-port\\fR \\fIPORT\\fR\n"
+        "the port\n"
+        ".SH \"EXIT STATUS\"\n"
+        ".TP\n"
+        "\\fB0\\fR\n"
+        "done\n";
+    EXPECT_NE(page.find(expected), std::string::npos) << page;
+}
+
 // The real help texts: every option --help lists is an item of the page, and
 // no text line of the page can be taken for a roff request.
 TEST(ManPage, ProgramsPagesListEveryOptionOfTheirHelp) {

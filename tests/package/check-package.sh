@@ -47,6 +47,9 @@ expected=$(
     ./usr/share/applications/kv27-console.desktop \
     ./usr/share/metainfo/example.orvanta.kv27_console.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/kv27-console.svg
+  for schema in "$src"/docs/schemas/*.schema.json; do
+    echo "./usr/share/kv27-console/schemas/${schema##*/}"
+  done
   for size in 16 22 24 32 48 64 128 256; do
     echo "./usr/share/icons/hicolor/${size}x${size}/apps/kv27-console.png"
   done

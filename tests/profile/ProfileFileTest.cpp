@@ -45,6 +45,10 @@ TEST(ProfileRead, RefusesEachKindOfBadFieldAndSaysWhichAndWhy) {
         {"station 0", Body(R"("station": 0)"), Problem::OutOfRange, "station", 0, "1到247"},
         {"station 248", Body(R"("station": 248)"), Problem::OutOfRange, "station", 0, "248 超出范围"},
         {"station 7.5", Body(R"("station": 7.5)"), Problem::Precision, "station", 0, "7.5 不是整数"},
+        {"address 0", Body(R"("address": 0)"), Problem::OutOfRange, "address", 0, "address: 0 超出范围"},
+        {"address as text", Body(R"("address": "7")"), Problem::WrongType, "address", 0, "应为整数"},
+        {"address and its old spelling", Body(R"("address": 7, "station": 7)"), Problem::UnknownKey, "station", 0,
+         "station 是 address 的旧写法"},
         {"rate 43000", Body(R"("baud": 43000)"), Problem::UnsupportedValue, "baud", 0, "PC串口不支持"},
         {"rate not the module's", Body(R"("baud": 14400)"), Problem::OutOfRange, "baud", 0, "14400 不是模块的波特率"},
         {"rate negative", Body(R"("baud": -9600)"), Problem::OutOfRange, "baud", 0, "不是模块的波特率"},
@@ -94,6 +98,9 @@ TEST(ProfileRead, TakesWhatAFileHoldsAndLeavesTheRestOut) {
     twoStop.parity = 1;
     const Case cases[] = {
         {"everything",
+         Body(R"("address": 7, "baud": 19200, "parity": "EVEN", "stop_bits": "1", "offsets": [0.5, -0.3, 0, 1.2])"),
+         full},
+        {"the address as earlier files spell it",
          Body(R"("station": 7, "baud": 19200, "parity": "EVEN", "stop_bits": "1", "offsets": [0.5, -0.3, 0, 1.2])"),
          full},
         {"nothing but the header", Body(""), Profile{}},
@@ -120,7 +127,7 @@ TEST(ProfileWrite, WritesWhatATechnicianReadsAndReadsItBack) {
               "{\n"
               "    \"format\": \"kv27-profile\",\n"
               "    \"version\": 1,\n"
-              "    \"station\": 7,\n"
+              "    \"address\": 7,\n"
               "    \"baud\": 19200,\n"
               "    \"parity\": \"EVEN\",\n"
               "    \"stop_bits\": \"1\",\n"

@@ -61,6 +61,36 @@ TEST(Encodings, Tenths) {
     for (double x : refused) EXPECT_FALSE(EncodeTenths(x).has_value()) << x;
 }
 
+// What a profile and kv27-ctl take as an offset: one decimal at most, never
+// rounded, decimals that binary cannot hold exactly still taken.
+TEST(Encodings, ExactTenthsRefusesAFinerValue) {
+    struct Case {
+        double degrees;
+        TenthsProblem problem;
+        std::int16_t tenths;  // when taken
+    };
+    const Case cases[] = {
+        {0.3, TenthsProblem::None, 3},
+        {-0.3, TenthsProblem::None, -3},
+        {1.2, TenthsProblem::None, 12},
+        {25, TenthsProblem::None, 250},
+        {3276.7, TenthsProblem::None, 32767},
+        {-3276.8, TenthsProblem::None, -32768},
+        {1.25, TenthsProblem::MoreThanOneDecimal, 0},
+        {0.55, TenthsProblem::MoreThanOneDecimal, 0},
+        {-0.05, TenthsProblem::MoreThanOneDecimal, 0},
+        {0.01, TenthsProblem::MoreThanOneDecimal, 0},
+        {3276.8, TenthsProblem::OutOfRange, 0},
+        {std::numeric_limits<double>::quiet_NaN(), TenthsProblem::OutOfRange, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        std::int16_t tenths = 0;
+        EXPECT_EQ(ExactTenths(c.degrees, tenths), c.problem);
+        EXPECT_EQ(tenths, c.tenths);
+    }
+}
+
 TEST(Encodings, RoundingAndUnsigned) {
     struct Case {
         double x;

@@ -1,0 +1,113 @@
+// kv27-ctl save and apply: a module's configuration as a profile file.
+
+#include "Program.h"
+
+#include "Values.h"
+#include "profile/Profile.h"
+#include "profile/ProfileDiff.h"
+#include "profile/ProfileFile.h"
+#include "profile/WritePlan.h"
+#include "protocol/Module1.h"
+#include "protocol/RegisterMap.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+namespace ctl {
+
+Fields Program::ProfileFields(const profile::Profile& p) const {
+    Fields fields;
+    if (p.station) fields.emplace_back(QStringLiteral("address"), *p.station);
+    if (p.baud) fields.emplace_back(QStringLiteral("baud"), static_cast<double>(*p.baud));
+    if (p.parity) fields.emplace_back(QStringLiteral("parity"), profile::ProfileFile::ParityText(*p.parity));
+    if (p.stopBits) fields.emplace_back(QStringLiteral("stop_bits"), profile::ProfileFile::StopBitsText(*p.stopBits));
+    QJsonArray offsets;
+    for (const auto& v : p.offsets) offsets.append(v ? Degrees(*v) : QJsonValue::Null);
+    fields.emplace_back(QStringLiteral("offsets"), offsets);
+    return fields;
+}
+
+std::optional<profile::Profile> Program::AskProfile(std::uint8_t station, Exit& code) {
+    profile::Profile read;
+    for (const profile::Step& step : profile::ReadPlan(station)) {
+        const Bytes request(step.frame.begin(), step.frame.end() - 2);
+        const auto reply = Ask(request, station, code);
+        if (!reply) return std::nullopt;
+        if (!profile::TakeReading(step.setting, *reply, read)) {
+            code = Fail(Exit::BadReply, QStringLiteral("station %1 reports a value no module can have: %2")
+                                            .arg(station)
+                                            .arg(QString::fromStdString(kv27::GetHEXString(*reply))));
+            return std::nullopt;
+        }
+    }
+    return read;
+}
+
+Exit Program::Save() {
+    const auto station = static_cast<std::uint8_t>(o_.station);
+    Exit code = Exit::Done;
+    const auto read = AskProfile(station, code);
+    if (!read) return code;
+    profile::FileError error;
+    const QString path = QString::fromStdString(o_.file);
+    if (!profile::ProfileFile::Save(path, *read, error)) return Fail(Exit::Failure, error.message);
+    Fields fields = Head(station, QDateTime::currentMSecsSinceEpoch());
+    fields.emplace_back(QStringLiteral("saved"), path);
+    for (auto& field : ProfileFields(*read)) fields.push_back(std::move(field));
+    printer_.Write(fields);
+    return Exit::Done;
+}
+
+Exit Program::Apply() {
+    const QString path = QString::fromStdString(o_.file);
+    const profile::Profile* wanted = wanted_.get();
+    auto station = static_cast<std::uint8_t>(o_.station);
+    Exit code = Exit::Done;
+    // What the module holds first: only what differs is written, and the
+    // line learns whether the adapter echoes before the first write.
+    const auto current = AskProfile(station, code);
+    if (!current) return code;
+    if (!WriteProfile(*wanted, *current, station, code)) return code;
+    const auto back = AskProfile(station, code);
+    if (!back) return code;
+    const auto differences = profile::ProfileDiff::Compare(*wanted, *back);
+    Fields fields = Head(station, QDateTime::currentMSecsSinceEpoch());
+    fields.emplace_back(QStringLiteral("applied"), path);
+    for (auto& field : ProfileFields(*back)) fields.push_back(std::move(field));
+    fields.emplace_back(QStringLiteral("differences"), static_cast<int>(differences.size()));
+    if (wanted->ChangesLine())
+        fields.emplace_back(QStringLiteral("note"),
+                            QStringLiteral("the module now answers at station %1, %2 bit/s").arg(station).arg(o_.baud));
+    printer_.Write(fields);
+    for (const profile::Difference& d : differences) Note(profile::ProfileDiff::Describe(d));
+    if (!differences.empty()) return Exit::ReadBackDiffers;
+    if (o_.restartAfter) {
+        o_.station = station;
+        return Guarded(true);
+    }
+    return Exit::Done;
+}
+
+bool Program::WriteProfile(const profile::Profile& wanted, const profile::Profile& current, std::uint8_t& station,
+                           Exit& code) {
+    profile::PlanOptions plan;
+    plan.restart = false;  // after the read-back, when asked for
+    for (const profile::Step& step : profile::WritePlan(wanted, station, &current, plan)) {
+        const Bytes request(step.frame.begin(), step.frame.end() - 2);
+        if (!Ask(request, step.target, code)) return false;
+        // The module runs at a new line setting once it has answered its
+        // write: the PC follows before the next request.
+        bool follow = true;
+        switch (step.setting) {
+            case profile::Setting::Baud: o_.baud = step.value; break;
+            case profile::Setting::Parity: o_.parity = static_cast<int>(step.value); break;
+            case profile::Setting::StopBits: o_.stopBits = step.value == kv27::kStopBits2Position ? 1 : 0; break;
+            default: follow = false; break;
+        }
+        if (follow && (code = Open(o_.baud, o_.parity, o_.stopBits)) != Exit::Done) return false;
+        station = profile::TargetAfter(step);
+    }
+    return true;
+}
+
+}  // namespace ctl
