@@ -8,8 +8,10 @@
 #include "calib/CertificateCsv.h"
 #include "calib/Proposal.h"
 #include "calib/Record.h"
+#include "calib/Settling.h"
 #include "calib/Stored.h"
 #include "line/Line.h"
+#include "platform/SettingsStore.h"
 #include "protocol/RegisterMap.h"
 
 #include <QDateTime>
@@ -22,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unistd.h>
 
@@ -127,9 +130,11 @@ Exit Program::Calibrate() {
         // A lost line is said below, with what it means for the offsets.
         if (code == Exit::Done && procedure.CurrentPhase() != Phase::Idle) Note(text);
     });
+    std::array<std::array<bool, kv27::kChannelCount>, 2> stuckSaid{};  // as found, as left
     connect(&procedure, &calib::Calibration::Polled, &loop, [&] {
         const Phase phase = procedure.CurrentPhase();
         if (phase != Phase::AsFound && phase != Phase::AsLeft) return;
+        const calib::StabilitySettings& stability = procedure.Settings().stability;
         QStringList channels;
         for (int i = 0; i < kv27::kChannelCount; ++i) {
             if (!procedure.Chosen(i)) continue;
@@ -137,16 +142,33 @@ Exit Program::Calibrate() {
             const QString value = s.meanTenths   ? calib::MeanDegrees(*s.meanTenths)
                                   : s.lastTenths ? calib::Degrees(*s.lastTenths)
                                                  : QStringLiteral("-");
+            // Waiting, the spread against its limit says how far it is.
+            const QString spread = calib::SpreadAgainstLimit(s, stability);
             channels << QStringLiteral("CH%1 %2 %3")
                             .arg(i + 1)
                             .arg(value)
-                            .arg(s.inError  ? QStringLiteral("error")
-                                 : s.stable ? QStringLiteral("stable")
-                                            : QStringLiteral("waiting"));
+                            .arg(s.inError          ? QStringLiteral("error")
+                                 : s.stable         ? QStringLiteral("stable")
+                                 : spread.isEmpty() ? QStringLiteral("waiting")
+                                                    : QStringLiteral("waiting (spread %1)").arg(spread));
         }
         Status(QStringLiteral("%1: %2").arg(
             phase == Phase::AsFound ? QStringLiteral("as found") : QStringLiteral("as left"),
             channels.join(QStringLiteral(", "))));
+        // Once per channel and phase, what keeps it from settling, and where
+        // this tool takes the limit from.
+        for (int i = 0; i < kv27::kChannelCount; ++i) {
+            const calib::StabilityState s = procedure.Channel(i);
+            bool& said = stuckSaid[phase == Phase::AsLeft][static_cast<std::size_t>(i)];
+            if (!procedure.Chosen(i) || said || !calib::Stuck(s, stability)) continue;
+            said = true;
+            QString where;
+            if (s.worstSpreadTenths && *s.worstSpreadTenths > stability.spreadTenths)
+                where = QStringLiteral(" (SpreadTenths=%1 under [Calibration] in %2)")
+                            .arg(*s.worstSpreadTenths)
+                            .arg(platform::SettingsStore::FilePath(kApp));
+            Note(calib::StuckText(i, s, stability) + where);
+        }
         // As the user presses 计算 once every chosen channel is stable; after
         // the procedure has finished with this poll.
         if (phase == Phase::AsFound && procedure.CanCompute())
