@@ -432,10 +432,11 @@ std::string HelpText() {
     for (const OptionRow& row : kOptions) {
         if (row.section != section) {
             section = row.section;
-            text += "\n" + std::string(section) + ":\n";
+            text.append("\n").append(section).append(":\n");
         }
-        std::string left = "  " + std::string(row.name);
-        if (!row.value.empty()) left += " " + std::string(row.value);
+        std::string left = "  ";
+        left.append(row.name);
+        if (!row.value.empty()) left.append(" ").append(row.value);
         left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
         text += left;
         std::size_t from = 0;

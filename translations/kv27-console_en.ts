@@ -413,6 +413,21 @@
     </message>
 </context>
 <context>
+    <name>calib::Settling</name>
+    <message>
+        <source>通道%1 已等待 %2 个稳定窗口 (每个 %3 秒) 仍未稳定: 波动达到 %4 °C, 超过最大波动 %5 °C. 请加大最大波动 (至少 %4 °C), 或等待温度更稳定</source>
+        <translation>CH%1 has not settled in %2 stability windows (%3 s each): its spread reached %4 °C, above the limit of %5 °C. Allow a larger spread (at least %4 °C), or wait for a steadier temperature</translation>
+    </message>
+    <message>
+        <source>通道%1 已等待 %2 个稳定窗口 (每个 %3 秒) 仍未稳定: 读数有错误标记或无应答. 请检查传感器和线路</source>
+        <translation>CH%1 has not settled in %2 stability windows (%3 s each): readings came with the error mark or without an answer. Check the sensor and the line</translation>
+    </message>
+    <message>
+        <source>通道%1 已等待 %2 个稳定窗口 (每个 %3 秒) 仍未稳定: 波动在最大波动 %4 °C 上下. 请加大最大波动, 或等待温度更稳定</source>
+        <translation>CH%1 has not settled in %2 stability windows (%3 s each): its spread keeps crossing the limit of %4 °C. Allow a larger spread, or wait for a steadier temperature</translation>
+    </message>
+</context>
+<context>
     <name>console::AutoFind</name>
     <message>
         <source>开始检测: COM-%1, 波特率 = %2</source>

@@ -7,11 +7,24 @@ namespace calib {
 void Stability::Restart(platform::Tick now) {
     since_ = now;
     samples_.clear();
+    unsettledSince_ = now;
+    worstSpread_.reset();
+    failed_ = false;
 }
 
 void Stability::Add(platform::Tick at, std::optional<std::int16_t> tenths) {
     if (!since_) since_ = at;
+    if (!unsettledSince_) unsettledSince_ = at;
     samples_.push_back({at, tenths});
+    const StabilityState now = State(at);
+    if (now.stable) {
+        unsettledSince_ = at;
+        worstSpread_.reset();
+        failed_ = false;
+        return;
+    }
+    if (!tenths) failed_ = true;
+    if (now.spreadTenths) worstSpread_ = std::max(worstSpread_.value_or(0), *now.spreadTenths);
 }
 
 void Stability::Prune(platform::Tick now) const {
@@ -23,6 +36,9 @@ void Stability::Prune(platform::Tick now) const {
 StabilityState Stability::State(platform::Tick now) const {
     Prune(now);
     StabilityState s;
+    s.worstSpreadTenths = worstSpread_;
+    s.failedMeanwhile = failed_;
+    if (unsettledSince_) s.unsettledMs = static_cast<int>(static_cast<platform::Tick>(now - *unsettledSince_));
     if (samples_.empty()) return s;
     s.lastTenths = samples_.back().tenths;
     s.inError = !s.lastTenths;
@@ -42,6 +58,11 @@ StabilityState Stability::State(platform::Tick now) const {
     const bool filled =
         since_ && static_cast<platform::Tick>(now - *since_) >= static_cast<platform::Tick>(settings_.windowMs);
     s.stable = filled && *s.spreadTenths <= settings_.spreadTenths;
+    if (s.stable) {
+        s.unsettledMs = 0;
+        s.worstSpreadTenths.reset();
+        s.failedMeanwhile = false;
+    }
     return s;
 }
 

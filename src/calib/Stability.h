@@ -26,6 +26,12 @@ struct StabilityState {
     std::optional<std::int16_t> lastTenths;  // the newest value
     std::optional<double> meanTenths;        // over the window; none while it holds a failure
     std::optional<int> spreadTenths;         // max - min over the window, likewise
+    // Since the last restart or the last stable poll, whichever came later:
+    // how long the channel has waited, the largest spread a poll found
+    // meanwhile, and whether a poll found the error mark or no answer.
+    int unsettledMs = 0;
+    std::optional<int> worstSpreadTenths;
+    bool failedMeanwhile = false;
 };
 
 class Stability {
@@ -53,6 +59,10 @@ private:
     StabilitySettings settings_;
     std::optional<platform::Tick> since_;
     mutable std::deque<Sample> samples_;
+    // What the polls found since the restart or the last stable poll.
+    std::optional<platform::Tick> unsettledSince_;
+    std::optional<int> worstSpread_;
+    bool failed_ = false;
 };
 
 }  // namespace calib

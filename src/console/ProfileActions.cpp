@@ -2,6 +2,7 @@
 #include "ControlNames.h"
 
 #include "Commands.h"
+#include "ReplyDecoder.h"
 #include "ToolsMenu.h"
 #include "frmMain.h"
 #include "line/Exchange.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QStringList>
 
+#include <array>
 #include <utility>
 
 namespace console {
@@ -101,6 +103,7 @@ void ProfileActions::OnFinished(const profile::RunResult& result) {
 }
 
 void ProfileActions::Saved(const profile::RunResult& result) {
+    ShowRead(result.read);
     if (!result.ok) {
         Tell(tr("保存配置: 未能读取模块的全部设置, 未保存\n%1").arg(result.error));
         return;
@@ -124,6 +127,7 @@ void ProfileActions::Saved(const profile::RunResult& result) {
 void ProfileActions::Applied(const profile::RunResult& result) {
     // Later requests go where the module now answers.
     if (result.station != 0) w_.Ui().Text(ctl::Slaveaddr)->setText(QString::number(result.station));
+    ShowRead(result.read);
     QStringList lines;
     for (const profile::Difference& d : result.differences) lines << profile::ProfileDiff::Describe(d);
     for (const QString& line : lines) Say(tr("应用配置: 不一致: %1").arg(line));
@@ -141,6 +145,24 @@ void ProfileActions::Applied(const profile::RunResult& result) {
         return;
     asked_ = Asked::Restart;
     runner_.Restart(result.station, RestartGuard());
+}
+
+void ProfileActions::ShowRead(const profile::Profile& read) {
+    // As the read buttons show a reply: what the module holds now, not what
+    // the fields held before the run (or what the file asked for).
+    const Controls& ui = w_.Ui();
+    constexpr std::array<const char*, kv27::kChannelCount> kOffsets = {ctl::just1, ctl::just2, ctl::just3, ctl::just4};
+    for (std::size_t ch = 0; ch < kOffsets.size(); ++ch)
+        if (read.offsets[ch]) ui.Text(kOffsets[ch])->setText(QString::fromStdString(TenthsText(*read.offsets[ch])));
+    if (read.station) ui.Text(ctl::fhGPRSaddr)->setText(QString::number(*read.station));
+    const auto select = [&ui](const char* list, std::optional<std::uint8_t> position) {
+        // A position the list does not have leaves it as it was.
+        QComboBox* box = ui.List(list);
+        if (position && *position < box->count()) box->setCurrentIndex(*position);
+    };
+    select(ctl::bt, read.baud ? kv27::BaudRatePosition(*read.baud) : std::nullopt);
+    select(ctl::usart_PS, read.parity);
+    select(ctl::usart_stop, read.stopBits);
 }
 
 void ProfileActions::Restarted(const profile::RunResult& result) {

@@ -44,6 +44,8 @@ private:
     void Saved(const profile::RunResult& result);
     void Applied(const profile::RunResult& result);
     void Restarted(const profile::RunResult& result);
+    // What the module reported, into the window's fields.
+    void ShowRead(const profile::Profile& read);
     void FollowLine(std::uint32_t baud, int stopBits, int parity);
     void Say(const QString& text);
 

@@ -19,6 +19,7 @@
 #include "scan/view/StationScanner.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
+#include "platform/WindowPlacement.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
 #include "platform/Brand.h"
@@ -72,6 +73,11 @@ frmMain::frmMain(line::Line& line, QWidget* parent) : QWidget(parent), line_(lin
     WindowAccessible::Install(*this);
     ui_.Build(this);
     MonitorRecord::Install(*ui_.Monitor());
+    // An added window with no room beside this one may cover the monitor and
+    // its CLR, never the port panel and the buttons above them.
+    const int monitorTop =
+        std::min(ui_.Get(ctl::txtMonitor)->geometry().top(), ui_.Get(ctl::Command23)->geometry().top());
+    platform::WindowPlacement::SetKeepClear(*this, QRect(0, 0, kClientWidth, monitorTop));
 
     replies_ = std::make_unique<Replies>(*this);
     commands_ = std::make_unique<Commands>(*this, line_.Requests());

@@ -8,8 +8,10 @@
 #include "calib/CertificateCsv.h"
 #include "calib/Proposal.h"
 #include "calib/Record.h"
+#include "calib/Settling.h"
 #include "calib/Stored.h"
 #include "line/Line.h"
+#include "platform/SettingsStore.h"
 #include "protocol/RegisterMap.h"
 
 #include <QDateTime>
@@ -22,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ctl {
@@ -58,12 +61,15 @@ QString ProgressLine(const calib::Calibration& procedure) {
         const QString value = s.meanTenths   ? calib::MeanDegrees(*s.meanTenths)
                               : s.lastTenths ? calib::Degrees(*s.lastTenths)
                                              : QStringLiteral("-");
+        // Waiting, the spread against its limit says how far it is.
+        const QString spread = calib::SpreadAgainstLimit(s, procedure.Settings().stability);
         channels << QStringLiteral("CH%1 %2 %3")
                         .arg(i + 1)
                         .arg(value)
-                        .arg(s.inError  ? QStringLiteral("error")
-                             : s.stable ? QStringLiteral("stable")
-                                        : QStringLiteral("waiting"));
+                        .arg(s.inError          ? QStringLiteral("error")
+                             : s.stable         ? QStringLiteral("stable")
+                             : spread.isEmpty() ? QStringLiteral("waiting")
+                                                : QStringLiteral("waiting (spread %1)").arg(spread));
     }
     return QStringLiteral("%1: %2").arg(
         procedure.CurrentPhase() == Phase::AsFound ? QStringLiteral("as found") : QStringLiteral("as left"),
@@ -113,6 +119,8 @@ struct CalibrationRun {
     bool refused = false;
     bool written = false;  // the write has gone out
     int silent = 0;        // requests since the module's last word
+    // What keeps a channel waiting is said once per channel, as found and as left.
+    std::array<std::array<bool, kv27::kChannelCount>, 2> stuckSaid{};
     // Ends the run with `result` unless it has ended already.
     void End(Exit result) {
         if (code == Exit::Done) code = result;
@@ -156,6 +164,21 @@ void Program::FollowCalibration(calib::Calibration& procedure, CalibrationRun& r
         const Phase phase = procedure.CurrentPhase();
         if (phase != Phase::AsFound && phase != Phase::AsLeft) return;
         Status(ProgressLine(procedure));
+        // Once per channel and phase, what keeps it from settling, and where
+        // this tool takes the limit from.
+        const calib::StabilitySettings& stability = procedure.Settings().stability;
+        for (int i = 0; i < kv27::kChannelCount; ++i) {
+            const calib::StabilityState s = procedure.Channel(i);
+            bool& said = run.stuckSaid[phase == Phase::AsLeft][static_cast<std::size_t>(i)];
+            if (!procedure.Chosen(i) || said || !calib::Stuck(s, stability)) continue;
+            said = true;
+            QString where;
+            if (s.worstSpreadTenths && *s.worstSpreadTenths > stability.spreadTenths)
+                where = QStringLiteral(" (SpreadTenths=%1 under [Calibration] in %2)")
+                            .arg(*s.worstSpreadTenths)
+                            .arg(platform::SettingsStore::FilePath(kApp));
+            Note(calib::StuckText(i, s, stability) + where);
+        }
         // As the user presses 计算 once every chosen channel is stable; after
         // the procedure has finished with this poll.
         if (phase == Phase::AsFound && procedure.CanCompute())

@@ -6,14 +6,18 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 
 namespace platform {
 namespace {
 
 const QString kSection = QStringLiteral("Windows");
+// The owner's part to keep in view, a QRect in its own coordinates.
+constexpr char kKeepClearProperty[] = "kv27KeepClear";
 
 QString AppName() { return QCoreApplication::applicationName(); }
 
@@ -46,25 +50,69 @@ QRect WindowPlacement::Inside(QRect frame, const QRect& free) {
     return frame;
 }
 
-QRect WindowPlacement::Beside(const QRect& owner, QSize size, const QRect& free) {
-    size = size.boundedTo(free.size());
-    const QRect candidates[] = {
-        QRect(QPoint(owner.right() + 1 + kGapPx, owner.top()), size),
-        QRect(QPoint(owner.left() - kGapPx - size.width(), owner.top()), size),
-        QRect(QPoint(owner.left(), owner.bottom() + 1 + kGapPx), size),
-        QRect(QPoint(owner.left(), owner.top() - kGapPx - size.height()), size),
+namespace {
+
+// The frame of at most `size` in the room on each side of `obstacle` inside
+// `free` (right, left, below, above), next to the obstacle and lined up with
+// its top or left edge; an empty rectangle where a side has no room.
+std::array<QRect, 4> Sides(const QRect& obstacle, QSize size, const QRect& free) {
+    const int gap = WindowPlacement::kGapPx;
+    const QRect rooms[] = {
+        QRect(QPoint(obstacle.right() + 1 + gap, free.top()), free.bottomRight()),
+        QRect(free.topLeft(), QPoint(obstacle.left() - 1 - gap, free.bottom())),
+        QRect(QPoint(free.left(), obstacle.bottom() + 1 + gap), free.bottomRight()),
+        QRect(free.topLeft(), QPoint(free.right(), obstacle.top() - 1 - gap)),
     };
-    // A side where the whole frame fits beside the owner; a mere slide along
-    // the owner's edge (top aligned with it) is still beside it.
-    for (const QRect& c : candidates) {
-        const QRect inside = Inside(c, free);
-        if (!inside.intersects(owner)) return inside;
+    std::array<QRect, 4> frames;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const QRect& room = rooms[i];
+        if (room.width() <= 0 || room.height() <= 0) continue;
+        const QSize s = size.boundedTo(room.size());
+        const QPoint at[] = {{room.left(), obstacle.top()},
+                             {room.right() - s.width() + 1, obstacle.top()},
+                             {obstacle.left(), room.top()},
+                             {obstacle.left(), room.bottom() - s.height() + 1}};
+        frames[i] = WindowPlacement::Inside(QRect(at[i], s), room);
     }
+    return frames;
+}
+
+// Beside `obstacle`: the first side that holds the whole frame, else the side
+// with the most room of those that hold at least `minimum`; empty if none does.
+QRect BesideOf(const QRect& obstacle, QSize size, QSize minimum, const QRect& free) {
+    const std::array<QRect, 4> sides = Sides(obstacle, size, free);
+    for (const QRect& frame : sides)
+        if (frame.size() == size) return frame;
+    const auto area = [](const QRect& r) { return r.isEmpty() ? 0 : qint64(r.width()) * r.height(); };
+    QRect best;
+    for (const QRect& frame : sides) {
+        const bool fits = frame.width() >= minimum.width() && frame.height() >= minimum.height();
+        if (fits && area(frame) > area(best)) best = frame;
+    }
+    return best;
+}
+
+}  // namespace
+
+QRect WindowPlacement::Beside(const QRect& owner, const QRect& keepClear, QSize size, QSize minimum,
+                              const QRect& free) {
+    size = size.boundedTo(free.size());
+    minimum = minimum.boundedTo(size);
+    for (const QRect& obstacle : {owner, keepClear}) {
+        const QRect frame = BesideOf(obstacle, size, minimum, free);
+        if (!frame.isEmpty()) return frame;
+    }
+    const QRect candidates[] = {
+        QRect(QPoint(keepClear.right() + 1 + kGapPx, keepClear.top()), size),
+        QRect(QPoint(keepClear.left() - kGapPx - size.width(), keepClear.top()), size),
+        QRect(QPoint(keepClear.left(), keepClear.bottom() + 1 + kGapPx), size),
+        QRect(QPoint(keepClear.left(), keepClear.top() - kGapPx - size.height()), size),
+    };
     QRect best;
     qint64 least = -1;
     for (const QRect& c : candidates) {
         const QRect inside = Inside(c, free);
-        const qint64 covered = Overlap(inside, owner);
+        const qint64 covered = Overlap(inside, keepClear);
         if (least < 0 || covered < least) {
             least = covered;
             best = inside;
@@ -72,6 +120,8 @@ QRect WindowPlacement::Beside(const QRect& owner, QSize size, const QRect& free)
     }
     return best;
 }
+
+void WindowPlacement::SetKeepClear(QWidget& owner, const QRect& part) { owner.setProperty(kKeepClearProperty, part); }
 
 void WindowPlacement::Install(QWidget& window, const QWidget& owner, const QString& key) {
     window.installEventFilter(new WindowPlacement(window, owner, key));
@@ -116,7 +166,15 @@ void WindowPlacement::Place() {
         QScreen* at = QGuiApplication::screenAt(saved.center());
         frame = Inside(saved, (at ? at : screen)->availableGeometry());
     } else {
-        frame = Beside(owner_.frameGeometry(), window_.size() + decoration, screen->availableGeometry());
+        const QRect owner = owner_.frameGeometry();
+        // The owner's frame down to the last control it wants left in view.
+        QRect keepClear = owner;
+        const QRect part = owner_.property(kKeepClearProperty).toRect();
+        if (part.isValid()) keepClear.setBottom(owner_.mapToGlobal(part.bottomLeft()).y());
+        QSize minimum = window_.minimumSizeHint().expandedTo(window_.minimumSize());
+        if (minimum.isEmpty()) minimum = window_.size();  // nothing says how small it may be: as it is
+        frame =
+            Beside(owner, keepClear, window_.size() + decoration, minimum + decoration, screen->availableGeometry());
     }
     window_.resize(frame.size() - decoration);
     window_.move(frame.topLeft());

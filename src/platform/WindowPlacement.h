@@ -8,11 +8,11 @@ class QWidget;
 
 namespace platform {
 
-// Where an added window (trend, scan) opens: where the user last left it,
-// else beside its owner; in both cases inside the free area of a screen
-// (without the panels), never off it. Without a window manager a new window
-// would open at the top left, over the owner; with one it may run off a small
-// screen.
+// Where an added window (trend, scan, statistics, calibration) opens: where
+// the user last left it, else beside its owner; in both cases inside the free
+// area of a screen (without the panels), never off it. Without a window
+// manager a new window would open at the top left, over the owner; with one
+// it may run off a small screen or cover the owner's buttons.
 class WindowPlacement : public QObject {
     Q_OBJECT
 public:
@@ -25,10 +25,22 @@ public:
     // A window still open when the program ends is remembered too.
     ~WindowPlacement() override;
 
-    // A frame of `size` beside `owner` inside `free`: to its right, else to its
-    // left, else below, else above; where none fits, the place that covers
-    // the owner least, moved inside `free`. A frame larger than `free` shrinks.
-    static QRect Beside(const QRect& owner, QSize size, const QRect& free);
+    // The part of `owner` (its own coordinates) an added window must leave
+    // visible: its controls, where a covered monitor would do no harm. Without
+    // it, the whole owner.
+    static void SetKeepClear(QWidget& owner, const QRect& part);
+
+    // The one rule for where an added window's frame goes inside `free`:
+    //  1. beside `owner`, to its right, else left, below, above, at `size`;
+    //  2. else beside it on the side with the most room, shrunk to that room
+    //     but not below `minimum`;
+    //  3. else the same beside `keepClear` (the owner's frame down to its last
+    //     control): over the rest of the owner, never over its controls;
+    //  4. else, on a screen too small for that, at `size` where it covers
+    //     `keepClear` least. A frame larger than `free` shrinks.
+    // Beside a side, the frame lines up with the owner's top (or left) edge
+    // and slides along it as far as the screen needs.
+    static QRect Beside(const QRect& owner, const QRect& keepClear, QSize size, QSize minimum, const QRect& free);
     // `frame` moved (and where needed shrunk) to lie inside `free`.
     static QRect Inside(QRect frame, const QRect& free);
 

@@ -3,11 +3,16 @@
 #include "FakeSerialLibrary.h"
 #include "VirtualModule.h"
 #include "calib/Calibration.h"
+#include "calib/Settling.h"
+#include "calib/view/CalibWindow.h"
 #include "line/Exchange.h"
 #include "line/Line.h"
 #include "platform/ManualTime.h"
 #include "platform/Timer.h"
 #include "serial/cComm.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -179,11 +184,12 @@ TEST_F(Procedure, WhatNeverSettles) {
         bool errorOnChannel3;
         bool silent;
         bool noise;
+        const char* says;  // what keeps it from settling, once it has waited three windows
     };
     const Case cases[] = {
-        {"channel in error", true, false, false},
-        {"no answers", false, true, false},
-        {"readings scatter beyond the spread", false, false, true},
+        {"channel in error", true, false, false, "读数有错误标记或无应答"},
+        {"no answers", false, true, false, "读数有错误标记或无应答"},
+        {"readings scatter beyond the spread", false, false, true, "超过最大波动 0.10 °C"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -198,6 +204,10 @@ TEST_F(Procedure, WhatNeverSettles) {
         EXPECT_FALSE(StableWithin(kLongMs));
         EXPECT_FALSE(calibration->Compute());
         EXPECT_EQ(calibration->Channel(2).inError, k.errorOnChannel3);
+        const StabilitySettings& settings = calibration->Settings().stability;
+        ASSERT_TRUE(Stuck(calibration->Channel(2), settings));
+        const QString why = StuckText(2, calibration->Channel(2), settings);
+        EXPECT_TRUE(why.contains(QString::fromUtf8(k.says))) << why.toStdString();
         EXPECT_EQ(!problems.empty(), k.silent) << "a module that does not answer is named";
         EXPECT_TRUE(Writes().empty());
         calibration.reset();
@@ -205,6 +215,32 @@ TEST_F(Procedure, WhatNeverSettles) {
         lib.ports.clear();
         problems.clear();
     }
+}
+
+// The window shows each waiting channel's spread against the limit, and
+// after three windows what keeps it from settling.
+TEST_F(Procedure, TheWindowSaysWhatKeepsAChannelWaiting) {
+    kv27::sim::ModuleConfig c;
+    c.noise = kv27::sim::NoiseConfig{2, 1};  // ±0.2 °C
+    Build(c);
+    CalibWindow window(*link, [] { return std::optional<std::uint8_t>(1); });
+    window.findChild<QSpinBox*>(QStringLiteral("calibWindowS"))->setValue(kWindowMs / 1000);
+    window.findChild<QLineEdit*>(QStringLiteral("calibReference3"))->setText(QStringLiteral("12.3"));
+    window.show();
+    ManualTime::advance(kWindowMs);
+    EXPECT_TRUE(window.Cell(2, CalibWindow::kSpread).endsWith(QStringLiteral(" > 0.10")))
+        << window.Cell(2, CalibWindow::kSpread).toStdString();
+    EXPECT_TRUE(window.Cell(0, CalibWindow::kSpread).endsWith(QStringLiteral(" > 0.10")))
+        << "every channel shows its spread";
+    EXPECT_FALSE(window.Status().contains(QString::fromUtf8("仍未稳定"))) << window.Status().toStdString();
+
+    ManualTime::advance(kStuckWindows * kWindowMs);
+    const QString status = window.Status();
+    EXPECT_TRUE(status.contains(QString::fromUtf8("通道3 已等待 3 个稳定窗口 (每个 5 秒) 仍未稳定")))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(QString::fromUtf8("超过最大波动 0.10 °C"))) << status.toStdString();
+    EXPECT_FALSE(status.contains(QString::fromUtf8("通道1 "))) << "a channel left out is not judged";
+    window.close();
 }
 
 TEST_F(Procedure, RefusesAnOffsetBeyondTheRegister) {

@@ -1,3 +1,4 @@
+#include "calib/Settling.h"
 #include "calib/Stability.h"
 #include "platform/ManualTime.h"
 
@@ -97,6 +98,59 @@ TEST_F(ManualClock, SilenceAndRestart) {
     // Settings changed on the way take effect at the next look.
     s.SetSettings(StabilitySettings{30000, 1});
     EXPECT_FALSE(s.State(ManualTime::now()).stable);
+}
+
+// What a waiting channel is told: its spread against the limit every poll,
+// and once it has waited three windows (counted from the restart or its last
+// stable poll) what keeps it from settling. A window of 5 s, a limit of 0.1.
+TEST_F(ManualClock, WhatKeepsAChannelWaiting) {
+    struct Case {
+        const char* what;
+        std::vector<std::int16_t> readings;  // one poll a second from the restart
+        const char* spread;                  // against the limit after the last poll
+        int unsettledMs;
+        bool stuck;
+        const char* says;  // a piece of the stuck text; empty: not stuck
+    };
+    std::vector<std::int16_t> noisy;  // scatters over two tenths
+    for (int i = 0; i < 16; ++i) noisy.push_back(i % 2 ? 252 : 250);
+    std::vector<std::int16_t> settledThenNoisy(6, 250);  // stable at the sixth poll (5 s)
+    for (int i = 0; i < 15; ++i) settledThenNoisy.push_back(i % 2 ? 250 : 253);
+    const std::vector<std::int16_t> failing(16, kNone);
+    // clang-format off
+    const Case cases[] = {
+        {"steady", std::vector<std::int16_t>(16, 250), "0.00 ≤ 0.10", 0, false, ""},
+        {"filling", {250, 251, 250}, "0.10 ≤ 0.10", 2000, false, ""},
+        {"noisy for just under three windows", {noisy.begin(), noisy.begin() + 15}, "0.20 > 0.10", 14000, false, ""},
+        {"noisy for three windows", noisy, "0.20 > 0.10", 15000, true, "波动达到 0.20 °C, 超过最大波动 0.10 °C"},
+        {"noisy since its last stable poll", {settledThenNoisy.begin(), settledThenNoisy.end() - 1}, "0.30 > 0.10",
+         14000, false, ""},
+        {"noisy for three windows since", settledThenNoisy, "0.30 > 0.10", 15000, true, "至少 0.30 °C"},
+        {"errors", failing, "", 15000, true, "错误标记或无应答"},
+    };
+    // clang-format on
+    const StabilitySettings settings{5000, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stability s(settings);
+        s.Restart(ManualTime::now());
+        for (std::size_t i = 0; i < c.readings.size(); ++i) {
+            if (i) ManualTime::advance(kPollMs);
+            const std::int16_t r = c.readings[i];
+            s.Add(ManualTime::now(), r == kNone ? std::nullopt : std::optional<std::int16_t>(r));
+        }
+        const StabilityState state = s.State(ManualTime::now());
+        EXPECT_EQ(SpreadAgainstLimit(state, settings), QString::fromUtf8(c.spread));
+        EXPECT_EQ(state.unsettledMs, c.unsettledMs);
+        EXPECT_EQ(Stuck(state, settings), c.stuck);
+        if (c.stuck) {
+            const QString text = StuckText(1, state, settings);
+            EXPECT_TRUE(text.startsWith(QString::fromUtf8("通道2 已等待 3 个稳定窗口 (每个 5 秒) 仍未稳定")))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        }
+        ManualTime::advance(kPollMs);
+    }
 }
 
 }  // namespace

@@ -199,8 +199,9 @@ TEST_F(RecordWindow, TheDialogStartsInTheLastFolderUsedElseTheDocumentsFolder) {
         ASSERT_EQ(suggestions.size(), 1);
         EXPECT_EQ(QFileInfo(suggestions[0]).absolutePath(), QFileInfo(step.startedIn).absoluteFilePath())
             << "saving to " << step.answer.toStdString();
-        if (!step.answer.isEmpty())
+        if (!step.answer.isEmpty()) {
             EXPECT_TRUE(w->MonitorText().endsWith("已保存: " + QDir::toNativeSeparators(step.answer) + "\n"));
+        }
     }
     EXPECT_TRUE(boxes.boxes.empty());
 }

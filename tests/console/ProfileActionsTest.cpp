@@ -88,6 +88,17 @@ protected:
         f.write(text);
         return path;
     }
+    // The fields a read fills: the four offsets, the station, the module's
+    // rate, parity and stop bits.
+    using Shown = std::vector<std::string>;
+    Shown Fields() {
+        Shown out;
+        for (const char* box : {ctl::just1, ctl::just2, ctl::just3, ctl::just4, ctl::fhGPRSaddr})
+            out.push_back(ui().Text(box)->text().toStdString());
+        for (const char* list : {ctl::bt, ctl::usart_PS, ctl::usart_stop})
+            out.push_back(ui().List(list)->currentText().toStdString());
+        return out;
+    }
     std::vector<std::string> Boxes() {
         std::vector<std::string> out;
         for (const auto& b : boxes.boxes) out.push_back(b.text.toStdString());
@@ -135,6 +146,7 @@ TEST_F(ProfileInWindow, SaveReadsEverythingFirstThenWritesTheFile) {
     lib.Plug(config);
     ui().Text(ctl::Slaveaddr)->setText("3");
     savePath = dir.filePath(QStringLiteral("saved.json"));
+    ui().Text(ctl::just1)->setText("9");
     Choose("保存配置");
     EXPECT_TRUE(suggestions.empty()) << "no file is asked for before the module has answered everything";
     Run(kRunMs);
@@ -147,6 +159,7 @@ TEST_F(ProfileInWindow, SaveReadsEverythingFirstThenWritesTheFile) {
               "    \"parity\": \"EVEN\",\n    \"stop_bits\": \"1\",\n    \"offsets\": [0.5, -0.3, 0, 1.2]\n}\n");
     EXPECT_TRUE(w->MonitorText().contains(QStringLiteral("已保存: "))) << w->MonitorText().toStdString();
     EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Fields(), (Shown{"0.5", "-0.3", "0", "1.2", "3", "9600", "EVEN", "1.0"})) << "what was read";
 }
 
 TEST_F(ProfileInWindow, ASilentModuleSavesNothing) {
@@ -162,8 +175,10 @@ TEST_F(ProfileInWindow, ASilentModuleSavesNothing) {
 TEST_F(ProfileInWindow, ApplyWritesFollowsTheModuleReadsBackAndOffersTheRestart) {
     openPath = File("plant.json", kPlant);
     answer = true;
+    EXPECT_EQ(Fields(), (Shown{"0", "0", "0", "0", "1", "", "", ""})) << "as the window starts";
     Choose("应用配置");
     Run(kRunMs);
+    EXPECT_EQ(Fields(), (Shown{"0.5", "-0.3", "0", "1.2", "7", "19200", "EVEN", "2.0"})) << "what was read back";
     EXPECT_TRUE(Boxes().empty()) << Boxes().front();
     EXPECT_TRUE(w->MonitorText().contains(QStringLiteral("应用配置: 完成, 读回的设置与配置文件一致")))
         << w->MonitorText().toStdString();
@@ -188,6 +203,7 @@ TEST_F(ProfileInWindow, ApplyShowsWhatTheModuleDidNotTake) {
     answer = false;
     Choose("应用配置");
     Run(kRunMs);
+    EXPECT_EQ(Fields(), (Shown{"0", "0", "0", "0", "7", "19200", "EVEN", "2.0"})) << "not what the file asked for";
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"应用配置未完成或读回不一致:\n"
                                                  "offsets 通道1: 应为 0.5, 读回 0\n"
                                                  "offsets 通道2: 应为 -0.3, 读回 0\n"

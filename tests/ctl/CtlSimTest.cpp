@@ -563,6 +563,45 @@ TEST_F(CtlCalibrate, AFailedChannelIsExitSevenAndARefusedProposalWritesNothing) 
     }
 }
 
+// Readings that scatter more than the spread allows: every waiting line
+// shows the spread against the limit, and after three windows the tool says
+// which channel keeps waiting and the setting that would let it settle.
+// Interrupted then, nothing is written.
+TEST_F(CtlCalibrate, AChannelThatNeverSettlesIsNamedWithWhatWouldHelp) {
+    QFile ini(ini_);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Calibration]\nWindowSeconds=5\nSpreadTenths=1\n");
+    ini.close();
+    ASSERT_NO_FATAL_FAILURE(StartSim(Sim("2=0.7")));  // readings scatter over 0.2 °C
+    QProcess p;
+    p.start(QStringLiteral(KV27_CTL_PATH), On({"calibrate", "--reference", "25.0,-20.0,,0"}) << kPace);
+    ASSERT_TRUE(p.waitForStarted(kRunBoundMs));
+    QString err;
+    const QString stuck = QStringLiteral(
+                              "kv27-ctl: CH2 has not settled in 3 stability windows (5 s each): its spread "
+                              "reached 0.20 °C, above the limit of 0.10 °C. Allow a larger spread (at "
+                              "least 0.20 °C), or wait for a steadier temperature (SpreadTenths=2 under "
+                              "[Calibration] in %1)")
+                              .arg(ini_);
+    QElapsedTimer waited;
+    waited.start();
+    while (!err.contains(stuck) && p.state() == QProcess::Running && waited.elapsed() < kRunBoundMs) {
+        p.waitForReadyRead(1000);
+        err += QString::fromUtf8(p.readAllStandardError());
+    }
+    EXPECT_TRUE(err.contains(stuck)) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("CH2 -19.")) &&
+                err.contains(QStringLiteral(" waiting (spread 0.20 > 0.10)")))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("CH3 has not settled"))) << "a channel left out is not judged";
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(kRunBoundMs));
+    err += QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), static_cast<int>(ctl::Exit::Failure));
+    EXPECT_TRUE(err.contains(QStringLiteral("interrupted: nothing written"))) << err.toStdString();
+    EXPECT_EQ(Offsets(device_), (QJsonArray{0, 0, 0, 0}));
+}
+
 // Refused before the port is touched: a bad reference, and a certificate
 // that could not be written after the whole calibration.
 TEST_F(CtlCalibrate, ABadReferenceOrCertificateFolderIsSaidBeforeThePort) {

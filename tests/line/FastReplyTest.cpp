@@ -347,12 +347,14 @@ TEST_F(FastReplyTest, AWritesLoneCopyEndsItOnlyOnALineKnownNotToEcho) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Reopen(9600);
-        if (c.line == Line::Echoes)
+        if (c.line == Line::Echoes) {
             EXPECT_EQ(Run(kReadT1, {{10, "01 03 00 28 00 01 04 02 01 03 02 00 FA 38 07"}}),
                       (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @15", "Answered @15"}));
-        if (c.line != Line::Unknown && c.line != Line::Echoes)
+        }
+        if (c.line != Line::Unknown && c.line != Line::Echoes) {
             EXPECT_EQ(Run(kReadT1, {{10, "01 03 02 00 FA 38 07"}}),
                       (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @15", "Answered @15"}));
+        }
         if (c.line == Line::PlainReopened) {
             ASSERT_EQ(link.Reopen(19200, 0, 0), 0);
             EXPECT_EQ(link.Port().Baudrate(), 19200);

@@ -36,9 +36,51 @@ TEST(WindowPlacement, BesideTheOwnerInsideTheFreeArea) {
         {"larger than the screen: shrunk", QRect(100, 100, 460, 660), QSize(2000, 1200), QRect(0, 40, 1600, 960)},
     };
     for (const Case& c : cases) {
-        const QRect placed = WindowPlacement::Beside(c.owner, c.size, free);
+        // Nothing of the owner may be covered, and nothing shrinks.
+        const QRect placed = WindowPlacement::Beside(c.owner, c.owner, c.size, c.size, free);
         EXPECT_EQ(placed, c.expected) << c.what;
         EXPECT_TRUE(free.contains(placed)) << c.what;
+    }
+}
+
+// The main window (456 x 637, its port panel and buttons the top 512 rows)
+// on screens without a window manager's frames. Beside it when the screen has
+// room, shrunk to the room but not below the window's minimum; else over its
+// monitor, never its controls; a screen too small for that: the least of them.
+TEST(WindowPlacement, AddedWindowsAroundTheMainWindow) {
+    const QRect screen(0, 0, 1280, 1024);
+    const QSize main(456, 637);
+    const int controls = 512;
+    const QSize trend(900, 560), scan(440, 470), stats(760, 320), calib(980, 520);
+    struct Case {
+        const char* what;
+        QRect free;
+        QPoint at;  // the main window's top left
+        QSize size, minimum;
+        QRect expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"centred: the trend shrinks to the room on the right",
+         screen, {412, 193}, trend, {400, 300}, QRect(876, 193, 404, 560)},
+        {"centred, a trend no narrower than 500: below the controls, over the monitor",
+         screen, {412, 193}, trend, {500, 300}, QRect(380, 705 + kGap, 900, 311)},
+        {"top left: the scan whole on the right",
+         screen, {0, 0}, scan, {300, 200}, QRect(464, 0, 440, 470)},
+        {"low on the screen: the trend above it, where more of it fits than on the right",
+         screen, {380, 387}, trend, {400, 300}, QRect(380, 0, 900, 379)},
+        {"centred: statistics below, where the most of it fits",
+         screen, {412, 193}, stats, {300, 150}, QRect(412, 838, 760, 186)},
+        {"a screen too small: the calibration covers the controls least",
+         QRect(0, 0, 1024, 600), {0, 0}, calib, {600, 400}, QRect(0, 80, 980, 520)},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const QRect owner(c.at, main);
+        const QRect keepClear(c.at, QSize(main.width(), controls));
+        const QRect placed = WindowPlacement::Beside(owner, keepClear, c.size, c.minimum, c.free);
+        EXPECT_EQ(placed, c.expected) << c.what;
+        EXPECT_TRUE(c.free.contains(placed)) << c.what;
     }
 }
 

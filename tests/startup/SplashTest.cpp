@@ -207,10 +207,8 @@ TEST_F(SplashFixture, ControlsSitWhereTheLayoutPutsThem) {
         QWidget* w = child<QWidget>(p.name);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->pos(), p.geometry.topLeft());
-        if (p.geometry.isEmpty())
-            EXPECT_EQ(w->size(), w->sizeHint());
-        else
-            EXPECT_EQ(w->size(), p.geometry.size());
+        // An empty geometry in the table: the control keeps its own size.
+        EXPECT_EQ(w->size(), p.geometry.isEmpty() ? w->sizeHint() : p.geometry.size());
         EXPECT_EQ(w->font().pointSizeF(), 9.0);
     }
     EXPECT_EQ(child<QGroupBox>("Frame1")->title(), QStringLiteral("版权信息"));

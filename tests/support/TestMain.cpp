@@ -1,5 +1,7 @@
 // Test entry for everything that touches Qt: an offscreen QApplication and a
-// private settings folder per test process, so tests never share a file.
+// private home and settings folder per test, so tests never share a file and
+// never touch the user's own (a trend's log lands in the documents folder),
+// whether ctest runs them or a developer calls the program by hand.
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -18,16 +21,28 @@ class FreshSettings : public ::testing::EmptyTestEventListener {
 public:
     explicit FreshSettings(QString root) : root_(std::move(root)) {}
     void OnTestStart(const ::testing::TestInfo&) override {
-        const QString dir = QStringLiteral("%1/%2").arg(root_).arg(++tests_);
-        QDir().mkpath(dir);
-        setenv("XDG_CONFIG_HOME", dir.toLocal8Bit().constData(), 1);
+        home_ = QStringLiteral("%1/%2").arg(root_).arg(++tests_);
+        Home(home_);
     }
-    void OnTestEnd(const ::testing::TestInfo&) override {
-        QDir(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))).removeRecursively();
+    void OnTestEnd(const ::testing::TestInfo&) override { QDir(home_).removeRecursively(); }
+
+    // HOME and the XDG folders under `home`, made.
+    static void Home(const QString& home) {
+        setenv("HOME", home.toLocal8Bit().constData(), 1);
+        for (const auto& [variable, folder] : kFolders) {
+            const QString path = home + QLatin1String(folder);
+            QDir().mkpath(path);
+            setenv(variable, path.toLocal8Bit().constData(), 1);
+        }
     }
 
 private:
+    static constexpr std::pair<const char*, const char*> kFolders[] = {{"XDG_CONFIG_HOME", "/.config"},
+                                                                       {"XDG_DATA_HOME", "/.local/share"},
+                                                                       {"XDG_STATE_HOME", "/.local/state"},
+                                                                       {"XDG_CACHE_HOME", "/.cache"}};
     QString root_;
+    QString home_;
     int tests_ = 0;
 };
 
@@ -36,7 +51,7 @@ private:
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir config;
-    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    FreshSettings::Home(config.path() + QStringLiteral("/0"));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kv27-console"));
     ::testing::InitGoogleTest(&argc, argv);

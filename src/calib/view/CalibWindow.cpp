@@ -2,6 +2,7 @@
 
 #include "CertificatePdf.h"
 #include "calib/CertificateCsv.h"
+#include "calib/Settling.h"
 #include "calib/Stored.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -319,7 +320,7 @@ void CalibWindow::Refresh() {
                 : s.lastTenths ? Degrees(*s.lastTenths)
                                : QString());
         SetCell(ch, kMean, running ? Mean(s.meanTenths) : QString());
-        SetCell(ch, kSpread, running && s.spreadTenths ? Degrees(*s.spreadTenths) : QString());
+        SetCell(ch, kSpread, running ? SpreadAgainstLimit(s, procedure_.Settings().stability) : QString());
         SetCell(ch, kStable, !running ? QString() : s.stable ? tr("稳定") : tr("等待"));
         const bool in = computed && c.referenceTenths;
         SetCell(ch, kError, in ? Mean(c.asFoundErrorTenths) : QString());
@@ -354,6 +355,13 @@ void CalibWindow::Refresh() {
     QStringList lines;
     for (const QString& line : {referenceProblem_, problem_, hint})
         if (!line.isEmpty()) lines << line;
+    if (phase == Phase::AsFound || phase == Phase::AsLeft) {
+        const StabilitySettings& stability = procedure_.Settings().stability;
+        for (int ch = 0; ch < kv27::kChannelCount; ++ch) {
+            const StabilityState s = procedure_.Channel(ch);
+            if (procedure_.Chosen(ch) && Stuck(s, stability)) lines << StuckText(ch, s, stability);
+        }
+    }
     status_->setText(lines.join(QLatin1Char('\n')));
     const bool before =
         phase == Phase::Idle || phase == Phase::Starting || phase == Phase::AsFound || phase == Phase::Computed;
