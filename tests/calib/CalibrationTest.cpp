@@ -243,6 +243,17 @@ TEST_F(Procedure, TheWindowSaysWhatKeepsAChannelWaiting) {
     window.close();
 }
 
+// Beside a main window on a 1280 x 1024 screen there are about 400 pixels:
+// the window shrinks to them and scrolls, rather than covering the buttons.
+TEST_F(Procedure, TheWindowFitsTheRoomBesideTheMainWindow) {
+    Build({});
+    CalibWindow window(*link, [] { return std::optional<std::uint8_t>(1); });
+    EXPECT_LE(window.minimumSizeHint().width(), 400);
+    EXPECT_LE(window.minimumSizeHint().height(), 400);
+    EXPECT_GE(window.width(), 900) << "where there is room, it opens at its full size";
+    EXPECT_NE(window.findChild<QLineEdit*>(QStringLiteral("calibReference3")), nullptr);
+}
+
 TEST_F(Procedure, RefusesAnOffsetBeyondTheRegister) {
     kv27::sim::ModuleConfig c;
     c.sensorErrors = {130, 0, 0, 0};

@@ -602,6 +602,43 @@ TEST_F(CtlCalibrate, AChannelThatNeverSettlesIsNamedWithWhatWouldHelp) {
     EXPECT_EQ(Offsets(device_), (QJsonArray{0, 0, 0, 0}));
 }
 
+// --timeout is the module's time to begin an answer for every request the
+// tool makes, the calibration's polls among them: a module slower than it is
+// silent, one within it answers.
+TEST_F(CtlCalibrate, TheTimeoutReachesTheCalibrationsPolls) {
+    std::vector<std::string> slow = Sim("2=0.7");
+    slow.insert(slow.end(), {"--reply-delay", "300"});
+    ASSERT_NO_FATAL_FAILURE(StartSim(slow));
+    const QStringList pace = {QStringLiteral("--interval"), QStringLiteral("1000")};
+    const Outcome impatient = Ctl(On({"calibrate", "--reference", "25.0,-20.0,,0", "--timeout", "100"}) << pace);
+    EXPECT_EQ(impatient.exit, static_cast<int>(ctl::Exit::NoAnswer)) << impatient.err.toStdString();
+
+    QProcess p;
+    p.start(QStringLiteral(KV27_CTL_PATH), On({"calibrate", "--reference", "25.0,-20.0,,0"}) << pace);
+    ASSERT_TRUE(p.waitForStarted(kRunBoundMs));
+    QString err;
+    QElapsedTimer waited;
+    waited.start();
+    while (!err.contains(QStringLiteral("as found: CH1 ")) && p.state() == QProcess::Running &&
+           waited.elapsed() < kRunBoundMs) {
+        p.waitForReadyRead(1000);
+        err += QString::fromUtf8(p.readAllStandardError());
+    }
+    EXPECT_TRUE(err.contains(QStringLiteral("as found: CH1 ")))
+        << "the default 500 ms waits for it: " << err.toStdString();
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(kRunBoundMs));
+}
+
+TEST_F(CtlSim, TheTimeoutWidensTheScansAnswerWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--reply-delay", "60"}));
+    const Outcome quick = Ctl(On({"scan", "1-3"}));
+    EXPECT_EQ(quick.exit, static_cast<int>(ctl::Exit::NoAnswer)) << "60 ms is past the 27 ms window at 9600";
+    const Outcome patient = Ctl(On({"scan", "1-3", "--timeout", "100"}));
+    EXPECT_EQ(patient.exit, 0) << patient.err.toStdString();
+    EXPECT_TRUE(patient.out.contains(QStringLiteral("1 station(s) found"))) << patient.out.toStdString();
+}
+
 // Refused before the port is touched: a bad reference, and a certificate
 // that could not be written after the whole calibration.
 TEST_F(CtlCalibrate, ABadReferenceOrCertificateFolderIsSaidBeforeThePort) {

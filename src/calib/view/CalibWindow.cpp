@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -151,13 +152,23 @@ void CalibWindow::Build() {
     buttons->addWidget(compute_);
     buttons->addWidget(write_);
     buttons->addWidget(save_);
-    auto* all = new QVBoxLayout(this);
+    // The whole of it scrolls: beside the main window on a small screen it
+    // is shrunk to the room there rather than laid over the port panel.
+    auto* content = new QWidget;
+    auto* all = new QVBoxLayout(content);
     all->addWidget(module_);
     all->addLayout(grid);
     all->addLayout(lower);
     all->addWidget(status_);
     all->addStretch();
     all->addLayout(buttons);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
 }
 
 void CalibWindow::ConnectSignals() {
