@@ -1013,6 +1013,121 @@
     </message>
 </context>
 <context>
+    <name>listen::Words</name>
+    <message>
+        <source>站地址</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>复位通信参数</source>
+        <translation>Reset line settings</translation>
+    </message>
+    <message>
+        <source>未知 (%1)</source>
+        <translation>unknown (%1)</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>%1 温度</source>
+        <translation>%1 temperature</translation>
+    </message>
+    <message>
+        <source>%1 偏移</source>
+        <translation>%1 offset</translation>
+    </message>
+    <message>
+        <source>寄存器 %1</source>
+        <translation>register %1</translation>
+    </message>
+    <message>
+        <source>读 %1: %2</source>
+        <translation>read %1: %2</translation>
+    </message>
+    <message>
+        <source>写 %1: %2</source>
+        <translation>write %1: %2</translation>
+    </message>
+    <message>
+        <source>读 %1</source>
+        <translation>read %1</translation>
+    </message>
+    <message>
+        <source>数值: %1</source>
+        <translation>values: %1</translation>
+    </message>
+    <message>
+        <source>写 %1</source>
+        <translation>write %1</translation>
+    </message>
+    <message>
+        <source>非法功能</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>异常码 %1</source>
+        <translation>exception code %1</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>good</translation>
+    </message>
+    <message>
+        <source>CRC错误</source>
+        <translation>bad CRC</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>unanswered</translation>
+    </message>
+    <message>
+        <source>异常: %1</source>
+        <translation>exception: %1</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>请求</source>
+        <translation>request</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>reply</translation>
+    </message>
+</context>
+<context>
     <name>platform::ErrorWords</name>
     <message>
         <source>文件或文件夹不存在</source>

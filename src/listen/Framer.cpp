@@ -172,6 +172,7 @@ void Framer::Take(std::size_t length, const Shape& shape, std::vector<Frame>& ou
         Frame& request = held_.front();
         request.status = Status::Good;
         frame.turnaroundUs = std::max<std::int64_t>(0, frame.firstUs - request.lastUs);
+        frame.request = request.bytes;
         held_.push_back(std::move(frame));
         EndPending(Status::Good, out);
         return;

@@ -41,6 +41,7 @@ struct Frame {
     // Replies answering a request: from the request's last character to this
     // reply's first.
     std::optional<std::int64_t> turnaroundUs;
+    Bytes request;  // the request a reply answers; empty otherwise
 
     std::uint8_t Station() const { return bytes.empty() ? 0 : bytes[0]; }
     std::uint8_t Function() const { return bytes.size() < 2 ? 0 : bytes[1]; }

@@ -274,6 +274,8 @@ TEST(ListenFramer, PairsRequestAndReplyWithTheirTimes) {
     ASSERT_TRUE(out[1].turnaroundUs);
     EXPECT_EQ(*out[1].turnaroundUs, out[1].firstUs - 100'000);
     EXPECT_FALSE(out[0].turnaroundUs);
+    EXPECT_EQ(out[1].request, req);
+    EXPECT_TRUE(out[0].request.empty());
     // In one chunk with its request, a reply follows it at once.
     out.clear();
     const Bytes both = Hex(ReadAddress() + " " + AddressReply());
