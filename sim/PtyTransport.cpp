@@ -250,6 +250,11 @@ bool PtyTransport::PlayExchange(VirtualMaster& master) {
     return true;
 }
 
+std::size_t PtyTransport::UnreadFromListener() const {
+    int unread = 0;
+    return ioctl(master_, FIONREAD, &unread) == 0 && unread > 0 ? static_cast<std::size_t>(unread) : 0;
+}
+
 bool PtyTransport::HandOver(const std::vector<WireByte>& bytes, std::int64_t chunkUs) {
     std::size_t from = 0;
     while (from < bytes.size()) {

@@ -73,6 +73,9 @@ public:
     // Frames the virtual master and the modules have put on the line.
     std::uint64_t RequestsPlayed() const { return requestsPlayed_; }
     std::uint64_t RepliesPlayed() const { return repliesPlayed_; }
+    // Bytes the listener wrote to the line, which a virtual master never reads:
+    // a listener that only listens leaves none.
+    std::size_t UnreadFromListener() const;
 
     // Complete frames taken from the line so far, answered or not.
     std::uint64_t FramesSeen() const { return framesSeen_; }

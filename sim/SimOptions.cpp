@@ -351,7 +351,8 @@ const std::vector<OptionRow> kOptions = {
      "the modules: its requests and their replies go to\n"
      "whoever listens on the device, paced as on a cable;\n"
      "nothing is read from it. At exit the counts of\n"
-     "requests and replies played go to standard output",
+     "requests and replies played, and of bytes the listener\n"
+     "wrote, go to standard output",
      "", [](SimOptions& o, const std::string& v) { return SetFlag(o.master, v); }},
     {"--poll", "FIRST:COUNT,...", "Another master",
      "with --master: the reads it makes of every station\n"

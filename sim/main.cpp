@@ -133,9 +133,9 @@ int main(int argc, char** argv) {
     transport->Stop();
     // What a listener should have heard, for whoever compares.
     if (options->master) {
-        std::printf("played %llu requests, %llu replies\n",
+        std::printf("played %llu requests, %llu replies; heard %zu bytes\n",
                     static_cast<unsigned long long>(transport->RequestsPlayed()),
-                    static_cast<unsigned long long>(transport->RepliesPlayed()));
+                    static_cast<unsigned long long>(transport->RepliesPlayed()), transport->UnreadFromListener());
         std::fflush(stdout);
     }
     if (!options->link.empty()) RemoveLink(options->link, transport->SlavePath());

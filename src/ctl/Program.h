@@ -67,6 +67,7 @@ private:
     Exit Apply();
     Exit Commission();
     Exit Calibrate();
+    Exit Listen();
     // calibrate: the result as a table or one JSON object; `refused` when the
     // offsets were worked out but not written.
     void PrintCalibration(const calib::Calibration& procedure, bool refused, const QString& certificate);

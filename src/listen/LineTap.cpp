@@ -1,0 +1,45 @@
+#include "LineTap.h"
+
+#include "Listener.h"
+#include "line/Lease.h"
+#include "line/Line.h"
+
+namespace listen {
+
+LineTap::LineTap(line::Line& line, Listener& listener, QObject* parent)
+    : QObject(parent), line_(line), listener_(listener) {
+    connect(&listener_, &Listener::LineLost, this, &LineTap::OnLost);
+}
+
+LineTap::~LineTap() { Stop(); }
+
+bool LineTap::Start() {
+    if (lease_ || !line_.PortOpen()) return false;
+    lease_ = line_.Borrow();
+    if (!lease_) return false;
+    connect(lease_.get(), &line::Lease::LineLost, this, &LineTap::OnLost);
+    lease_->WhenReady([this] { Begin(); });
+    return true;
+}
+
+void LineTap::Begin() {
+    serial::cComm* port = lease_ ? lease_->Port() : nullptr;
+    if (!port || !listener_.Start(*port)) {
+        OnLost();
+        return;
+    }
+    emit Started();
+}
+
+void LineTap::Stop() {
+    listener_.Stop();
+    lease_.reset();
+}
+
+void LineTap::OnLost() {
+    if (!lease_) return;
+    Stop();
+    emit Lost();
+}
+
+}  // namespace listen
