@@ -1126,6 +1126,10 @@
         <source>应答</source>
         <translation>reply</translation>
     </message>
+    <message>
+        <source>寄存器 %1-%2</source>
+        <translation>registers %1-%2</translation>
+    </message>
 </context>
 <context>
     <name>platform::ErrorWords</name>

@@ -106,7 +106,10 @@ std::vector<Piece> Pieces(std::uint16_t first, std::size_t count, const std::vec
         } else if (r.name) {
             piece.label = Words::tr(r.name);
         } else {
-            piece.label = Words::tr("寄存器 %1").arg(reg);
+            // A run of registers the module does not have reads as one range.
+            while (end < count && Describe(static_cast<std::uint16_t>(first + end)).kind == Kind::Other) ++end;
+            const auto last = static_cast<std::uint16_t>(first + end - 1);
+            piece.label = last == reg ? Words::tr("寄存器 %1").arg(reg) : Words::tr("寄存器 %1-%2").arg(reg).arg(last);
         }
         for (std::size_t k = i; k < end && k < values.size(); ++k)
             piece.values << ValueText(Describe(static_cast<std::uint16_t>(first + k)), values[k]);
