@@ -773,6 +773,13 @@
     </message>
 </context>
 <context>
+    <name>console::ListenInstall</name>
+    <message>
+        <source>总线监听</source>
+        <translation>Bus listener</translation>
+    </message>
+</context>
+<context>
     <name>console::MonitorRecord</name>
     <message>
         <source>保存...</source>
@@ -1010,6 +1017,85 @@
     <message>
         <source>有串口, 但都无法打开 (原因见监视框)</source>
         <translation>Serial ports exist, but none could be opened (the monitor says why)</translation>
+    </message>
+</context>
+<context>
+    <name>listen::ListenWindow</name>
+    <message>
+        <source>保存捕获...</source>
+        <translation>Save capture...</translation>
+    </message>
+    <message>
+        <source>总线监听</source>
+        <translation>Bus listener</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>站</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>功能</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>应答时间 (ms)</source>
+        <translation>Turnaround (ms)</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Meaning</translation>
+    </message>
+    <message>
+        <source>原始数据</source>
+        <translation>Raw bytes</translation>
+    </message>
+    <message>
+        <source>串口已断开</source>
+        <translation>The port was lost</translation>
+    </message>
+    <message>
+        <source>串口未打开或线路正被占用</source>
+        <translation>The port is not open, or the line is in use</translation>
+    </message>
+    <message>
+        <source>停止监听</source>
+        <translation>Stop listening</translation>
+    </message>
+    <message>
+        <source>开始监听</source>
+        <translation>Listen</translation>
+    </message>
+    <message>
+        <source>监听中: 本机不发送</source>
+        <translation>Listening: this PC sends nothing</translation>
+    </message>
+    <message>
+        <source>保存捕获</source>
+        <translation>Save capture</translation>
+    </message>
+    <message>
+        <source>pcap 捕获文件 (*.pcap)</source>
+        <translation>pcap capture files (*.pcap)</translation>
+    </message>
+    <message>
+        <source>捕获文件无法写入: %1</source>
+        <translation>The capture file cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>捕获太长: 只保存了最后 %1 帧</source>
+        <translation>The capture was too long: only its last %1 frames were saved</translation>
     </message>
 </context>
 <context>
