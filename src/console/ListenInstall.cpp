@@ -6,13 +6,17 @@
 #include "platform/WindowPlacement.h"
 
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QPointer>
+#include <QShortcut>
 
 #include <memory>
 
 namespace console {
 
 void InstallListen(frmMain& window, line::Line& line) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), &window);
+    shortcut->setObjectName(QStringLiteral("listenShortcut"));
     auto view = std::make_shared<QPointer<listen::ListenWindow>>();
     const auto open = [&window, &line, view] {
         if (!*view) {
@@ -25,7 +29,9 @@ void InstallListen(frmMain& window, line::Line& line) {
         (*view)->activateWindow();
         (*view)->Start();
     };
-    tools::Add(window, QCoreApplication::translate("console::ListenInstall", "总线监听"), QString(), open);
+    QObject::connect(shortcut, &QShortcut::activated, &window, open);
+    tools::Add(window, QCoreApplication::translate("console::ListenInstall", "总线监听"),
+               QStringLiteral("Ctrl+Shift+B"), open);
 }
 
 }  // namespace console
