@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,42 @@ TEST(ListenFramer, EndlessNoiseGoesOutInPieces) {
     total = 0;
     for (const Frame& f : out) total += f.bytes.size();
     EXPECT_EQ(total, noise.size());
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever the line carries and however it is cut, every byte comes out
+// exactly once, in order: frames, noise and pieces together are the stream.
+TEST(ListenFramer, EveryByteComesOutOnceInOrder) {
+    std::mt19937 random(27);
+    const std::vector<std::string> frames = {
+        ReadTemps(),   TempsReply(), ReadAddress(),       AddressReply(),
+        LongRequest(), LongReply(),  WithCrc("01 83 02"), WithCrc("00 06 00 01 00 05")};
+    for (int run = 0; run < 200; ++run) {
+        SCOPED_TRACE(run);
+        Bytes stream;
+        for (int i = 0; i < 20; ++i) {
+            const Bytes piece = random() % 5 == 0 ? Bytes(random() % 7 + 1, static_cast<std::uint8_t>(random()))
+                                                  : Hex(frames[random() % frames.size()]);
+            stream.insert(stream.end(), piece.begin(), piece.end());
+        }
+        Framer framer(k9600);
+        std::vector<Frame> out;
+        std::int64_t now = 0;
+        for (std::size_t at = 0; at < stream.size();) {
+            const std::size_t n = std::min<std::size_t>(random() % 40 + 1, stream.size() - at);
+            now += random() % 200'000;
+            framer.Feed(std::span(stream).subspan(at, n), now, out);
+            at += n;
+        }
+        framer.Flush(out);
+        Bytes again;
+        for (const Frame& f : out) again.insert(again.end(), f.bytes.begin(), f.bytes.end());
+        EXPECT_EQ(kv27::GetHEXString(again), kv27::GetHEXString(stream));
+        EXPECT_FALSE(framer.Deadline());
+    }
 }
 
 }  // namespace
