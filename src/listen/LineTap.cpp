@@ -3,6 +3,7 @@
 #include "Listener.h"
 #include "line/Lease.h"
 #include "line/Line.h"
+#include "serial/QtSerialLibrary.h"
 
 namespace listen {
 
@@ -24,7 +25,11 @@ bool LineTap::Start() {
 
 void LineTap::Begin() {
     serial::cComm* port = lease_ ? lease_->Port() : nullptr;
-    if (!port || !listener_.Start(*port)) {
+    // Qt's own port says when bytes are there; any other line library is read on a timer.
+    QIODevice* readable = nullptr;
+    if (auto* qt = dynamic_cast<serial::QtSerialLibrary*>(&line_.Library()); qt && port)
+        readable = qt->Device(port->Settings().PortNo);
+    if (!port || !listener_.Start(*port, readable)) {
         OnLost();
         return;
     }

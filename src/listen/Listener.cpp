@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <chrono>
 
 namespace listen {
@@ -26,7 +27,7 @@ Listener::Listener(Clock clock, QObject* parent)
 
 Listener::~Listener() { Stop(); }
 
-bool Listener::Start(serial::cComm& port) {
+bool Listener::Start(serial::cComm& port, QIODevice* readable) {
     if (port_ || !port.PortOpen()) return false;
     port_ = &port;
     port.PausePolling();
@@ -36,8 +37,21 @@ bool Listener::Start(serial::cComm& port) {
         Stop();
         emit LineLost();
     });
-    read_->restart(kReadMs);
+    readable_ = readable;
+    if (readable) {
+        connect(readable, &QIODevice::readyRead, this, &Listener::Read);
+        Arm(clock_());
+    } else {
+        read_->restart(kReadMs);
+    }
     return true;
+}
+
+void Listener::Arm(std::int64_t nowUs) {
+    int ms = kWatchMs;
+    if (const auto deadline = framer_.Deadline())
+        ms = static_cast<int>(std::clamp<std::int64_t>((*deadline - nowUs + kUsPerMs - 1) / kUsPerMs, 1, kWatchMs));
+    if (!read_->enabled() || read_->interval() != ms) read_->restart(ms);
 }
 
 void Listener::Stop() {
@@ -46,6 +60,8 @@ void Listener::Stop() {
     serial::cComm* port = port_;
     port_ = nullptr;
     disconnect(port, nullptr, this, nullptr);
+    if (readable_) disconnect(readable_, nullptr, this, nullptr);
+    readable_ = nullptr;
     if (port->PortOpen()) port->ResumePolling();
     std::vector<Frame> frames;
     framer_.Flush(frames);
@@ -63,6 +79,7 @@ void Listener::Read() {
         framer_.Idle(now, frames);
     else
         framer_.Feed(bytes, now, frames);
+    if (readable_) Arm(now);
     Deliver(frames);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
-// Listens on an open port without ever writing to it: reads the line every
-// millisecond past the port's own poll (which stands still meanwhile, so no
-// exchange sees the bytes), frames what it hears and tallies it per station.
+// Listens on an open port without ever writing to it: reads the line past
+// the port's own poll (which stands still meanwhile, so no exchange sees the
+// bytes) as soon as the port says bytes are there, or else every millisecond,
+// frames what it hears and tallies it per station.
 
 #include "Framer.h"
 #include "StationTally.h"
 
+#include <QIODevice>
 #include <QObject>
 #include <QPointer>
 
@@ -26,17 +28,21 @@ class Listener : public QObject {
 public:
     using Clock = std::function<std::int64_t()>;  // monotonic microseconds
 
-    // Finer than any adapter's delivery interval, so a chunk's time is the
-    // time it came, to a millisecond.
+    // Without word from the port: finer than any adapter's delivery
+    // interval, so a chunk's time is the time it came, to a millisecond.
     static constexpr int kReadMs = 1;
+    // With word from the port, the timer only ends what silence ends and
+    // notices a device gone, as the port's own poll would.
+    static constexpr int kWatchMs = 50;
 
     // The clock defaults to the system's monotonic clock; tests give the manual one.
     explicit Listener(Clock clock = {}, QObject* parent = nullptr);
     ~Listener() override;
 
     // Starts on an open port; false when it is not open. The port's poll
-    // stands still until Stop.
-    bool Start(serial::cComm& port);
+    // stands still until Stop. `readable`, when given, is the port's device,
+    // whose readyRead says when bytes are there: no wake-up every millisecond.
+    bool Start(serial::cComm& port, QIODevice* readable = nullptr);
     // Ends listening: frames still held go out as they stand, and the port's
     // poll runs again.
     void Stop();
@@ -56,10 +62,13 @@ signals:
 private:
     void Read();
     void Deliver(std::vector<Frame>& frames);
+    // With a readable device: the timer for the framer's next deadline.
+    void Arm(std::int64_t nowUs);
 
     Clock clock_;
     platform::Timer* read_;
     QPointer<serial::cComm> port_;
+    QPointer<QIODevice> readable_;
     Framer framer_;
     StationTally tally_;
     std::int64_t epochOffsetUs_ = 0;
