@@ -12,11 +12,12 @@ KV27_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialpor
 # dbus-daemon let a test read the window as a screen reader does; clang-format
 # checks the house style; mbpoll is the peer kv27-ctl is timed against in a
 # benchmark; poppler-utils (pdftotext) reads a calibration certificate back;
+# tshark reads a listener's capture file back as Wireshark does;
 # clang's runtime is added below.
 KV27_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev socat mbpoll
   qt6-charts-dev libqt6opengl6-dev
   clang clang-format llvm xvfb xdotool imagemagick desktop-file-utils dpkg-dev file lintian appstream
-  at-spi2-core python3-pyatspi dbus-daemon poppler-utils python3-jsonschema)
+  at-spi2-core python3-pyatspi dbus-daemon poppler-utils python3-jsonschema tshark)
 
 # clang's runtimes (libFuzzer, the sanitizers) come one package per clang
 # version, and the Debian release decides which version "clang" is: ask the

@@ -117,6 +117,15 @@ void PtyTransport::Start() {
     });
 }
 
+void PtyTransport::StartMaster(VirtualMaster& master) {
+    if (thread_.joinable()) return;
+    stopping_ = false;
+    thread_ = std::thread([this, &master] {
+        while (!stopping_ && PlayExchange(master)) {
+        }
+    });
+}
+
 void PtyTransport::Stop() {
     if (!thread_.joinable()) return;
     stopping_ = true;
@@ -206,6 +215,74 @@ void PtyTransport::Serve(const Bytes& frame) {
     for (VirtualModule* m : stations_) m->ReplySent();
     // The module may now run at another rate, which changes what silence means.
     framer_.SetGap(FrameGapMs(module_.BaudRate(), kGapFloorMs));
+}
+
+bool PtyTransport::PlayExchange(VirtualMaster& master) {
+    const serial::LineFormat format = LineFormatNow();
+    const Bytes request = RequestFrame(master.NextRequest());
+    std::optional<Bytes> reply;
+    {
+        std::lock_guard<std::mutex> lock(moduleMutex_);
+        reply = AnswerOnBus(stations_, request, nullptr);
+        for (VirtualModule* m : stations_) m->ReplySent();
+    }
+    std::vector<WireByte> wire;
+    const std::int64_t start = std::max(SteadyUs(), nextRequestUs_);
+    for (std::size_t i = 0; i < request.size(); ++i)
+        wire.push_back({start + serial::WireUs(i + 1, format), request[i], 0});
+    std::int64_t end = start + serial::WireUs(request.size(), format);
+    if (reply) {
+        const std::int64_t replyStart = end + static_cast<std::int64_t>(options_.turnaroundMs) * kUsPerMs;
+        for (std::size_t i = 0; i < reply->size(); ++i)
+            wire.push_back({replyStart + serial::WireUs(i + 1, format), (*reply)[i], 1});
+        end = replyStart + serial::WireUs(reply->size(), format);
+    }
+    const MasterConfig& config = master.Config();
+    if (!HandOver(wire, static_cast<std::int64_t>(config.chunkMs) * kUsPerMs)) return false;
+    Log("<-", request);
+    ++requestsPlayed_;
+    if (reply) {
+        Log("->", *reply);
+        ++repliesPlayed_;
+    }
+    nextRequestUs_ = end + std::max(static_cast<std::int64_t>(config.intervalMs) * kUsPerMs,
+                                    static_cast<std::int64_t>(serial::SilenceUs(format)));
+    return true;
+}
+
+std::size_t PtyTransport::UnreadFromListener() const {
+    int unread = 0;
+    return ioctl(master_, FIONREAD, &unread) == 0 && unread > 0 ? static_cast<std::size_t>(unread) : 0;
+}
+
+bool PtyTransport::HandOver(const std::vector<WireByte>& bytes, std::int64_t chunkUs) {
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+        std::size_t to = from + 1;
+        std::int64_t at = HandOverUs(bytes[from].doneUs, chunkUs);
+        if (chunkUs > 0) {
+            while (to < bytes.size() && HandOverUs(bytes[to].doneUs, chunkUs) == at) ++to;
+        } else {
+            // Without chunks each frame goes over whole once its last byte is in.
+            while (to < bytes.size() && bytes[to].frame == bytes[from].frame) ++to;
+            at = bytes[to - 1].doneUs;
+        }
+        if (!SleepUntilUs(at)) return false;
+        Bytes piece;
+        for (std::size_t i = from; i < to; ++i) piece.push_back(bytes[i].byte);
+        WriteToListener(piece.data(), piece.size());
+        from = to;
+    }
+    return true;
+}
+
+bool PtyTransport::WriteToListener(const std::uint8_t* data, std::size_t size) {
+    // Far more than a listener leaves unread while it listens: nobody
+    // listens, and the backlog would stall the master.
+    constexpr int kMaxUnread = 2048;
+    int unread = 0;
+    if (ioctl(slave_, FIONREAD, &unread) == 0 && unread > kMaxUnread) tcflush(slave_, TCIFLUSH);
+    return WriteAll(data, size);
 }
 
 void PtyTransport::SendReply(Bytes reply) {

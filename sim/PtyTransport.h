@@ -7,6 +7,7 @@
 #include "Bytes.h"
 #include "LineNoise.h"
 #include "RtuFramer.h"
+#include "VirtualMaster.h"
 #include "VirtualModule.h"
 #include "WirePacer.h"
 
@@ -63,7 +64,18 @@ public:
 
     // Serves from a background thread until Stop() or destruction.
     void Start();
+    // Plays `master` instead of serving one, from a background thread until
+    // Stop(): its requests and the modules' replies go to whoever listens on
+    // the pseudo-terminal, paced as on a cable. The master outlives the transport's thread.
+    void StartMaster(VirtualMaster& master);
     void Stop();
+
+    // Frames the virtual master and the modules have put on the line.
+    std::uint64_t RequestsPlayed() const { return requestsPlayed_; }
+    std::uint64_t RepliesPlayed() const { return repliesPlayed_; }
+    // Bytes the listener wrote to the line, which a virtual master never reads:
+    // a listener that only listens leaves none.
+    std::size_t UnreadFromListener() const;
 
     // Complete frames taken from the line so far, answered or not.
     std::uint64_t FramesSeen() const { return framesSeen_; }
@@ -83,6 +95,17 @@ private:
     // Reads what the console sent, echoes it if asked and frames it; false when nothing came.
     bool TakeFromLine(std::int64_t nowMs);
     void Serve(const Bytes& frame);
+    // One request of the virtual master and its reply; false once stopping.
+    bool PlayExchange(VirtualMaster& master);
+    struct WireByte {
+        std::int64_t doneUs;  // its last bit is in
+        std::uint8_t byte;
+        int frame;  // 0 the request, 1 the reply
+    };
+    // The bytes handed over as the listener's adapter does.
+    bool HandOver(const std::vector<WireByte>& bytes, std::int64_t chunkUs);
+    // What nobody reads is lost, as on a real line: never a stalled master.
+    bool WriteToListener(const std::uint8_t* data, std::size_t size);
     void SendReply(Bytes reply);
     bool WriteAll(const std::uint8_t* data, std::size_t size);
     // WriteAll, or with wire one byte per character time from now.
@@ -112,6 +135,9 @@ private:
     Bytes floodPending_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::uint64_t> framesSeen_{0};
+    std::atomic<std::uint64_t> requestsPlayed_{0};
+    std::atomic<std::uint64_t> repliesPlayed_{0};
+    std::int64_t nextRequestUs_ = 0;
     std::thread thread_;
 };
 

@@ -72,6 +72,37 @@ bool ParseSeconds(std::int64_t& ms, const std::string& v) {
     return true;
 }
 
+// A register number, decimal or hexadecimal with 0x.
+std::optional<long> ParseRegister(const std::string& text) {
+    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) {
+        const auto v = ParseHex16(text.substr(2));
+        if (!v || text.size() == 2) return std::nullopt;
+        return *v;
+    }
+    return ParseInt(text, 0, 0xFFFF);
+}
+
+// FIRST:COUNT[,FIRST:COUNT...]; a read without :COUNT reads one register.
+bool ParseReads(std::vector<PollRead>& reads, const std::string& v) {
+    reads.clear();
+    for (const auto& piece : SplitCommas(v)) {
+        const auto colon = piece.find(':');
+        const auto first = ParseRegister(piece.substr(0, colon));
+        const auto count = colon == std::string::npos
+                               ? std::optional<long>(1)
+                               : ParseInt(piece.substr(colon + 1), 1, VirtualMaster::kMaxReadCount);
+        if (!first || !count || *first + *count - 1 > 0xFFFF) return false;
+        reads.push_back({static_cast<std::uint16_t>(*first), static_cast<std::uint16_t>(*count)});
+    }
+    return !reads.empty();
+}
+
+// An option of the virtual master: remembered, so that one given without --master is an error.
+bool MasterOption(SimOptions& o, const char* name, bool ok) {
+    if (ok && o.masterOptionGiven.empty()) o.masterOptionGiven = name;
+    return ok;
+}
+
 // A production-line option: remembered, so that one given without --line is an error.
 bool LineOption(SimOptions& o, const char* name, bool ok) {
     if (ok && o.lineOptionGiven.empty()) o.lineOptionGiven = name;
@@ -255,9 +286,9 @@ const std::vector<OptionRow> kOptions = {
      "byte (a pseudo-terminal alone delivers all at once)",
      "", [](SimOptions& o, const std::string& v) { return SetFlag(o.transport.wire, v); }},
     {"--turnaround", "MS", "Line",
-     "with --wire: milliseconds from a request's last\n"
-     "character to the start of the answer, 0 to 60000\n"
-     "(default 3)",
+     "with --wire or --master: milliseconds from a\n"
+     "request's last character to the start of the\n"
+     "answer, 0 to 60000 (default 3)",
      "milliseconds from 0 to 60000",
      [](SimOptions& o, const std::string& v) {
          o.turnaroundGiven = true;
@@ -314,6 +345,38 @@ const std::vector<OptionRow> kOptions = {
              o.line.keepsOffsets.insert(static_cast<int>(*n));
          }
          return LineOption(o, "--keeps-offsets", !v.empty());
+     }},
+    {"--master", "", "Another master",
+     "play another master (a PLC, a SCADA system) that polls\n"
+     "the modules: its requests and their replies go to\n"
+     "whoever listens on the device, paced as on a cable;\n"
+     "nothing is read from it. At exit the counts of\n"
+     "requests and replies played, and of bytes the listener\n"
+     "wrote, go to standard output",
+     "", [](SimOptions& o, const std::string& v) { return SetFlag(o.master, v); }},
+    {"--poll", "FIRST:COUNT,...", "Another master",
+     "with --master: the reads it makes of every station\n"
+     "(registers decimal or 0x hexadecimal, 1 to 125 each;\n"
+     "default 0x28:4, the four temperatures)",
+     "reads as FIRST:COUNT separated by commas (e.g. 0x28:4,0x1F4:4,1)",
+     [](SimOptions& o, const std::string& v) {
+         return MasterOption(o, "--poll", ParseReads(o.masterConfig.reads, v));
+     }},
+    {"--interval", "MS", "Another master",
+     "with --master: milliseconds from the end of one exchange\n"
+     "to the next request, 0 to 60000 (default 100; 0 polls\n"
+     "back to back, 3.5 characters apart)",
+     "milliseconds from 0 to 60000",
+     [](SimOptions& o, const std::string& v) {
+         return MasterOption(o, "--interval", ParseMs(o.masterConfig.intervalMs, v));
+     }},
+    {"--chunk-ms", "MS", "Another master",
+     "with --master: hand the line's bytes on in pieces every\n"
+     "MS milliseconds, as a USB adapter does (16 by default\n"
+     "on many), 0 to 60000 (default 0: each frame whole)",
+     "milliseconds from 0 to 60000",
+     [](SimOptions& o, const std::string& v) {
+         return MasterOption(o, "--chunk-ms", ParseMs(o.masterConfig.chunkMs, v));
      }},
     {"--reply-delay", "MS", "Faults, for tests", "wait MS milliseconds before each answer",
      "milliseconds from 0 to 60000",
@@ -400,8 +463,16 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
             return std::nullopt;
         }
     }
-    if (o.turnaroundGiven && !o.transport.wire) {
-        error = "--turnaround needs --wire";
+    if (o.turnaroundGiven && !o.transport.wire && !o.master) {
+        error = "--turnaround needs --wire or --master";
+        return std::nullopt;
+    }
+    if (!o.masterOptionGiven.empty() && !o.master) {
+        error = o.masterOptionGiven + " needs --master";
+        return std::nullopt;
+    }
+    if (o.master && o.productionLine) {
+        error = "--master and --line cannot go together";
         return std::nullopt;
     }
     if (!o.lineOptionGiven.empty() && !o.productionLine) {

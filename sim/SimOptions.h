@@ -5,6 +5,7 @@
 
 #include "ModuleLine.h"
 #include "PtyTransport.h"
+#include "VirtualMaster.h"
 #include "VirtualModule.h"
 
 #include <array>
@@ -30,6 +31,9 @@ struct SimOptions {
     std::string lineOptionGiven;                                 // a --line option without --line
     std::uint32_t noiseSeed = 0;                                 // the scatter's, once --noise is known
     bool noiseSeedGiven = false;                                 // only meaningful with --noise
+    bool master = false;                                         // --master: another master polls the modules
+    MasterConfig masterConfig;                                   // with --master
+    std::string masterOptionGiven;                               // a --master option without --master
     bool help = false;
     bool version = false;
 };

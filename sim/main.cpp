@@ -101,7 +101,13 @@ int main(int argc, char** argv) {
     std::printf("%s\n", transport->SlavePath().c_str());
     std::fflush(stdout);
 
-    transport->Start();
+    std::vector<std::uint8_t> stations;
+    for (const auto& m : modules) stations.push_back(m->Address());
+    VirtualMaster master(options->masterConfig, stations);
+    if (options->master)
+        transport->StartMaster(master);
+    else
+        transport->Start();
     if (options->productionLine) {
         ModuleLineConfig config = options->line;
         config.next = FactoryModule(*options);
@@ -125,6 +131,13 @@ int main(int argc, char** argv) {
         }
     }
     transport->Stop();
+    // What a listener should have heard, for whoever compares.
+    if (options->master) {
+        std::printf("played %llu requests, %llu replies; heard %zu bytes\n",
+                    static_cast<unsigned long long>(transport->RequestsPlayed()),
+                    static_cast<unsigned long long>(transport->RepliesPlayed()), transport->UnreadFromListener());
+        std::fflush(stdout);
+    }
     if (!options->link.empty()) RemoveLink(options->link, transport->SlavePath());
     return 0;
 }

@@ -792,6 +792,13 @@
     </message>
 </context>
 <context>
+    <name>console::ListenInstall</name>
+    <message>
+        <source>总线监听</source>
+        <translation>Bus listener</translation>
+    </message>
+</context>
+<context>
     <name>console::MonitorRecord</name>
     <message>
         <source>保存...</source>
@@ -1040,6 +1047,211 @@
     <message>
         <source>%1正在使用线路, 请稍后再试</source>
         <translation>%1 is using the line; try again later</translation>
+    </message>
+</context>
+<context>
+    <name>listen::LineTap</name>
+    <message>
+        <source>总线监听</source>
+        <translation type="unfinished">Bus listener</translation>
+    </message>
+</context>
+<context>
+    <name>listen::ListenWindow</name>
+    <message>
+        <source>保存捕获...</source>
+        <translation>Save capture...</translation>
+    </message>
+    <message>
+        <source>总线监听</source>
+        <translation>Bus listener</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>站</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>功能</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>应答时间 (ms)</source>
+        <translation>Turnaround (ms)</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Meaning</translation>
+    </message>
+    <message>
+        <source>原始数据</source>
+        <translation>Raw bytes</translation>
+    </message>
+    <message>
+        <source>串口已断开</source>
+        <translation>The port was lost</translation>
+    </message>
+    <message>
+        <source>停止监听</source>
+        <translation>Stop listening</translation>
+    </message>
+    <message>
+        <source>开始监听</source>
+        <translation>Listen</translation>
+    </message>
+    <message>
+        <source>监听中: 本机不发送</source>
+        <translation>Listening: this PC sends nothing</translation>
+    </message>
+    <message>
+        <source>保存捕获</source>
+        <translation>Save capture</translation>
+    </message>
+    <message>
+        <source>pcap 捕获文件 (*.pcap)</source>
+        <translation>pcap capture files (*.pcap)</translation>
+    </message>
+    <message>
+        <source>捕获文件无法写入: %1</source>
+        <translation>The capture file cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>捕获太长: 只保存了最后 %1 帧</source>
+        <translation>The capture was too long: only its last %1 frames were saved</translation>
+    </message>
+    <message>
+        <source>串口未打开!</source>
+        <translation>The serial port is not open!</translation>
+    </message>
+</context>
+<context>
+    <name>listen::Words</name>
+    <message>
+        <source>站地址</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>复位通信参数</source>
+        <translation>Reset line settings</translation>
+    </message>
+    <message>
+        <source>未知 (%1)</source>
+        <translation>unknown (%1)</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>%1 温度</source>
+        <translation>%1 temperature</translation>
+    </message>
+    <message>
+        <source>%1 偏移</source>
+        <translation>%1 offset</translation>
+    </message>
+    <message>
+        <source>寄存器 %1</source>
+        <translation>register %1</translation>
+    </message>
+    <message>
+        <source>寄存器 %1-%2</source>
+        <translation>registers %1-%2</translation>
+    </message>
+    <message>
+        <source>读 %1: %2</source>
+        <translation>read %1: %2</translation>
+    </message>
+    <message>
+        <source>写 %1: %2</source>
+        <translation>write %1: %2</translation>
+    </message>
+    <message>
+        <source>读 %1</source>
+        <translation>read %1</translation>
+    </message>
+    <message>
+        <source>数值: %1</source>
+        <translation>values: %1</translation>
+    </message>
+    <message>
+        <source>写 %1</source>
+        <translation>write %1</translation>
+    </message>
+    <message>
+        <source>非法功能</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>异常码 %1</source>
+        <translation>exception code %1</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>good</translation>
+    </message>
+    <message>
+        <source>CRC错误</source>
+        <translation>bad CRC</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>unanswered</translation>
+    </message>
+    <message>
+        <source>异常: %1</source>
+        <translation>exception: %1</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>请求</source>
+        <translation>request</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>reply</translation>
     </message>
 </context>
 <context>

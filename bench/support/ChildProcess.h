@@ -37,6 +37,8 @@ public:
 
     bool Start(const std::vector<std::string>& argv, const std::string& outPath, const std::string& errPath = {});
     bool Running() const { return pid_ > 0; }
+    // Its process ID while it runs (to read its CPU time from /proc).
+    pid_t Pid() const { return pid_; }
     void Signal(int signal) const;
     // Waits up to timeoutMs for its end; its exit status as RunChild gives it,
     // or -1 when it did not end in time (it is still running then).

@@ -12,6 +12,7 @@
 #include "PortListBox.h"
 #include "ProfileActions.h"
 #include "Replies.h"
+#include "ListenInstall.h"
 #include "StatsInstall.h"
 #include "ToolsMenu.h"
 #include "TrendInstall.h"
@@ -91,6 +92,7 @@ frmMain::frmMain(line::Line& line, QWidget* parent) : QWidget(parent), line_(lin
     InstallTrend(*this, line_);
     InstallStats(*this, line_);
     InstallCalib(*this, line_);
+    InstallListen(*this, line_);
     ProfileActions::Install(*this, line_);
 }
 

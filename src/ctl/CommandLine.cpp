@@ -214,19 +214,35 @@ const OptionRow kOptions[] = {
          o.intervalMs = static_cast<int>(*t);
          return true;
      }},
-    {"--count", "N", "watch: stop after N readings (default: until\ninterrupted)", "a whole number from 1",
+    {"--count", "N", "watch: stop after N readings; listen: after N frames\n(default: until interrupted)",
+     "a whole number from 1",
      [](Options& o, const std::string& v) {
          const auto n = Whole(v);
          if (!n || *n < 1) return false;
          o.count = *n;
          return true;
      }},
+    {"--seconds", "S", "listen: stop after S seconds (default: until\ninterrupted)",
+     "a number of seconds above 0, up to 86400",
+     [](Options& o, const std::string& v) {
+         const auto s = Decimal(v);
+         if (!s || !(*s > 0) || *s * 1000 > kLongestIntervalMs) return false;
+         o.listenMs = std::max(1LL, std::llround(*s * 1000));
+         return true;
+     }},
+    {"--pcap", "FILE", "listen: also write the frames to this capture file\n(pcap, link type 147: Wireshark's mbrtu)",
+     "a file name such as bus.pcap",
+     [](Options& o, const std::string& v) {
+         o.pcap = v;
+         return !v.empty();
+     }},
     {"--json", nullptr, "write JSON lines: one object per reading or event", nullptr,
      [](Options& o, const std::string&) {
          o.format = Format::Json;
          return true;
      }},
-    {"--csv", nullptr, "write temperatures as the trend's CSV log\n(read temps, watch)", nullptr,
+    {"--csv", nullptr, "write temperatures as the trend's CSV log\n(read temps, watch); listen: the frames as CSV",
+     nullptr,
      [](Options& o, const std::string&) {
          o.format = Format::Csv;
          return true;
@@ -281,8 +297,9 @@ const OptionRow* FindOption(const std::string& name) {
 using Words = std::vector<std::string>;
 
 // In the order of Command.
-constexpr std::array<std::string_view, 12> kCommandNames = {
-    "ports", "read", "set", "restart", "reset", "detect", "scan", "watch", "save", "apply", "commission", "calibrate"};
+constexpr std::array<std::string_view, 13> kCommandNames = {"ports",      "read",      "set",   "restart", "reset",
+                                                            "detect",     "scan",      "watch", "save",    "apply",
+                                                            "commission", "calibrate", "listen"};
 
 bool Fail(std::string& error, std::string text) {
     error = std::move(text);
@@ -380,8 +397,8 @@ bool ParseScan(const Words& w, Options& o, std::string& error) {
 
 bool ParseCommand(const Words& w, Options& o, std::string& error) {
     static const char* kCommands =
-        "commands: ports, read, set, restart, reset, detect, scan, watch, save, apply, commission, calibrate "
-        "(see --help)";
+        "commands: ports, read, set, restart, reset, detect, scan, watch, save, apply, commission, calibrate, "
+        "listen (see --help)";
     if (w.empty()) return Fail(error, "no command given; " + std::string(kCommands));
     const auto i = std::find(kCommandNames.begin(), kCommandNames.end(), Lower(w[0]));
     if (i == kCommandNames.end()) return Fail(error, "unknown command '" + w[0] + "'; " + kCommands);
@@ -440,7 +457,10 @@ bool CheckTogether(const Options& o, std::string& error) {
         return Fail(error, "--port is needed: a COM name (see 'kv27-ctl ports') or a device path");
     if (!CheckStation(o, error)) return false;
     const bool temperatures = o.command == Command::Watch || (o.command == Command::Read && o.read == ReadWhat::Temps);
-    if (o.format == Format::Csv && !temperatures) return Fail(error, "--csv: only for 'read temps' and 'watch'");
+    if (o.format == Format::Csv && !temperatures && o.command != Command::Listen)
+        return Fail(error, "--csv: only for 'read temps', 'watch' and 'listen'");
+    if (o.command != Command::Listen && (o.listenMs || !o.pcap.empty()))
+        return Fail(error, "--seconds, --pcap: only for listen");
     const bool referenced = std::any_of(o.references.begin(), o.references.end(), [](const auto& r) { return r; });
     if (o.command != Command::Calibrate) {
         if (referenced || !o.certificate.empty() || o.technician || o.instrument || o.instrumentCertificate ||
@@ -543,6 +563,11 @@ std::string HelpText() {
         "                        with --certificate also the PDF and its CSV row. The\n"
         "                        rules (window, spread, tolerance) and the\n"
         "                        certificate's texts are the console's [Calibration]\n"
+        "  listen                hear another master's traffic on the line without\n"
+        "                        sending anything: every frame as it comes (time,\n"
+        "                        station, function, direction, turnaround, status,\n"
+        "                        the module's words, hex), per station counts and\n"
+        "                        turnaround at the end; --count, --seconds, --pcap\n"
         "\n"
         "Options:\n";
     for (const auto& row : kOptions) {

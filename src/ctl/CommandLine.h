@@ -26,7 +26,21 @@ enum class Exit : int {
     LineLost = 8,         // the device went away
 };
 
-enum class Command { Ports, Read, Set, Restart, Reset, Detect, Scan, Watch, Save, Apply, Commission, Calibrate };
+enum class Command {
+    Ports,
+    Read,
+    Set,
+    Restart,
+    Reset,
+    Detect,
+    Scan,
+    Watch,
+    Save,
+    Apply,
+    Commission,
+    Calibrate,
+    Listen
+};
 enum class ReadWhat { Temps, Offsets, Settings, Id, All };
 enum class SetWhat { Address, Baud, Parity, Stop, Offset, Offsets };
 enum class Format { Table, Json, Csv };
@@ -73,6 +87,8 @@ struct Options {
     bool strict = false;
     int intervalMs = 1000;
     std::optional<long long> count;
+    std::optional<long long> listenMs;  // listen --seconds
+    std::string pcap;                   // listen: the capture file; empty: none
     bool help = false;
     bool version = false;
 };

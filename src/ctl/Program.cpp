@@ -106,6 +106,7 @@ Exit Program::Run() {
                 case Command::Apply: code = Apply(); break;
                 case Command::Commission: code = Commission(); break;
                 case Command::Calibrate: code = Calibrate(); break;
+                case Command::Listen: code = Listen(); break;
                 default: break;
             }
         }

@@ -83,6 +83,7 @@ private:
     // calibrate: how the run ended, said and printed; `finished` when it got
     // as far as as left.
     Exit CalibrationEnd(const calib::Calibration& procedure, const CalibrationRun& run, bool finished);
+    Exit Listen();
     // calibrate: the result as a table or one JSON object; `refused` when the
     // offsets were worked out but not written.
     void PrintCalibration(const calib::Calibration& procedure, bool refused, const QString& certificate);

@@ -210,6 +210,11 @@ long QtSerialLibrary::sio_getbaud(int port) {
     return p ? p->serial.baudRate() : kErr;
 }
 
+QIODevice* QtSerialLibrary::Device(int port) {
+    Port* p = Find(port);
+    return p && p->serial.isOpen() && !p->lost ? &p->serial : nullptr;
+}
+
 int QtSerialLibrary::sio_read(int port, char* buf, int len) {
     if (Gone(port)) return kErrGone;
     Port* p = Find(port);

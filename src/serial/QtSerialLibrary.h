@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+class QIODevice;
 class QSerialPort;
 
 namespace serial {
@@ -40,6 +41,9 @@ public:
     std::string DeviceName(int port) const override { return map_.DeviceFor(port).toStdString(); }
     void Rescan() override;
     const PortMap& Map() const { return map_; }
+    // The open port as Qt's device, for a reader that waits for its bytes
+    // (readyRead) rather than polling for them; null while it is not open.
+    QIODevice* Device(int port);
 
 private:
     struct Port;

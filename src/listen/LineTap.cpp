@@ -1,0 +1,52 @@
+#include "LineTap.h"
+
+#include "Listener.h"
+#include "line/Lease.h"
+#include "line/Line.h"
+#include "serial/QtSerialLibrary.h"
+
+namespace listen {
+
+LineTap::LineTap(line::Line& line, Listener& listener, QObject* parent)
+    : QObject(parent), line_(line), listener_(listener) {
+    connect(&listener_, &Listener::LineLost, this, &LineTap::OnLost);
+}
+
+LineTap::~LineTap() { Stop(); }
+
+bool LineTap::Start() {
+    if (lease_ || !line_.PortOpen()) return false;
+    // A listener sends nothing and hears everything, whoever it is for: it
+    // takes the port itself, as detection does, not a session on the exchange.
+    lease_ = line_.Borrow(tr("总线监听"), line::Lease::Use::Port);
+    if (!lease_) return false;
+    connect(lease_.get(), &line::Lease::LineLost, this, &LineTap::OnLost);
+    lease_->WhenReady([this] { Begin(); });
+    return true;
+}
+
+void LineTap::Begin() {
+    serial::cComm* port = lease_ ? lease_->Port() : nullptr;
+    // Qt's own port says when bytes are there; any other line library is read on a timer.
+    QIODevice* readable = nullptr;
+    if (auto* qt = dynamic_cast<serial::QtSerialLibrary*>(&line_.Library()); qt && port)
+        readable = qt->Device(port->Settings().PortNo);
+    if (!port || !listener_.Start(*port, readable)) {
+        OnLost();
+        return;
+    }
+    emit Started();
+}
+
+void LineTap::Stop() {
+    listener_.Stop();
+    lease_.reset();
+}
+
+void LineTap::OnLost() {
+    if (!lease_) return;
+    Stop();
+    emit Lost();
+}
+
+}  // namespace listen
