@@ -1053,7 +1053,7 @@
     <name>listen::LineTap</name>
     <message>
         <source>总线监听</source>
-        <translation type="unfinished">Bus listener</translation>
+        <translation>Bus listener</translation>
     </message>
 </context>
 <context>
