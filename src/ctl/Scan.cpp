@@ -4,6 +4,7 @@
 
 #include "line/Lease.h"
 #include "line/Line.h"
+#include "serial/cComm.h"
 #include "scan/StationScan.h"
 
 #include <QDateTime>

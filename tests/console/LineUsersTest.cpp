@@ -41,17 +41,7 @@ protected:
         platform::ManualTime::disable();
     }
     const console::Controls& ui() { return w->Ui(); }
-    void Choose(const char* entry) {
-        QMenu* menu = ui().Button(ctl::cmdTools)->menu();
-        for (QAction* a : menu->actions()) {
-            if (a->text().startsWith(QString::fromUtf8(entry))) {
-                emit menu->aboutToShow();
-                a->trigger();
-                return;
-            }
-        }
-        FAIL() << "no entry " << entry;
-    }
+    void Choose(const char* entry) { ASSERT_TRUE(w->ChooseTool(entry)) << entry; }
     static QString Frame(const Bytes& request) {
         return QString::fromStdString(kv27::GetHEXString(kv27::RequestFrame(request)));
     }

@@ -70,17 +70,7 @@ protected:
         QCoreApplication::processEvents();
     }
     QMenu* Menu() { return ui().Button(ctl::cmdTools)->menu(); }
-    void Choose(const char* entry) {
-        for (QAction* a : Menu()->actions()) {
-            if (a->text().startsWith(QString::fromUtf8(entry))) {
-                emit Menu()->aboutToShow();
-                ASSERT_TRUE(a->isEnabled()) << entry;
-                a->trigger();
-                return;
-            }
-        }
-        FAIL() << "no entry " << entry;
-    }
+    void Choose(const char* entry) { ASSERT_TRUE(w->ChooseTool(entry)) << entry; }
     QString File(const char* name, const QByteArray& text) {
         const QString path = dir.filePath(QString::fromLatin1(name));
         QFile f(path);

@@ -6,12 +6,18 @@
 // window.
 
 #include "console/AutoFind.h"
+#include "console/ControlNames.h"
+#include "console/Layout.h"
 #include "console/frmMain.h"
 #include "line/Exchange.h"
 #include "line/Line.h"
 #include "scan/view/StationScanner.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
 
 namespace testsupport {
 
@@ -33,4 +39,18 @@ public:
     // The running detection's engine; none between detections.
     detect::cAutoComm* AutoComm() const { return findChild<console::AutoFind*>()->Engine(); }
     scan::StationScanner& Scanner() const { return *findChild<scan::StationScanner*>(); }
+
+    // Picks the 工具 menu's entry that starts with `entry`, as a user does;
+    // false when there is none or it is greyed out.
+    bool ChooseTool(const char* entry) {
+        QMenu* menu = Ui().Button(console::ctl::cmdTools)->menu();
+        for (QAction* a : menu->actions()) {
+            if (!a->text().startsWith(QString::fromUtf8(entry))) continue;
+            emit menu->aboutToShow();
+            if (!a->isEnabled()) return false;
+            a->trigger();
+            return true;
+        }
+        return false;
+    }
 };
