@@ -151,13 +151,16 @@ void Exchange::Send(Request request) {
     if (inFlight_->origin == Origin::Button) lastKind_ = inFlight_->kind;
     late_.Reset();
     if (inFlight_->counted) Count(inFlight_->frame, LinkEvent::Sent);
-    // A window of the borrower's own opens as the request starts, so the
-    // write's own time is part of it.
-    const int answerMs = inFlight_->timing.answerMs > 0
-                             ? inFlight_->timing.answerMs
-                             : AnswerDeadlineMs(inFlight_->frame.size(), comm_.Format(), turnaroundMs_);
+    // A window of the borrower's own opens as the request starts: armed
+    // before the write, so that the write's own time is part of it, as the
+    // window's arithmetic has it.
+    const bool ownWindow = inFlight_->timing.answerMs > 0;
+    if (ownWindow) {
+        inFlight_->sentAt = platform::GetTickCount();
+        deadline_->restart(inFlight_->timing.answerMs);
+    }
     const bool written = comm_.SendData(inFlight_->frame);
-    inFlight_->sentAt = platform::GetTickCount();
+    if (!ownWindow) inFlight_->sentAt = platform::GetTickCount();
     last_ = inFlight_;
     last_->done = nullptr;
     Later([this, sent = *last_, written] { emit Sent(sent, written); });
@@ -169,7 +172,7 @@ void Exchange::Send(Request request) {
         Later([this] { emit Lost(); });
         return;
     }
-    deadline_->restart(answerMs);
+    if (!ownWindow) deadline_->restart(AnswerDeadlineMs(inFlight_->frame.size(), comm_.Format(), turnaroundMs_));
 }
 
 void Exchange::Advance() {

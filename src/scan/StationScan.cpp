@@ -92,10 +92,6 @@ void StationScan::Send() {
     state_ = State::Asking;
     frame_ = RequestFor(current_);
     sentAt_ = platform::GetTickCount();
-    emit Trying(current_);
-    if (state_ == State::Idle) return;
-    emit Sent(current_, frame_);
-    if (state_ == State::Idle) return;
     line::Request request;
     request.frame = frame_;
     request.echo = settings_.echo;
@@ -105,10 +101,17 @@ void StationScan::Send() {
     request.timing = {windowMs_, quietMs_, capMs_};
     request.previous = previousFrame_;
     QPointer<StationScan> self(this);
-    request.done = [self, run = run_](const line::Result& r) {
+    const std::uint64_t run = run_;
+    request.done = [self, run](const line::Result& r) {
         if (self) self->OnResult(run, r);
     };
+    // On the wire first: what the owner does on hearing of it (a progress
+    // bar, a label) then runs inside the window, not ahead of it.
     lease_->Submit(std::move(request));
+    if (state_ == State::Idle || run != run_) return;
+    emit Trying(current_);
+    if (state_ == State::Idle || run != run_) return;
+    emit Sent(current_, frame_);
 }
 
 void StationScan::Next() {

@@ -99,6 +99,7 @@ ScanWindow::ScanWindow(QWidget* parent)
 void ScanWindow::ConnectSignals() {
     connect(start_, &QPushButton::clicked, this, [this] { emit StartWanted(turnaround_->value()); });
     connect(stop_, &QPushButton::clicked, this, &ScanWindow::StopWanted);
+    connect(onlyFound_, &QCheckBox::toggled, this, &ScanWindow::OnlyFoundToMonitorChanged);
     connect(list_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { ChooseRow(list_->indexOfTopLevelItem(item)); });
 }

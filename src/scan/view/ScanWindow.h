@@ -49,6 +49,8 @@ signals:
     void StopWanted();
     void StationChosen(int address);
     void Closed();
+    // "监视器只显示找到的站点" was ticked or cleared.
+    void OnlyFoundToMonitorChanged(bool only);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -28,12 +28,7 @@ StationScanner::~StationScanner() {
 ScanWindow* StationScanner::Window() const { return view_; }
 
 void StationScanner::Connect() {
-    connect(&engine_, &StationScan::Trying, this, [this](int) {
-        // The exchange shows every request and reply, unless only the
-        // stations found are wanted there: those are shown from here.
-        engine_.SetEcho(!view_ || !view_->OnlyFoundToMonitor());
-        Progress();
-    });
+    connect(&engine_, &StationScan::Trying, this, [this](int) { Progress(); });
     connect(&engine_, &StationScan::Sent, this, &StationScanner::OnSent);
     connect(&engine_, &StationScan::Heard, this, &StationScanner::OnHeard);
     connect(&engine_, &StationScan::Ended, this, &StationScanner::OnEnded);
@@ -46,6 +41,9 @@ void StationScanner::ConnectView() {
     connect(view_, &ScanWindow::StopWanted, &engine_, &StationScan::Stop);
     connect(view_, &ScanWindow::Closed, &engine_, &StationScan::Stop);
     connect(view_, &ScanWindow::StationChosen, this, &StationScanner::StationChosen);
+    // The exchange shows every request and reply, unless only the stations
+    // found are wanted there: those are shown from here.
+    connect(view_, &ScanWindow::OnlyFoundToMonitorChanged, &engine_, [this](bool only) { engine_.SetEcho(!only); });
 }
 
 void StationScanner::Click() {
@@ -94,6 +92,7 @@ bool StationScanner::Start(int turnaroundMs) {
 void StationScanner::Begin(int turnaroundMs) {
     ScanSettings settings;
     settings.turnaroundMs = turnaroundMs;
+    settings.echo = !view_ || !view_->OnlyFoundToMonitor();
     if (!lease_ || !engine_.Start(*lease_, line_.Port().Format(), settings)) {
         OnEnded(ScanEnd::LineLost);
         return;
