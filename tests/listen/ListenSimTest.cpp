@@ -2,6 +2,7 @@
 // pseudo-terminal, hearing kv27-sim play another master whose bytes come in
 // 16 ms pieces as from a USB adapter; the capture file read back by tshark.
 
+#include "ProcessRun.h"
 #include "SimProcess.h"
 
 #include <QFile>
@@ -18,31 +19,8 @@
 
 namespace {
 
-// Only guards a hang: each run takes about a second.
-constexpr int kRunBoundMs = 30000;
 constexpr int kSimLineMs = 5000;
 constexpr int kFrames = 60;
-
-struct Outcome {
-    int exit = -1;
-    QString out;
-    QString err;
-};
-
-Outcome Execute(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    Outcome r;
-    if (!p.waitForFinished(kRunBoundMs)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QList<QJsonObject> JsonLines(const QString& text) {
     QList<QJsonObject> out;
