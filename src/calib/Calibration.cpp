@@ -2,6 +2,7 @@
 
 #include "line/Lease.h"
 #include "line/Line.h"
+#include "line/Sequence.h"
 #include "platform/TickCount.h"
 #include "platform/Timer.h"
 #include "protocol/Module1.h"
@@ -62,6 +63,8 @@ bool Calibration::Start(std::uint8_t station, QString& why) {
     record_.attestation = attestation;
     record_.station = station;
     proposals_ = {};
+    sequence_ = std::make_unique<line::Sequence>(*lease_);
+    connect(sequence_.get(), &line::Sequence::Sending, this, [this](const line::Request& r) { emit Sent(r.frame); });
     SetPhase(Phase::Starting);
     connect(lease_.get(), &line::Lease::LineLost, this, &Calibration::Lost);
     lease_->WhenReady([this] { OnReady(); });
@@ -70,9 +73,8 @@ bool Calibration::Start(std::uint8_t station, QString& why) {
 
 void Calibration::Stop() {
     poll_->stop();
-    steps_.clear();
     computing_ = false;
-    asking_ = false;
+    sequence_.reset();
     lease_.reset();
     SetPhase(Phase::Idle);
 }
@@ -139,30 +141,19 @@ bool Calibration::Write() {
     for (std::size_t i = 0; i < written_.size(); ++i) written_[i] = proposals_[i].newOffsetTenths;
     SetPhase(Phase::Writing);
     Enqueue(kv27::WriteAllOffsets(station_, written_), [this](QueryResult r, const Bytes&) { OnWritten(r); });
+    // Whatever the write's answer, the read-back says what the module now holds.
+    Enqueue(kv27::ReadAllOffsets(station_), [this](QueryResult r, const Bytes& reply) { OnReadBack(r, reply); });
     return true;
 }
 
-void Calibration::Enqueue(Bytes request, Done done, bool first) {
-    Step step{kv27::RequestFrame(std::move(request)), std::move(done)};
-    if (first)
-        steps_.push_front(std::move(step));
-    else
-        steps_.push_back(std::move(step));
-    Pump();
-}
-
-void Calibration::Pump() {
-    if (!lease_ || !lease_->Ready() || asking_ || steps_.empty()) return;
-    Step step = std::move(steps_.front());
-    steps_.pop_front();
-    asking_ = true;
-    const Bytes frame = step.frame;
-    line::Request request;
-    request.frame = frame;
-    // The lease ends with the procedure, and the exchange forgets the
-    // request's done with it.
-    request.done = [this, done = std::move(step.done)](const line::Result& r) {
-        asking_ = false;
+void Calibration::Enqueue(Bytes request, Done done) {
+    if (!sequence_) return;
+    line::Step step;
+    step.request.frame = kv27::RequestFrame(std::move(request));
+    // The procedure judges every outcome itself: a silent poll counts
+    // against the channels, a silent write is settled by its read-back.
+    step.goesOn = true;
+    step.ended = [this, done = std::move(done)](const line::Result& r) {
         QueryResult result = QueryResult::LineLost;
         switch (r.outcome) {
             case line::Outcome::Answered: result = QueryResult::Answer; break;
@@ -177,10 +168,8 @@ void Calibration::Pump() {
             return;
         }
         done(result, result == QueryResult::NoAnswer ? Bytes{} : r.reply);
-        Pump();
     };
-    emit Sent(frame);
-    lease_->Submit(std::move(request));
+    sequence_->Append(std::move(step));
 }
 
 void Calibration::OnReady() {
@@ -195,7 +184,7 @@ void Calibration::OnReady() {
 }
 
 void Calibration::OnPollTimer() {
-    if (!steps_.empty() || asking_) return;
+    if (!sequence_ || sequence_->Running()) return;
     if (phase_ == Phase::Starting) {
         Enqueue(kv27::ReadId(station_), [this](QueryResult r, const Bytes& reply) {
             const auto id = r == QueryResult::Answer ? kv27::UnsignedAt(reply, kv27::kSingleValueHigh) : std::nullopt;
@@ -250,9 +239,6 @@ void Calibration::OnOffsets(QueryResult result, const Bytes& reply) {
 void Calibration::OnWritten(QueryResult result) {
     if (result == QueryResult::Exception) emit Problem(tr("模块拒绝了偏移的写入"));
     if (result == QueryResult::NoAnswer) emit Problem(tr("写入偏移没有应答, 以读回的偏移为准"));
-    // Whatever the write's answer, the read-back says what the module now holds.
-    Enqueue(
-        kv27::ReadAllOffsets(station_), [this](QueryResult r, const Bytes& reply) { OnReadBack(r, reply); }, true);
 }
 
 void Calibration::OnReadBack(QueryResult result, const Bytes& reply) {

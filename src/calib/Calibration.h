@@ -14,7 +14,6 @@
 #include <QObject>
 
 #include <array>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +21,7 @@
 namespace line {
 class Lease;
 class Line;
+class Sequence;
 }  // namespace line
 namespace platform {
 class Timer;
@@ -113,12 +113,9 @@ signals:
 
 private:
     using Done = std::function<void(QueryResult result, const Bytes& reply)>;
-    struct Step {
-        Bytes frame;
-        Done done;
-    };
-    void Enqueue(Bytes request, Done done, bool first = false);
-    void Pump();
+    // One request on the lease's sequencer, after those before it; `done`
+    // hears how it ended unless the line was lost.
+    void Enqueue(Bytes request, Done done);
     void OnReady();
     void OnPollTimer();
     void OnPolled(QueryResult result, const Bytes& reply);
@@ -133,9 +130,8 @@ private:
 
     line::Line& line_;
     std::unique_ptr<line::Lease> lease_;
-    bool asking_ = false;  // a request of the procedure is on the line
+    std::unique_ptr<line::Sequence> sequence_;  // on the lease: every request of the procedure
     platform::Timer* poll_;
-    std::deque<Step> steps_;
     bool computing_ = false;  // the offsets for a computation are being read
     CalibSettings settings_;
     std::array<std::optional<std::int16_t>, 4> references_{};

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "line/Sequence.h"
 #include "platform/TickCount.h"
 #include "protocol/Bytes.h"
 
 #include <QObject>
 
 #include <cstdint>
+#include <vector>
 
 namespace line {
 class Line;
@@ -23,9 +25,10 @@ struct Reply {
     platform::Tick endedAt = 0;
 };
 
-// One request at a time through the line's exchange, waited for in an event
-// loop: the exchange's timers and the port's reads run meanwhile, and every
-// rule of the line (echo, matching, station, deadline) is the exchange's.
+// The tool's requests on the line's step sequencer, waited for with its one
+// blocking call: the exchange's timers and the port's reads run meanwhile,
+// and every rule of the line (echo, matching, station, deadline, following
+// the module to new settings) is the line layer's.
 class Link : public QObject {
     Q_OBJECT
 public:
@@ -34,11 +37,24 @@ public:
 
     // Sends the request (its bytes before the CRC) and waits for its end.
     Reply Call(const Bytes& request);
+    // Runs the steps and waits for their end (the tool's steps do not go to
+    // the monitor: it has none).
+    line::SequenceEnd Run(std::vector<line::Step> steps);
+    // Makes the line follow a step's change: the program reopens its port.
+    void SetFollower(line::Sequence::Follower follower) { sequence_->SetFollower(std::move(follower)); }
+    // Ends what runs after the request in flight (an interrupt).
+    void Stop() { sequence_->Stop(); }
     // The device went away since the link was made.
     bool LineLost() const { return lost_; }
 
+    // A request's ending as the exit status tells it.
+    static Reply ReplyOf(const line::Result& heard);
+    // A step of the tool's: the request's bytes before the CRC.
+    static line::Step StepOf(const Bytes& request);
+
 private:
     line::Line& line_;
+    line::Sequence* sequence_;
     bool lost_ = false;
 };
 

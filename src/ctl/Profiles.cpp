@@ -29,17 +29,15 @@ Fields Program::ProfileFields(const profile::Profile& p) const {
 
 std::optional<profile::Profile> Program::AskProfile(std::uint8_t station, Exit& code) {
     profile::Profile read;
+    std::vector<line::Step> steps;
     for (const profile::Step& step : profile::ReadPlan(station)) {
-        const Bytes request(step.frame.begin(), step.frame.end() - 2);
-        const auto reply = Ask(request, station, code);
-        if (!reply) return std::nullopt;
-        if (!profile::TakeReading(step.setting, *reply, read)) {
-            code = Fail(Exit::BadReply, QStringLiteral("station %1 reports a value no module can have: %2")
-                                            .arg(station)
-                                            .arg(QString::fromStdString(kv27::GetHEXString(*reply))));
-            return std::nullopt;
-        }
+        line::Step s = Link::StepOf(Bytes(step.frame.begin(), step.frame.end() - 2));
+        s.take = [&read, setting = step.setting](const Bytes& reply) {
+            return profile::TakeReading(setting, reply, read);
+        };
+        steps.push_back(std::move(s));
     }
+    if (!RunSteps(std::move(steps), station, code)) return std::nullopt;
     return read;
 }
 
@@ -92,22 +90,19 @@ bool Program::WriteProfile(const profile::Profile& wanted, const profile::Profil
                            Exit& code) {
     profile::PlanOptions plan;
     plan.restart = false;  // after the read-back, when asked for
+    std::vector<line::Step> steps;
+    std::uint8_t answersAt = station;
     for (const profile::Step& step : profile::WritePlan(wanted, station, &current, plan)) {
-        const Bytes request(step.frame.begin(), step.frame.end() - 2);
-        if (!Ask(request, step.target, code)) return false;
-        // The module runs at a new line setting once it has answered its
-        // write: the PC follows before the next request.
-        bool follow = true;
-        switch (step.setting) {
-            case profile::Setting::Baud: o_.baud = step.value; break;
-            case profile::Setting::Parity: o_.parity = static_cast<int>(step.value); break;
-            case profile::Setting::StopBits: o_.stopBits = step.value == kv27::kStopBits2Position ? 1 : 0; break;
-            default: follow = false; break;
-        }
-        if (follow && (code = Open(o_.baud, o_.parity, o_.stopBits)) != Exit::Done) return false;
-        station = profile::TargetAfter(step);
+        line::Step s = Link::StepOf(Bytes(step.frame.begin(), step.frame.end() - 2));
+        s.follows = profile::Follows(step);
+        s.ended = [&answersAt, step](const line::Result& r) {
+            if (r.outcome == line::Outcome::Answered) answersAt = profile::TargetAfter(step);
+        };
+        steps.push_back(std::move(s));
     }
-    return true;
+    const bool done = RunSteps(std::move(steps), station, code);
+    station = answersAt;
+    return done;
 }
 
 }  // namespace ctl

@@ -52,6 +52,8 @@ Program::~Program() {
 void Program::Interrupt() {
     interrupted_ = true;
     if (auto* loop = qobject_cast<QEventLoop*>(waiting_)) loop->quit();
+    // Steps that belong together end after the request in flight.
+    if (link_) link_->Stop();
 }
 
 void Program::Note(const QString& message) {
@@ -160,6 +162,15 @@ Exit Program::Open(std::uint32_t baud, int parity, int stopBits) {
         library_ = std::make_unique<serial::QtSerialLibrary>(map);
         line_ = std::make_unique<line::Line>(*library_);
         link_ = std::make_unique<Link>(*line_);
+        // The module runs at a new setting once it has answered its write:
+        // the port follows, and every later open is at the module's settings.
+        link_->SetFollower([this](const line::LineChange& change) {
+            o_.baud = change.baud.value_or(o_.baud);
+            o_.parity = change.parity.value_or(o_.parity);
+            o_.stopBits = change.stopBits.value_or(o_.stopBits);
+            followed_ = Open(o_.baud, o_.parity, o_.stopBits);
+            return followed_ == Exit::Done;
+        });
         if (o_.timeoutMs) line_->Requests().SetTurnaroundMs(*o_.timeoutMs);
     }
     // Every open after the first is the same adapter at other settings: it

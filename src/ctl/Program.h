@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace serial {
 class QtSerialLibrary;
@@ -71,11 +72,6 @@ private:
     Exit Calibrate();
     // set offset(s): written, read back and compared.
     Exit SetOffsets(std::uint8_t station, Fields& fields);
-    // set address: read back at the new address, else at the old one.
-    Exit ReadBackAddress(std::uint8_t station, Fields& fields);
-    // set baud, parity or stop: read back on the old line, else on the new.
-    Exit ReadBackLine(const Bytes& readBack, const QString& name, QJsonValue (*show)(std::uint16_t),
-                      std::uint8_t station, Fields& fields);
     // calibrate: the console's rules and the certificate's texts.
     void PrepareCalibration(calib::Calibration& procedure);
     // calibrate: what the procedure says steers the run.
@@ -109,6 +105,14 @@ private:
 
     // One request, unless interrupted (Exit::Failure then).
     Reply Call(const Bytes& request);
+    // Steps that belong together, on the line's sequencer: stops at the
+    // first failure, says why on standard error; the line follows the module
+    // to new settings (through Open).
+    bool RunSteps(std::vector<line::Step> steps, std::uint8_t station, Exit& code);
+    // A read of one register into `into`, which must outlive the run.
+    static line::Step ValueStep(const Bytes& request, std::optional<std::uint16_t>& into);
+    // A read of the four offsets into `into`, which must outlive the run.
+    static line::Step OffsetsStep(std::uint8_t station, std::array<std::int16_t, 4>& into);
     // Says on standard error why a request failed; its exit status.
     Exit Say(const Reply& reply, std::uint8_t station);
     // One request; on failure says why on standard error.
@@ -145,7 +149,9 @@ private:
     bool interrupted_ = false;
     QObject* waiting_ = nullptr;  // the event loop a wait runs, for Interrupt
     CertificateWriter certificate_;
-    bool statusOpen_ = false;  // a status line on the terminal awaits its line end
+    bool statusOpen_ = false;
+    Exit followed_ = Exit::Done;  // how the last reopen to follow the module went  // a status line on the terminal
+                                  // awaits its line end
 };
 
 }  // namespace ctl

@@ -1,9 +1,10 @@
-// kv27-ctl's requests: one at a time through the link, each failure said
-// the one way every command says it.
+// kv27-ctl's requests: through the link, one request or a run of steps,
+// each failure said the one way every command says it.
 
 #include "Program.h"
 
 #include "Values.h"
+#include "protocol/Module1.h"
 #include "protocol/RegisterMap.h"
 
 namespace ctl {
@@ -50,6 +51,48 @@ std::optional<Bytes> Program::Ask(const Bytes& request, std::uint8_t station, Ex
     return reply.bytes;
 }
 
+bool Program::RunSteps(std::vector<line::Step> steps, std::uint8_t station, Exit& code) {
+    if (interrupted_) {
+        code = Say(Reply{Exit::Failure, {}, 0, 0, 0}, station);
+        return false;
+    }
+    followed_ = Exit::Done;
+    const line::SequenceEnd end = link_->Run(std::move(steps));
+    switch (end.how) {
+        case line::SequenceEnd::How::Done: code = Exit::Done; return true;
+        case line::SequenceEnd::How::Stopped: code = Say(Reply{Exit::Failure, {}, 0, 0, 0}, station); return false;
+        case line::SequenceEnd::How::NotFollowed: code = followed_; return false;  // said by Open
+        case line::SequenceEnd::How::Unreadable:
+            code = Fail(Exit::BadReply, QStringLiteral("station %1 reports a value no module can have: %2")
+                                            .arg(station)
+                                            .arg(QString::fromStdString(kv27::GetHEXString(end.last.reply))));
+            return false;
+        default: code = Say(Link::ReplyOf(end.last), station); return false;
+    }
+}
+
+line::Step Program::ValueStep(const Bytes& request, std::optional<std::uint16_t>& into) {
+    line::Step step = Link::StepOf(request);
+    step.take = [&into](const Bytes& reply) {
+        into = kv27::UnsignedAt(reply, kv27::kSingleValueHigh);
+        return into.has_value();
+    };
+    return step;
+}
+
+line::Step Program::OffsetsStep(std::uint8_t station, std::array<std::int16_t, 4>& into) {
+    line::Step step = Link::StepOf(kv27::ReadAllOffsets(station));
+    step.take = [&into](const Bytes& reply) {
+        for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
+            const auto v = kv27::SignedAt(reply, kv27::ChannelValueHigh(ch));
+            if (!v) return false;
+            into[static_cast<std::size_t>(ch - 1)] = *v;
+        }
+        return true;
+    };
+    return step;
+}
+
 std::optional<std::uint16_t> Program::AskValue(const Bytes& request, std::uint8_t station, Exit& code) {
     const auto reply = Ask(request, station, code);
     if (!reply) return std::nullopt;
@@ -69,11 +112,10 @@ std::optional<Program::Temperatures> Program::AskTemperatures(std::uint8_t stati
 }
 
 std::optional<std::array<std::int16_t, 4>> Program::AskOffsets(std::uint8_t station, Exit& code) {
-    const auto reply = Ask(kv27::ReadAllOffsets(station), station, code);
-    if (!reply) return std::nullopt;
     std::array<std::int16_t, 4> offsets{};
-    for (int ch = 1; ch <= kv27::kChannelCount; ++ch)
-        offsets[static_cast<std::size_t>(ch - 1)] = kv27::SignedAt(*reply, kv27::ChannelValueHigh(ch)).value_or(0);
+    std::vector<line::Step> steps;
+    steps.push_back(OffsetsStep(station, offsets));
+    if (!RunSteps(std::move(steps), station, code)) return std::nullopt;
     return offsets;
 }
 

@@ -32,7 +32,7 @@ Exit Program::Guarded(bool restart) {
     fields.emplace_back(QStringLiteral("done"), restart ? QStringLiteral("restart") : QStringLiteral("reset"));
     if (!restart)
         fields.emplace_back(QStringLiteral("note"),
-                            QStringLiteral("station 1, 9600 bit/s, no parity, 1 stop bit once the module restarts"));
+                            QStringLiteral("the module answers at station 1, 9600 bit/s, no parity, 1 stop bit now"));
     printer_.Write(fields);
     return Exit::Done;
 }

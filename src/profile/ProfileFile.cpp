@@ -1,5 +1,7 @@
 #include "ProfileFile.h"
 
+#include "protocol/Station.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,7 +81,7 @@ QString RateList() {
 }
 
 std::optional<FileError> CheckAddress(double station, const QString& key = kAddressKey) {
-    if (station < kv27::kFirstStation || station > kv27::kLastStation)
+    if (!kv27::StationAllowed(station, kv27::StationUse::Module))
         return Error(Problem::OutOfRange, key,
                      QCoreApplication::translate("profile::ProfileFile", "%1 超出范围, 站地址应为1到247")
                          .arg(QString::number(station, 'g', QLocale::FloatingPointShortest)));

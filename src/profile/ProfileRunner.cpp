@@ -1,12 +1,8 @@
 #include "ProfileRunner.h"
 
 #include "ProfileFile.h"
-#include "line/Exchange.h"
 #include "line/Line.h"
-#include "serial/SerialLibrary.h"
-#include "serial/cComm.h"
-
-#include <QPointer>
+#include "line/Sequence.h"
 
 namespace profile {
 namespace {
@@ -38,143 +34,130 @@ QString Doing(const Step& step) {
 
 }  // namespace
 
-ProfileRunner::ProfileRunner(line::Line& line, QObject* parent) : QObject(parent), line_(line) {}
+ProfileRunner::ProfileRunner(line::Line& line, QObject* parent)
+    : QObject(parent), line_(line), sequence_(new line::Sequence(line, this)) {
+    connect(sequence_, &line::Sequence::Followed, this, [this](std::uint32_t baud, int stopBits, int parity) {
+        emit Said(tr("串口改用模块的新设置: %1").arg(ProfileFile::BaudText(baud)));
+        emit LineFollowed(baud, stopBits, parity);
+    });
+    connect(sequence_, &line::Sequence::Finished, this, &ProfileRunner::OnFinished);
+}
 
 ProfileRunner::~ProfileRunner() = default;
 
 bool ProfileRunner::Read(std::uint8_t station) {
-    if (!Start(Phase::Reading, ReadPlan(station))) return false;
-    result_.station = station;
+    if (Busy() || !line_.PortOpen()) return false;
     emit Said(tr("读取配置: 站%1").arg(station));
-    Next();
-    return true;
+    wanted_ = {};
+    return Start(Phase::Reading, ReadPlan(station));
 }
 
 bool ProfileRunner::Apply(const Profile& wanted, std::uint8_t station, const PlanOptions& options) {
-    if (!Start(Phase::Writing, WritePlan(wanted, station, nullptr, options))) return false;
-    wanted_ = wanted;
-    result_.station = station;
+    if (Busy() || !line_.PortOpen()) return false;
     // A write to every module at once would give them all one address, and
     // nothing can be read back from a broadcast.
-    if (station < kv27::kFirstStation || station > kv27::kLastStation) {
-        Fail(tr("应用配置需要模块的站地址 (1到247), 不能用 %1").arg(station));
+    QString refusal;
+    if (station < kv27::kFirstStation || station > kv27::kLastStation)
+        refusal = tr("应用配置需要模块的站地址 (1到247), 不能用 %1").arg(station);
+    else if (const auto bad = ProfileFile::Check(wanted))
+        refusal = bad->message;
+    if (!refusal.isEmpty()) {
+        result_ = {};
+        result_.station = station;
+        phase_ = Phase::Writing;
+        Fail(refusal);
         Finish();
         return true;
     }
-    if (const auto bad = ProfileFile::Check(wanted)) {
-        Fail(bad->message);
-        Finish();
-        return true;
-    }
-    emit Said(tr("应用配置: 站%1, %2个写入").arg(station).arg(steps_.size()));
-    Next();
-    return true;
+    const std::vector<Step> plan = WritePlan(wanted, station, nullptr, options);
+    emit Said(tr("应用配置: 站%1, %2个写入").arg(station).arg(plan.size()));
+    wanted_ = wanted;
+    return Start(Phase::Writing, plan);
 }
 
 bool ProfileRunner::Restart(std::uint8_t station, std::uint16_t guard) {
     PlanOptions options;
     options.restart = true;
     options.restartGuard = guard;
-    if (!Start(Phase::Restarting, WritePlan(Profile{}, station, nullptr, options))) return false;
-    result_.station = station;
-    Next();
-    return true;
+    wanted_ = {};
+    return Start(Phase::Restarting, WritePlan(Profile{}, station, nullptr, options));
 }
 
 bool ProfileRunner::Start(Phase phase, std::vector<Step> steps) {
     if (Busy() || !line_.PortOpen()) return false;
+    const std::uint8_t station = steps.empty() ? 0 : steps.front().target;
     phase_ = phase;
     steps_ = std::move(steps);
-    next_ = 0;
-    wanted_ = {};
-    result_ = {};
-    ++run_;
-    return true;
-}
-
-void ProfileRunner::Next() {
-    if (next_ == steps_.size()) {
-        if (phase_ != Phase::Writing) return Finish();
-        // Everything written: read it all back where the module now answers.
-        phase_ = Phase::ReadingBack;
-        steps_ = ReadPlan(result_.station);
-        next_ = 0;
-        if (steps_.empty()) return Finish();
+    if (phase != Phase::ReadingBack) {
+        result_ = {};
+        result_.station = station;
     }
-    const Step step = steps_[next_];
-    QPointer<ProfileRunner> self(this);
-    const std::uint64_t run = run_;
-    line::Request request;
-    request.frame = step.frame;
-    request.guard = step.guard;
-    request.done = [self, run, step](const line::Result& r) {
-        if (self && self->run_ == run) self->OnDone(step, r.outcome, r.reply);
-    };
-    const auto submitted = line_.Requests().Submit(std::move(request));
-    if (submitted == line::Exchange::Submitted::PortClosed) {
-        Fail(tr("%1: 串口未打开").arg(Doing(step)));
-        Finish();
+    std::vector<line::Step> run;
+    for (const Step& step : steps_) {
+        line::Step s;
+        s.request.frame = step.frame;
+        s.request.guard = step.guard;
+        if (!step.write)
+            s.take = [this, setting = step.setting](const Bytes& reply) {
+                return TakeReading(setting, reply, result_.read);
+            };
+        s.ended = [this, step](const line::Result& r) {
+            if (r.outcome != line::Outcome::Answered || !ChangesLine(step)) return;
+            result_.lineChanged = true;
+            result_.station = TargetAfter(step);
+        };
+        s.follows = Follows(step);
+        run.push_back(std::move(s));
     }
-}
-
-void ProfileRunner::OnDone(const Step& step, line::Outcome outcome, const Bytes& reply) {
-    switch (outcome) {
-        case line::Outcome::Answered: break;
-        case line::Outcome::Exception: {
-            const QString code = reply.size() > 2 ? QString::number(reply[2], 16).toUpper() : QStringLiteral("?");
-            Fail(tr("%1: 模块拒绝 (异常码 %2)").arg(Doing(step), code));
-            // Nothing changed on the line: what the module holds now can still be read.
-            if (phase_ == Phase::Writing) {
-                next_ = steps_.size();
-                return Next();
-            }
-            return Finish();
-        }
-        case line::Outcome::NoAnswer:
-        case line::Outcome::Garbled:
-            if (ChangesLine(step)) {
-                result_.uncertain = true;
-                Fail(tr("%1: 无应答; 模块可能已改用新的设置, 也可能仍是原来的设置").arg(Doing(step)));
-                return Finish();
-            }
-            Fail(tr("%1: 无应答").arg(Doing(step)));
-            return Finish();
-        default: Fail(tr("%1: 串口已关闭, 未完成").arg(Doing(step))); return Finish();
-    }
-    if (!step.write && !TakeReading(step.setting, reply, result_.read)) {
-        Fail(tr("%1: 读回的值模块不可能有").arg(Doing(step)));
-        return Finish();
-    }
-    if (ChangesLine(step)) {
-        result_.lineChanged = true;
-        result_.station = TargetAfter(step);
-        if (step.setting != Setting::Station && !Follow(step)) return Finish();
-    }
-    ++next_;
-    Next();
-}
-
-bool ProfileRunner::Follow(const Step& step) {
-    const serial::cComm& port = line_.Port();
-    const serial::CommSettings& now = port.Settings();
-    auto baud = static_cast<std::uint32_t>(port.Baudrate());
-    int stopBits = now.StopBitsCode == serial::SerialLibrary::kStop2 ? 1 : 0;
-    int parity = now.ParityCode == serial::SerialLibrary::kParityOdd    ? 1
-                 : now.ParityCode == serial::SerialLibrary::kParityEven ? 2
-                                                                        : 0;
-    switch (step.setting) {
-        case Setting::Baud: baud = step.value; break;
-        case Setting::StopBits: stopBits = step.value == kv27::kStopBits2Position ? 1 : 0; break;
-        case Setting::Parity: parity = static_cast<int>(step.value); break;
-        default: return true;
-    }
-    if (line_.Reopen(static_cast<std::int32_t>(baud), stopBits, parity) != serial::cComm::Opened) {
-        Fail(tr("%1: 模块已改用新的设置, 但串口无法以新的设置打开").arg(Doing(step)));
+    if (!sequence_->Start(std::move(run))) {
+        phase_ = Phase::Idle;
         return false;
     }
-    emit Said(tr("串口改用模块的新设置: %1").arg(ProfileFile::BaudText(baud)));
-    emit LineFollowed(baud, stopBits, parity);
     return true;
+}
+
+void ProfileRunner::OnFinished(const line::SequenceEnd& end) {
+    if (end.Ok()) {
+        if (phase_ != Phase::Writing) return Finish();
+        // Everything written: read it all back where the module now answers.
+        const std::vector<Step> readBack = ReadPlan(result_.station);
+        phase_ = Phase::Idle;
+        if (Start(Phase::ReadingBack, readBack)) return;
+        phase_ = Phase::ReadingBack;
+        Fail(tr("%1: 串口未打开").arg(Doing(readBack.front())));
+        return Finish();
+    }
+    const Step step = end.step < steps_.size() ? steps_[end.step] : Step{};
+    switch (end.how) {
+        case line::SequenceEnd::How::Unreadable: Fail(tr("%1: 读回的值模块不可能有").arg(Doing(step))); break;
+        case line::SequenceEnd::How::NotFollowed:
+            Fail(tr("%1: 模块已改用新的设置, 但串口无法以新的设置打开").arg(Doing(step)));
+            break;
+        default:
+            switch (end.last.outcome) {
+                case line::Outcome::Exception: {
+                    const Bytes& reply = end.last.reply;
+                    const QString code =
+                        reply.size() > 2 ? QString::number(reply[2], 16).toUpper() : QStringLiteral("?");
+                    Fail(tr("%1: 模块拒绝 (异常码 %2)").arg(Doing(step), code));
+                    // Nothing changed on the line: what the module holds now can still be read.
+                    if (phase_ == Phase::Writing) return OnFinished({});
+                    break;
+                }
+                case line::Outcome::NoAnswer:
+                case line::Outcome::Garbled:
+                    if (ChangesLine(step)) {
+                        result_.uncertain = true;
+                        Fail(tr("%1: 无应答; 模块可能已改用新的设置, 也可能仍是原来的设置").arg(Doing(step)));
+                    } else {
+                        Fail(tr("%1: 无应答").arg(Doing(step)));
+                    }
+                    break;
+                case line::Outcome::NotSent: Fail(tr("%1: 串口未打开").arg(Doing(step))); break;
+                default: Fail(tr("%1: 串口已关闭, 未完成").arg(Doing(step))); break;
+            }
+    }
+    Finish();
 }
 
 void ProfileRunner::Fail(const QString& error) {
@@ -187,7 +170,6 @@ void ProfileRunner::Finish() {
         result_.differences = ProfileDiff::Compare(wanted_, result_.read);
     result_.ok = result_.error.isEmpty() && result_.differences.empty();
     phase_ = Phase::Idle;
-    ++run_;
     const RunResult result = result_;
     emit Finished(result);
 }

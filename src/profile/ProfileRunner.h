@@ -13,7 +13,9 @@
 
 namespace line {
 class Line;
-}
+class Sequence;
+struct SequenceEnd;
+}  // namespace line
 
 namespace profile {
 
@@ -30,10 +32,9 @@ struct RunResult {
     bool uncertain = false;
 };
 
-// Carries a read or a write plan out on the line, one request at a time,
-// stopping at the first that is not answered. After a parity, stop bits or
-// rate write is answered, the module runs at that setting: the port is
-// opened again to match before the next request. Nothing here knows a window
+// Carries a read or a write plan out on the line's step sequencer, which
+// stops at the first request that is not answered and has the port follow
+// the module to a new parity, stop bits or rate. Nothing here knows a window
 // or a terminal; both watch Said and Finished.
 class ProfileRunner : public QObject {
     Q_OBJECT
@@ -65,19 +66,16 @@ private:
     enum class Phase { Idle, Reading, Writing, ReadingBack, Restarting };
 
     bool Start(Phase phase, std::vector<Step> steps);
-    void Next();
-    void OnDone(const Step& step, line::Outcome outcome, const Bytes& reply);
-    bool Follow(const Step& step);
+    void OnFinished(const line::SequenceEnd& end);
     void Fail(const QString& error);
     void Finish();
 
     line::Line& line_;
+    line::Sequence* sequence_;
     Phase phase_ = Phase::Idle;
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
+    std::vector<Step> steps_;  // the plan the sequence runs, to name a failed step
     Profile wanted_;
     RunResult result_;
-    std::uint64_t run_ = 0;  // a done callback of an earlier run finds another number
 };
 
 }  // namespace profile

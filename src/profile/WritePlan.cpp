@@ -106,6 +106,18 @@ bool TakeReading(Setting setting, const Bytes& reply, Profile& into) {
     }
 }
 
+line::LineChange Follows(const Step& step) {
+    line::LineChange change;
+    if (!step.write) return change;
+    switch (step.setting) {
+        case Setting::Baud: change.baud = step.value; break;
+        case Setting::StopBits: change.stopBits = step.value == kv27::kStopBits2Position ? 1 : 0; break;
+        case Setting::Parity: change.parity = static_cast<int>(step.value); break;
+        default: break;
+    }
+    return change;
+}
+
 std::uint8_t TargetAfter(const Step& step) {
     // A station write is answered under the old address; the module answers
     // at the new one from then on.

@@ -6,12 +6,14 @@
 //
 // The write order cannot strand the module: the offsets first, while the
 // module is reached as before; then parity, stop bits and rate, each of
-// which the module takes as soon as it has answered its write, so the PC
-// follows it to the new setting before the next step; the station last,
+// which the module takes as soon as it has answered its write (the rule is
+// line::Sequence's), so the PC follows it to the new setting before the
+// next step; the station last,
 // since every later request goes to the new address; the restart, if
 // asked for, after everything, at the new settings.
 
 #include "Profile.h"
+#include "line/Sequence.h"
 #include "protocol/Bytes.h"
 
 #include <cstdint>
@@ -51,6 +53,10 @@ std::vector<Step> ReadPlan(std::uint8_t station);
 // Takes the answer to a read step into `into`; false when the reply does not
 // hold a value the module can have (the setting stays unknown).
 bool TakeReading(Setting setting, const Bytes& reply, Profile& into);
+
+// What the line does once `step` is answered: none, or it follows the module
+// to a new rate, parity or stop bits.
+line::LineChange Follows(const Step& step);
 
 // The station requests go to once `step` has been answered.
 std::uint8_t TargetAfter(const Step& step);

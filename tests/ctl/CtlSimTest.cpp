@@ -170,13 +170,15 @@ TEST_F(CtlSim, CsvIsTheTrendsLogWithAnEmptyCellForAnError) {
     EXPECT_EQ(cells.mid(1), (QStringList{"25.0", "-20.5", "", "0.0"}));
 }
 
-TEST_F(CtlSim, SetsAreReadBackAtWhateverTheModuleAnswers) {
+TEST_F(CtlSim, SetsAreReadBackWhereTheModuleAnswersFromThenOn) {
     ASSERT_NO_FATAL_FAILURE(StartSim({}));
-    // The module answers at a new station and rate at once: the tool follows it.
+    // The module answers a write of its station or rate under the old one
+    // and runs at the new one from then on: the tool follows it.
     Outcome r = Ctl(On({"set", "address", "7", "--json"}));
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
     EXPECT_EQ(o.value("read_back").toInt(), 7) << r.out.toStdString();
+    EXPECT_EQ(o.value("note").toString(), "the module answers at station 7 now: use --station 7");
 
     r = Ctl(On({"set", "baud", "19200", "--station", "7", "--json"}));
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();

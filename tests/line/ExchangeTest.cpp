@@ -4,6 +4,7 @@
 // that runs an event loop of its own, and the link statistics.
 #include "FakeSerialLibrary.h"
 #include "LineFrames.h"
+#include "ScriptedModule.h"
 #include "QtPrinters.h"
 #include "line/Exchange.h"
 #include "line/Lease.h"
@@ -32,22 +33,6 @@ constexpr int kPort = 1;
 constexpr platform::Tick kStart = 1000;
 
 using namespace linetest;
-
-// A module that answers each frame written with the next reply of its
-// script at once (none: silence); the reply comes in with the next poll.
-class ScriptedModule : public FakeSerialLibrary {
-public:
-    std::deque<std::optional<Bytes>> replies;
-    int sio_write(int port, const char* buf, int len) override {
-        const int n = FakeSerialLibrary::sio_write(port, buf, len);
-        if (n > 0 && !replies.empty()) {
-            const std::optional<Bytes> reply = replies.front();
-            replies.pop_front();
-            if (reply) Push(port, *reply);
-        }
-        return n;
-    }
-};
 
 class ExchangeTest : public ::testing::Test {
 protected:
