@@ -1,6 +1,7 @@
 #include "RtuFramer.h"
 
 #include "RegisterMap.h"
+#include "serial/WireTime.h"
 
 #include <algorithm>
 
@@ -49,8 +50,10 @@ std::optional<std::int64_t> RtuFramer::Deadline() const {
 
 std::int64_t FrameGapMs(std::uint32_t baud, std::int64_t floorMs) {
     if (baud == 0) return floorMs;
-    const std::int64_t t35 = (35 * 11 * 1000 / 10 + baud - 1) / baud;  // 3.5 chars, rounded up
-    return std::max(t35, floorMs);
+    // The pseudo-terminal keeps no parity setting: the longer character, with
+    // a parity bit, is the safe guess.
+    const serial::LineFormat format{static_cast<long>(baud), serial::CharBits(true, false)};
+    return std::max<std::int64_t>(serial::SilenceMs(format), floorMs);
 }
 
 }  // namespace kv27::sim

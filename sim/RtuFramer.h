@@ -37,8 +37,9 @@ private:
     bool overflow_ = false;  // dropping bytes until the next silence
 };
 
-// Silence that ends a frame at a given rate: 3.5 characters of 11 bits, but
-// never under `floorMs`, since a pseudo-terminal delivers bytes in bursts.
+// Silence that ends a frame at a given rate: the line's rule for 3.5
+// characters of 11 bits, but never under `floorMs`, since a pseudo-terminal
+// delivers bytes in bursts.
 std::int64_t FrameGapMs(std::uint32_t baud, std::int64_t floorMs);
 
 }  // namespace kv27::sim
