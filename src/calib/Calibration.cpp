@@ -7,6 +7,7 @@
 #include "platform/Timer.h"
 #include "protocol/Module1.h"
 #include "protocol/RegisterMap.h"
+#include "protocol/Station.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
 
@@ -44,7 +45,7 @@ bool Calibration::Start(std::uint8_t station, QString& why) {
     Stop();
     // A broadcast would read whichever module answers first and write every
     // module on the line with offsets worked out for one of them.
-    if (station < kv27::kFirstStation || station > kv27::kLastStation) {
+    if (!kv27::StationAllowed(station, kv27::StationUse::Module)) {
         why = tr("校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)");
         return false;
     }

@@ -9,6 +9,7 @@
 #include "platform/SettingsStore.h"
 #include "protocol/Module1.h"
 #include "protocol/RegisterMap.h"
+#include "protocol/Station.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -52,8 +53,6 @@ constexpr ButtonSpec kButtons[] = {
     {ctl::Command19, kNone, nullptr, nullptr, cmd::kNone, R::WriteAllOffsets},
 };
 // clang-format on
-
-constexpr int kMaxStation = 255;
 
 const QString kBlank = QStringLiteral(" ");
 
@@ -134,13 +133,10 @@ void Commands::SendCommand(const Bytes& request, int cmdType, std::uint16_t guar
 std::optional<std::uint8_t> TargetAddress(const Controls& ui) {
     // The whole address must fit one byte: keeping only its last two hex
     // digits would send a write meant for one module to another.
-    const auto v = ParseDecimal(ui.Text(ctl::Slaveaddr)->text());
-    const double n = v ? kv27::RoundHalfEven(*v) : -1;
-    if (!v || n < 0 || n > kMaxStation) {
-        Refuse(Commands::tr("地址: 请输入0到255之间的站地址(0为广播)"));
-        return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(n);
+    const auto station = kv27::ReadStation(ui.Text(ctl::Slaveaddr)->text().toStdString(), kv27::StationUse::Target,
+                                           kv27::StationText::Rounded);
+    if (!station) Refuse(Commands::tr("地址: 请输入0到255之间的站地址(0为广播)"));
+    return station;
 }
 
 std::optional<std::int16_t> Commands::Offset(int channel) {
@@ -177,9 +173,9 @@ std::optional<Bytes> Commands::BuildRequest(const ButtonSpec& entry) {
         case R::WriteStationAddress: {
             // A module answers only at 1 to 247: at 0 it would hear nothing
             // but broadcasts, and above 247 Modbus has no room for it.
-            const auto v = ParseDecimal(w_.Ui().Text(ctl::fhGPRSaddr)->text());
-            const auto address = v ? kv27::EncodeUnsigned16(*v) : std::nullopt;
-            if (!address || *address < kv27::kFirstStation || *address > kv27::kLastStation) {
+            const auto address = kv27::ReadStation(w_.Ui().Text(ctl::fhGPRSaddr)->text().toStdString(),
+                                                   kv27::StationUse::Module, kv27::StationText::Rounded);
+            if (!address) {
                 Refuse(tr("站地址设置: 请输入1到247之间的站地址"));
                 return std::nullopt;
             }

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "protocol/RegisterMap.h"
+#include "protocol/Station.h"
 
 #include <algorithm>
 #include <cctype>
@@ -193,9 +194,11 @@ const OptionRow kOptions[] = {
      "reset; ports, detect, scan and commission take none",
      "a station address, a whole number from 1 to 247 (0, every module at once, only for restart and reset)",
      [](Options& o, const std::string& v) {
-         const auto s = InRange(v, INT_MIN, INT_MAX);
-         if (s) o.station = *s;
-         return o.stationGiven = s.has_value();
+         // The range is the command's, checked once the command is known.
+         const auto s = kv27::WholeNumber(v);
+         o.stationGiven = s && *s >= INT_MIN && *s <= INT_MAX;
+         if (o.stationGiven) o.station = static_cast<int>(*s);
+         return o.stationGiven;
      }},
     {"--timeout", "MS", "how long the module may take to begin an answer,\n1 to 60000 milliseconds (default 500)",
      "a number of milliseconds from 1 to 60000",
@@ -337,7 +340,7 @@ bool ParseSet(const Words& w, Options& o, std::string& error) {
     if (w.size() != 3) return Fail(error, kAllowed);
     const std::string& v = w[2];
     if (what == "address") {
-        const auto a = InRange(v, kv27::kFirstStation, kv27::kLastStation);
+        const auto a = kv27::ReadStation(v, kv27::StationUse::Module, kv27::StationText::Whole);
         if (!a) return Fail(error, "set address: a new station address is 1 to 247");
         s.what = SetWhat::Address;
         s.value = static_cast<std::uint16_t>(*a);
@@ -387,8 +390,11 @@ bool ParseScan(const Words& w, Options& o, std::string& error) {
     if (w.size() != 2) return Fail(error, kAllowed);
     const auto dash = w[1].find('-');
     if (dash == std::string::npos) return Fail(error, kAllowed);
-    const auto from = InRange(w[1].substr(0, dash), kv27::kFirstStation, kv27::kLastStation);
-    const auto to = InRange(w[1].substr(dash + 1), kv27::kFirstStation, kv27::kLastStation);
+    const auto station = [](const std::string& t) {
+        return kv27::ReadStation(t, kv27::StationUse::Module, kv27::StationText::Whole);
+    };
+    const auto from = station(w[1].substr(0, dash));
+    const auto to = station(w[1].substr(dash + 1));
     if (!from || !to || *from > *to) return Fail(error, kAllowed);
     o.scanFirst = *from;
     o.scanLast = *to;
@@ -435,14 +441,14 @@ bool CheckStation(const Options& o, std::string& error) {
                                                                : " finds its module itself and takes no station"));
         case Command::Restart:
         case Command::Reset:
-            if (o.station >= kv27::kBroadcastAddress && o.station <= kv27::kLastStation) return true;
+            if (kv27::StationAllowed(o.station, kv27::StationUse::Any)) return true;
             return Fail(error, "--station: " + name + " takes a station from 1 to 247, or 0 for every module at once");
         case Command::Calibrate:
             // A broadcast would write every module with offsets worked out for one of them.
-            if (o.station >= kv27::kFirstStation && o.station <= kv27::kLastStation) return true;
+            if (kv27::StationAllowed(o.station, kv27::StationUse::Module)) return true;
             return Fail(error, "--station: calibrate takes one module, at a station from 1 to 247");
         default:
-            if (o.station >= kv27::kFirstStation && o.station <= kv27::kLastStation) return true;
+            if (kv27::StationAllowed(o.station, kv27::StationUse::Module)) return true;
             return Fail(error, "--station: " + name + " takes a station from 1 to 247" +
                                    (o.station == kv27::kBroadcastAddress
                                         ? " (0 reaches every module at once: only restart and reset take it)"

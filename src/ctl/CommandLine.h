@@ -4,6 +4,8 @@
 // value checked before anything goes on the line. Plain C++ without Qt, so
 // that the man page generator prints the same help text.
 
+#include "protocol/RegisterMap.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -72,7 +74,7 @@ struct Options {
     std::optional<std::string> instrumentCertificate;
     std::optional<std::string> ambient;
     int scanFirst = 1;
-    int scanLast = 247;
+    int scanLast = kv27::kLastStation;
 
     std::string port;  // a COM name or a device path; empty: not given
     std::uint32_t baud = 9600;

@@ -3,6 +3,7 @@
 #include "ProfileFile.h"
 #include "line/Line.h"
 #include "line/Sequence.h"
+#include "protocol/Station.h"
 
 namespace profile {
 namespace {
@@ -57,7 +58,7 @@ bool ProfileRunner::Apply(const Profile& wanted, std::uint8_t station, const Pla
     // A write to every module at once would give them all one address, and
     // nothing can be read back from a broadcast.
     QString refusal;
-    if (station < kv27::kFirstStation || station > kv27::kLastStation)
+    if (!kv27::StationAllowed(station, kv27::StationUse::Module))
         refusal = tr("应用配置需要模块的站地址 (1到247), 不能用 %1").arg(station);
     else if (const auto bad = ProfileFile::Check(wanted))
         refusal = bad->message;

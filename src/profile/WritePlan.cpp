@@ -1,6 +1,7 @@
 #include "WritePlan.h"
 
 #include "protocol/RegisterMap.h"
+#include "protocol/Station.h"
 
 #include <algorithm>
 
@@ -87,7 +88,7 @@ bool TakeReading(Setting setting, const Bytes& reply, Profile& into) {
     if (!v) return false;
     switch (setting) {
         case Setting::Station:
-            if (*v < kv27::kFirstStation || *v > kv27::kLastStation) return false;
+            if (!kv27::StationAllowed(*v, kv27::StationUse::Module)) return false;
             into.station = static_cast<std::uint8_t>(*v);
             return true;
         case Setting::Baud:

@@ -3,6 +3,7 @@
 #include "ScanTiming.h"
 #include "platform/TickCount.h"
 #include "protocol/Bytes.h"
+#include "protocol/RegisterMap.h"
 
 #include <QObject>
 
@@ -42,8 +43,8 @@ struct Station {
 };
 
 struct ScanSettings {
-    int first = 1;
-    int last = 247;
+    int first = kv27::kFirstStation;
+    int last = kv27::kLastStation;
     int turnaroundMs = timing::kDefaultTurnaroundMs;
     bool echo = true;  // every request and reply to the monitor
 };
@@ -58,8 +59,8 @@ struct ScanSettings {
 class StationScan : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kFirstStation = 1;
-    static constexpr int kLastStation = 247;
+    static constexpr int kFirstStation = kv27::kFirstStation;
+    static constexpr int kLastStation = kv27::kLastStation;
     // A burst that is not a complete reply ends after this much silence at
     // least: adapters hand bytes over in chunks, milliseconds apart.
     static constexpr int kQuietFloorMs = 20;

@@ -5,6 +5,7 @@
 #include "FakeSerialLibrary.h"
 #include "QtPrinters.h"
 #include "MessageRecorder.h"
+#include "StationCases.h"
 #include "console/Commands.h"
 #include "console/frmMain.h"
 #include "platform/ManualTime.h"
@@ -130,21 +131,28 @@ TEST_P(Buttons, GuardValuesComeFromTheSettingsWhenWellFormed) {
 
 TEST_P(Buttons, TargetAddressAndRounding) {
     Open();
-    const std::pair<const char*, const char*> cases[] = {
-        {"0", "00 03 00 28 00 01 05 D3"},
-        {"17", "11 03 00 28 00 01"},
-        {" 2.5 ", "02 03"},
-        {"255", "FF 03"},
-        {"254.7", "FF 03"},
-        {"-0.4", "00 03"},
-    };
-    for (auto [text, prefix] : cases) {
-        ui().Text(ctl::Slaveaddr)->setText(text);
+    // The request in full once, at station 0 (every module).
+    ui().Text(ctl::Slaveaddr)->setText("0");
+    Click(ctl::Command8);
+    EXPECT_EQ(LastWritten(), "00 03 00 28 00 01 05 D3");
+    RunOut();
+    // The station rule's table, as the tool's tests walk it too.
+    for (const stationcases::Case& c : stationcases::kCases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        const std::size_t before = lib.Written(kPort).size();
+        boxes.boxes.clear();
+        ui().Text(ctl::Slaveaddr)->setText(c.text);
         Click(ctl::Command8);
-        EXPECT_EQ(LastWritten().substr(0, std::string(prefix).size()), prefix) << text;
+        if (c.window == stationcases::kRefused) {
+            EXPECT_EQ(lib.Written(kPort).size(), before) << "nothing sent";
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_TRUE(boxes.boxes[0].text.contains("地址"));
+        } else {
+            EXPECT_EQ(LastWritten().substr(0, 5), HexOf(Bytes{static_cast<std::uint8_t>(c.window), 0x03}));
+            EXPECT_TRUE(boxes.boxes.empty());
+        }
         RunOut();
     }
-    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_P(Buttons, BadInputSendsNothingAndChangesNothing) {
@@ -155,9 +163,7 @@ TEST_P(Buttons, BadInputSendsNothingAndChangesNothing) {
         const char* button;
         const char* messagePart;
     } cases[] = {
-        {ctl::Slaveaddr, "300", ctl::Command8, "地址"},       {ctl::Slaveaddr, "-1", ctl::Command8, "地址"},
-        {ctl::Slaveaddr, "abc", ctl::Command12, "地址"},      {ctl::Slaveaddr, "255.5", ctl::Command8, "地址"},
-        {ctl::Slaveaddr, "1e2", ctl::Command8, "地址"},       {ctl::Slaveaddr, "", ctl::Command38, "地址"},
+        {ctl::Slaveaddr, "abc", ctl::Command12, "地址"},      {ctl::Slaveaddr, "", ctl::Command38, "地址"},
         {ctl::fhGPRSaddr, "65536", ctl::Command21, "1到247"}, {ctl::fhGPRSaddr, " ", ctl::Command21, "站地址"},
         {ctl::fhGPRSaddr, "0", ctl::Command21, "1到247"},     {ctl::fhGPRSaddr, "248", ctl::Command21, "1到247"},
         {ctl::fhGPRSaddr, "0.4", ctl::Command21, "1到247"},   {ctl::fhGPRSaddr, "247.6", ctl::Command21, "1到247"},

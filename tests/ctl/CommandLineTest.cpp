@@ -1,5 +1,6 @@
 // kv27-ctl's command line: every value is checked before anything is sent,
 // and a bad one is refused with one line saying what is allowed.
+#include "StationCases.h"
 #include "ctl/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,21 @@ TEST(CtlCommandLine, RefusesWhatCannotBeMeantWithOneLine) {
         EXPECT_FALSE(ParseCommandLine(Words(c.args), error)) << c.args;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.args << " said: " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.args;
+    }
+}
+
+TEST(CtlCommandLine, StationsAreTakenByTheOneRuleTheWindowsTestsWalkToo) {
+    for (const stationcases::Case& c : stationcases::kCases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        std::string error;
+        const auto o = ParseCommandLine({"restart", "--port", "COM1", "--station", c.text}, error);
+        if (c.tool == stationcases::kRefused) {
+            EXPECT_FALSE(o);
+            EXPECT_NE(error.find("--station"), std::string::npos) << error;
+        } else {
+            ASSERT_TRUE(o) << error;
+            EXPECT_EQ(o->station, c.tool);
+        }
     }
 }
 
