@@ -1,6 +1,7 @@
 #include "CertificateCsv.h"
 
 #include "platform/CsvField.h"
+#include "platform/LocalTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,9 +30,7 @@ QString Word(Outcome outcome) {
 }  // namespace
 
 QString CertificateBaseName(const CalibrationRecord& record) {
-    return QStringLiteral("kv27-calib-%1-%2")
-        .arg(record.moduleId)
-        .arg(record.when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    return QStringLiteral("kv27-calib-%1-%2").arg(record.moduleId).arg(platform::FileStamp(record.when));
 }
 
 QString CsvPathBeside(const QString& pdfPath) {

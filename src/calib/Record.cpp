@@ -1,5 +1,7 @@
 #include "Record.h"
 
+#include "protocol/RegisterMap.h"
+
 #include <QCoreApplication>
 
 namespace calib {
@@ -13,11 +15,7 @@ bool CalibrationRecord::Passed() const {
     return any;
 }
 
-QString Degrees(int tenths) {
-    const QString sign = tenths < 0 ? QStringLiteral("-") : QString();
-    const int magnitude = tenths < 0 ? -tenths : tenths;
-    return QStringLiteral("%1%2.%3").arg(sign).arg(magnitude / 10).arg(magnitude % 10);
-}
+QString Degrees(int tenths) { return QString::fromStdString(kv27::TenthsText(tenths)); }
 
 QString MeanDegrees(double tenths) {
     // A mean carries a digit more than a reading: a tenth of a tenth is what

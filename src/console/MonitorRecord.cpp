@@ -3,6 +3,7 @@
 #include "MonitorView.h"
 #include "platform/ErrorWords.h"
 #include "platform/FileDialog.h"
+#include "platform/LocalTime.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 
@@ -63,8 +64,8 @@ void MonitorRecord::ShowTimes(bool on) {
 }
 
 void MonitorRecord::Save() {
-    const QString suggested = QStringLiteral("kv27-monitor-%1.txt")
-                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
+    const QString suggested =
+        QStringLiteral("kv27-monitor-%1.txt").arg(platform::FileStamp(QDateTime::currentDateTime()));
     const QString path =
         platform::SaveFileName(view_.window(), tr("保存监视记录"), QDir(StartFolder()).filePath(suggested),
                                tr("文本文件 (*.txt);;所有文件 (*)"));

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "protocol/Reference.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/Station.h"
 
@@ -99,25 +100,6 @@ std::optional<std::int16_t> Offset(const std::string& text, std::string& why) {
     return std::nullopt;
 }
 
-// A reference as the calibration window takes it: degrees with at most one
-// decimal ("25.0", "-20", "0.5"), spaces around it ignored.
-std::optional<std::int16_t> Reference(std::string text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-    std::size_t i = text[0] == '-' ? 1 : 0;
-    const std::size_t start = i;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-    const std::size_t whole = i - start;
-    if (whole < 1 || whole > 4) return std::nullopt;
-    if (i < text.size()) {
-        if (text[i] != '.' || i + 2 != text.size() || !std::isdigit(static_cast<unsigned char>(text[i + 1])))
-            return std::nullopt;
-    }
-    const auto v = Decimal(text);
-    return v ? kv27::EncodeTenths(*v) : std::nullopt;
-}
-
 // The fields between commas, empty ones kept: "a,,b" is three.
 std::vector<std::string> SplitCommas(const std::string& text) {
     std::vector<std::string> parts;
@@ -128,23 +110,6 @@ std::vector<std::string> SplitCommas(const std::string& text) {
         if (comma == std::string::npos) return parts;
         start = comma + 1;
     }
-}
-
-// Four comma-separated fields, an empty one leaving its channel out, at
-// least one given.
-bool References(const std::string& text, std::array<std::optional<std::int16_t>, 4>& out) {
-    const std::vector<std::string> parts = SplitCommas(text);
-    if (parts.size() != out.size()) return false;
-    std::array<std::optional<std::int16_t>, 4> refs{};
-    bool any = false;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (parts[i].find_first_not_of(' ') == std::string::npos) continue;
-        refs[i] = Reference(parts[i]);
-        if (!refs[i]) return false;
-        any = true;
-    }
-    if (any) out = refs;
-    return any;
 }
 
 // A free text for the certificate, taken as it is (an empty one too).
@@ -266,7 +231,7 @@ const OptionRow kOptions[] = {
      "field leaves the channel out (,25.3,,)",
      "four readings in degrees with at most one decimal, comma-separated; an empty field leaves that channel "
      "out, at least one given: 25.0,,-20.0,",
-     [](Options& o, const std::string& v) { return References(v, o.references); }},
+     [](Options& o, const std::string& v) { return kv27::ReadReferences(v, o.references); }},
     {"--certificate", "FILE",
      "calibrate: write the certificate to this PDF file,\nand its CSV row beside it (FILE.csv)",
      "a file name such as cert.pdf",

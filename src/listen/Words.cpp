@@ -40,10 +40,7 @@ constexpr std::size_t kRegisterAt = 2;     // first register of a request, regis
 constexpr std::size_t kCountAt = 4;        // registers of a read or a write of several
 constexpr std::size_t kSingleValueAt = 4;  // value of a write of one register
 constexpr int kGuardDigits = 4;
-constexpr double kTenthsPerUnit = 10.0;
-
-// One decimal always, so that a column of readings lines up ("25.0", "-1.5").
-QString Tenths(std::int16_t v) { return QString::number(v / kTenthsPerUnit, 'f', 1); }
+QString Tenths(std::int16_t v) { return QString::fromStdString(kv27::TenthsText(v)); }
 
 Register Describe(std::uint16_t reg) {
     for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {

@@ -12,4 +12,6 @@ QTime LocalTimeOfDay() {
     return QTime::currentTime();
 }
 
+QString FileStamp(const QDateTime& when) { return when.toString(QStringLiteral("yyyyMMdd-HHmmss")); }
+
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QString>
 #include <QTime>
 
 namespace platform {
@@ -8,5 +10,8 @@ namespace platform {
 // clock's reading taken as milliseconds after midnight, so that times shown
 // to the user are exact in tests.
 QTime LocalTimeOfDay();
+
+// A moment as it stands in a file name: yyyyMMdd-HHmmss, sorting as it runs.
+QString FileStamp(const QDateTime& when);
 
 }  // namespace platform

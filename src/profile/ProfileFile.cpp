@@ -308,12 +308,7 @@ QString ProfileFile::StopBitsText(std::uint8_t position) {
     }
 }
 
-QString ProfileFile::OffsetText(std::int16_t tenths) {
-    const int magnitude = std::abs(static_cast<int>(tenths));
-    const QString sign = tenths < 0 ? QStringLiteral("-") : QString();
-    if (magnitude % 10 == 0) return sign + QString::number(magnitude / 10);
-    return sign + QStringLiteral("%1.%2").arg(magnitude / 10).arg(magnitude % 10);
-}
+QString ProfileFile::OffsetText(std::int16_t tenths) { return QString::fromStdString(kv27::TenthsText(tenths, true)); }
 
 std::optional<FileError> ProfileFile::Check(const Profile& p) {
     if (p.station)

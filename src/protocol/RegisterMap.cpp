@@ -154,6 +154,13 @@ TenthsProblem ExactTenths(double degrees, std::int16_t& tenths) {
     return TenthsProblem::None;
 }
 
+std::string TenthsText(int tenths, bool shortWhole) {
+    const long long magnitude = std::llabs(static_cast<long long>(tenths));
+    std::string text = (tenths < 0 ? "-" : "") + std::to_string(magnitude / 10);
+    if (shortWhole && magnitude % 10 == 0) return text;
+    return text + '.' + std::to_string(magnitude % 10);
+}
+
 std::optional<std::uint16_t> EncodeUnsigned16(double x) {
     const double v = RoundHalfEven(x);
     if (!std::isfinite(v) || v < 0.0 || v > 65535.0) return std::nullopt;

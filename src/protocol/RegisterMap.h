@@ -157,6 +157,11 @@ std::optional<std::int16_t> EncodeTenths(double x);
 enum class TenthsProblem { None, OutOfRange, MoreThanOneDecimal };
 TenthsProblem ExactTenths(double degrees, std::int16_t& tenths);
 
+// A value in tenths as text: one decimal always ("25.0", "-0.5"), so that a
+// column of readings lines up; `shortWhole` writes whole degrees without it
+// ("-2", as a profile file keeps an offset).
+std::string TenthsText(int tenths, bool shortWhole = false);
+
 // A whole number for an unsigned 16-bit register (station address):
 // rounded ties to even; nullopt outside 0..65535 or not finite.
 std::optional<std::uint16_t> EncodeUnsigned16(double x);

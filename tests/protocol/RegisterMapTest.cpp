@@ -61,6 +61,23 @@ TEST(Encodings, Tenths) {
     for (double x : refused) EXPECT_FALSE(EncodeTenths(x).has_value()) << x;
 }
 
+TEST(Encodings, TenthsAsText) {
+    struct Case {
+        int tenths;
+        const char* text;
+        const char* shortWhole;
+    };
+    const Case cases[] = {
+        {250, "25.0", "25"},         {-5, "-0.5", "-0.5"},  {0, "0.0", "0"},
+        {-200, "-20.0", "-20"},      {127, "12.7", "12.7"}, {-32768, "-3276.8", "-3276.8"},
+        {32767, "3276.7", "3276.7"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TenthsText(c.tenths), c.text) << c.tenths;
+        EXPECT_EQ(TenthsText(c.tenths, true), c.shortWhole) << c.tenths;
+    }
+}
+
 // What a profile and kv27-ctl take as an offset: one decimal at most, never
 // rounded, decimals that binary cannot hold exactly still taken.
 TEST(Encodings, ExactTenthsRefusesAFinerValue) {

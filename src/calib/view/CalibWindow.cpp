@@ -6,6 +6,7 @@
 #include "calib/Stored.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "protocol/Reference.h"
 #include "protocol/RegisterMap.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTimer>
@@ -38,7 +38,6 @@ constexpr int kReferenceWidth = 110;
 constexpr int kCellMinWidth = 64;
 
 // A reference as the user types it: degrees with at most one decimal.
-const QRegularExpression kReferencePattern(QStringLiteral("^-?\\d{1,4}(\\.\\d)?$"));
 
 QString Mean(const std::optional<double>& tenths) { return tenths ? MeanDegrees(*tenths) : QString(); }
 
@@ -218,8 +217,7 @@ bool CalibWindow::ReadReferences(std::array<std::optional<std::int16_t>, 4>& out
     for (int ch = 0; ch < kv27::kChannelCount; ++ch) {
         const QString text = references_[static_cast<std::size_t>(ch)]->text().trimmed();
         if (text.isEmpty()) continue;
-        const auto tenths =
-            kReferencePattern.match(text).hasMatch() ? kv27::EncodeTenths(text.toDouble()) : std::nullopt;
+        const auto tenths = kv27::ReadReference(text.toStdString());
         if (!tenths) {
             why = tr("通道%1的参考温度无效: 请输入 °C, 最多一位小数, 如 25.0").arg(ch + 1);
             return false;
