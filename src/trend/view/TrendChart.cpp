@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace trend {
 namespace {
@@ -42,12 +44,43 @@ constexpr QSize kSwatch{28, 10};
 constexpr int kChannelRole = Qt::UserRole;
 constexpr int kAddressRole = Qt::UserRole + 1;
 
+// Below this many samples in view per pixel of the chart's width, the
+// samples themselves are drawn; above it, runs of them, at least one run per
+// two pixels.
+constexpr std::size_t kSamplesPerPixel = 16;
+constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
+
 QString Degrees(double v) { return QString::number(v, 'f', 1); }
+
+// The lowest and highest value of points, in the order they came; a run
+// with nothing but gaps is one gap, so the line breaks there too.
+template <class Point>
+void AppendRun(std::vector<std::pair<double, double>>& out, std::size_t count, Point point) {
+    std::optional<std::pair<double, double>> low, high;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::pair<double, double> p = point(i);
+        if (std::isnan(p.second)) continue;
+        if (!low || p.second < low->second) low = p;
+        if (!high || p.second > high->second) high = p;
+    }
+    if (!low) {
+        out.emplace_back(point(0).first, kGap);
+        return;
+    }
+    if (low->first <= high->first) {
+        out.push_back(*low);
+        if (high->first != low->first) out.push_back(*high);
+    } else {
+        out.push_back(*high);
+        out.push_back(*low);
+    }
+}
 
 QPen CurvePen(std::size_t group, int channel) {
     QPen pen(kColours[static_cast<std::size_t>(channel - 1)], kLineWidth);
     const QVector<qreal>& dashes = kDashes[group % kDashes.size()];
     if (!dashes.isEmpty()) pen.setDashPattern(dashes);
+    pen.setCosmetic(true);
     return pen;
 }
 
@@ -113,6 +146,8 @@ TrendChart::TrendChart(QWidget* parent)
     };
     connect(plot_, &QCustomPlot::mousePress, this, takenOver);
     connect(plot_, &QCustomPlot::mouseWheel, this, takenOver);
+    // A drag or a zoom moves the view: its curves take what it needs first.
+    connect(plot_, &QCustomPlot::beforeReplot, this, [this] { Refresh(); });
 }
 
 void TrendChart::Rebuild(const std::vector<Source>& sources) {
@@ -169,8 +204,11 @@ void TrendChart::Rebuild(const std::vector<Source>& sources) {
 void TrendChart::Clear() {
     for (Group& g : groups_) {
         for (QCPGraph* graph : g.graphs) graph->data()->clear();
+        for (auto& channel : g.runs)
+            for (Points& level : channel) Points().swap(level);
         g.drawn = 0;
         g.store = nullptr;
+        g.shown.reset();
     }
     plot_->xAxis->setRange(0, span_ > 0 ? span_ : kDefaultSpanSeconds);
     plot_->replot(QCustomPlot::rpQueuedReplot);
@@ -193,23 +231,100 @@ void TrendChart::Draw(const std::vector<Source>& sources) {
     for (std::size_t i = 0; i < sources.size(); ++i) {
         Group& g = groups_[i];
         g.store = sources[i].store;
-        const auto& times = g.store->Times();
-        if (g.drawn > times.size()) {
-            for (QCPGraph* graph : g.graphs) graph->data()->clear();
+        const std::size_t size = g.store->Size();
+        if (g.drawn > size) {
+            for (auto& channel : g.runs)
+                for (Points& level : channel) level.clear();
             g.drawn = 0;
         }
-        if (g.drawn == times.size()) continue;
-        for (int ch = 1; ch <= kChannels; ++ch) {
-            const auto& values = g.store->Values(ch);
-            QCPGraph* graph = g.graphs[static_cast<std::size_t>(ch - 1)];
-            for (std::size_t k = g.drawn; k < times.size(); ++k) graph->addData(times[k], values[k]);
-        }
-        g.drawn = times.size();
+        if (g.drawn == size) continue;
+        TakeRuns(g);
         // Only the stations that had news: the others' figures stand.
         SetLegend(g);
     }
-    if (following_) FitView();
+    if (following_)
+        FitView();
+    else
+        Refresh();
     plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TrendChart::TakeRuns(Group& g) {
+    const std::size_t size = g.store->Size();
+    const auto& times = g.store->Times();
+    for (int ch = 1; ch <= kChannels; ++ch) {
+        const auto& values = g.store->Values(ch);
+        auto& levels = g.runs[static_cast<std::size_t>(ch - 1)];
+        // Each size from the one below it: runs of 128 from eight of 16.
+        for (std::size_t l = 0; l < kRuns.size(); ++l) {
+            const std::size_t run = kRuns[l];
+            for (std::size_t k = g.drawn / run; k < size / run; ++k) {
+                if (l == 0) {
+                    AppendRun(levels[0], run, [&](std::size_t i) {
+                        return std::pair{times[k * run + i], values[k * run + i]};
+                    });
+                    continue;
+                }
+                // The points of the smaller runs that make up this one.
+                const Points& below = levels[l - 1];
+                const double from = times[k * run];
+                const double to = (k + 1) * run < size ? times[(k + 1) * run] : std::numeric_limits<double>::max();
+                const auto begin = std::lower_bound(below.begin(), below.end(), from,
+                                                    [](const auto& p, double t) { return p.first < t; });
+                auto end = begin;
+                while (end != below.end() && end->first < to) ++end;
+                if (begin == end) continue;
+                AppendRun(levels[l], static_cast<std::size_t>(end - begin),
+                          [&](std::size_t i) { return *(begin + static_cast<std::ptrdiff_t>(i)); });
+            }
+        }
+    }
+    g.drawn = size;
+}
+
+void TrendChart::Refresh() {
+    const QCPRange keys = plot_->xAxis->range();
+    const int width = std::max(plot_->axisRect()->width(), 100);
+    for (Group& g : groups_) {
+        if (!g.store) continue;
+        const auto& times = g.store->Times();
+        // One sample beyond each side, so the lines reach the view's edges.
+        auto first = static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), keys.lower) - times.begin());
+        auto last = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), keys.upper) - times.begin());
+        first = first > 0 ? first - 1 : 0;
+        last = std::min(last + 1, times.size());
+        View view{-1, first, last, times.size()};
+        const std::size_t inView = last > first ? last - first : 0;
+        if (inView > kSamplesPerPixel * static_cast<std::size_t>(width))
+            for (std::size_t l = 0; l < kRuns.size(); ++l)
+                if (inView / kRuns[l] >= static_cast<std::size_t>(width) / 2) view.level = static_cast<int>(l);
+        if (g.shown == view) continue;
+        RefreshGroup(g, view);
+        g.shown = view;
+    }
+}
+
+void TrendChart::RefreshGroup(Group& g, const View& view) {
+    const auto& times = g.store->Times();
+    for (int ch = 1; ch <= kChannels; ++ch) {
+        const auto& values = g.store->Values(ch);
+        QVector<QCPGraphData> data;
+        std::size_t raw = view.first;  // where the samples themselves take over
+        if (view.level >= 0) {
+            const std::size_t run = kRuns[static_cast<std::size_t>(view.level)];
+            const Points& points = g.runs[static_cast<std::size_t>(ch - 1)][static_cast<std::size_t>(view.level)];
+            const double from = times[view.first / run * run];
+            // The runs complete so far; the samples after them as they are.
+            raw = std::max(view.first, view.size / run * run);
+            const double to = raw < times.size() ? times[raw] : std::numeric_limits<double>::max();
+            auto p = std::lower_bound(points.begin(), points.end(), from,
+                                      [](const auto& q, double t) { return q.first < t; });
+            for (; p != points.end() && p->first < to && p->first <= times[view.last - 1]; ++p)
+                data.append(QCPGraphData(p->first, p->second));
+        }
+        for (std::size_t k = raw; k < view.last; ++k) data.append(QCPGraphData(times[k], values[k]));
+        g.graphs[static_cast<std::size_t>(ch - 1)]->data()->set(data, true);
+    }
 }
 
 QString TrendChart::ChannelText(const Group& group, int channel) const {
@@ -305,6 +420,7 @@ void TrendChart::FitView() {
         plot_->xAxis->setRange(last - span_, last);
     else
         plot_->xAxis->setRange(0, std::max(last, kMinViewSeconds));
+    Refresh();
     // The value axis fits what is in view, of the curves shown.
     bool any = false;
     QCPRange values;

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QCPGraph;
@@ -26,6 +28,12 @@ namespace trend {
 // answered), each station and each curve shown or hidden by its tick.
 // Follows the newest samples over a span (the whole run while it is shorter)
 // until the user drags or zooms; ShowWholeRun shows everything.
+//
+// The samples stay in their stores: the chart's curves hold only what the
+// view needs, the samples in view or, when there are many more of them than
+// pixels, each run of them as its lowest and highest value (kept ready at
+// three sizes as samples come). Sixteen stations' day then draws in a frame
+// and is not held twice.
 class TrendChart : public QWidget {
     Q_OBJECT
 public:
@@ -66,11 +74,22 @@ signals:
     void FollowingChanged(bool on);
 
 private:
+    // Runs of samples of one size, each as its lowest and highest value in
+    // the order they came (one gap point when the run holds nothing else).
+    static constexpr std::array<std::size_t, 3> kRuns = {16, 128, 1024};
+    using Points = std::vector<std::pair<double, double>>;
+    struct View {
+        int level = -1;  // -1: the samples themselves
+        std::size_t first = 0, last = 0, size = 0;
+        bool operator==(const View&) const = default;
+    };
     struct Group {
         std::uint8_t address = 0;
         const SampleStore* store = nullptr;
-        std::size_t drawn = 0;
+        std::size_t drawn = 0;  // samples taken into the runs
         std::array<QCPGraph*, kChannels> graphs{};
+        std::array<std::array<Points, kRuns.size()>, kChannels> runs;
+        std::optional<View> shown;
         QTreeWidgetItem* item = nullptr;
     };
     struct Source {
@@ -81,6 +100,10 @@ private:
     void Draw(const std::vector<Source>& sources);
     void Rebuild(const std::vector<Source>& sources);
     void FitView();
+    // Gives each curve what the view needs of its samples.
+    void Refresh();
+    void RefreshGroup(Group& g, const View& view);
+    static void TakeRuns(Group& g);
     void SetLegend(Group& group);
     void OnLegendTicked(QTreeWidgetItem* item);
     const Group* Find(std::uint8_t address) const;
