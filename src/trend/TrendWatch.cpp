@@ -128,33 +128,37 @@ void TrendWatch::OnDone(std::uint64_t run, std::uint64_t slot, std::size_t stati
                         const Bytes& reply, platform::Tick sentAt) {
     if (run != run_ || !watching_) return;
     pending_ = false;
+    if (outcome == line::Outcome::NotSent || outcome == line::Outcome::WriteFailed ||
+        outcome == line::Outcome::Cancelled) {
+        // The port went while the poll waited: closed by the user, or lost,
+        // which the exchange reports right after. Decide once it has.
+        if (!line_.PortOpen()) slotTimer_->restart(kEndCheckMs);
+        return;
+    }
+    // The next station of the round goes out as soon as this one has ended,
+    // not at a time of its own, so a silent station delays the others by its
+    // answer window only; and before this one is written down, so the log
+    // and the chart take their time while that request is on the wire.
+    if (station + 1 < frames_.size()) Poll(slot, station + 1);
     switch (outcome) {
         case line::Outcome::Answered: {
             Readings readings;
             for (int ch = 1; ch <= kChannels; ++ch)
                 readings[static_cast<std::size_t>(ch - 1)] = kv27::SignedAt(reply, kv27::ChannelValueHigh(ch));
             Record(station, sentAt, readings, false);
-            break;
+            return;
         }
         case line::Outcome::Exception:
         case line::Outcome::NoAnswer:
-        case line::Outcome::Garbled: Record(station, sentAt, {}, true); break;
+        case line::Outcome::Garbled: Record(station, sentAt, {}, true); return;
         case line::Outcome::Held:
             stations_.At(station).samples.AppendHeld(schedule_.Seconds(slot));
             emit SampleAdded();
-            break;
+            return;
         case line::Outcome::NotSent:
         case line::Outcome::WriteFailed:
-        case line::Outcome::Cancelled:
-            // The port went while the poll waited: closed by the user, or
-            // lost, which the exchange reports right after. Decide once it has.
-            if (!line_.PortOpen()) slotTimer_->restart(kEndCheckMs);
-            return;
+        case line::Outcome::Cancelled: return;
     }
-    // The next station of the round goes out as soon as this one has ended,
-    // not at a time of its own: a silent station delays the others by its
-    // answer window only.
-    if (watching_ && station + 1 < frames_.size()) Poll(slot, station + 1);
 }
 
 void TrendWatch::Record(std::size_t station, platform::Tick sentAt, const Readings& readings, bool missed) {

@@ -38,8 +38,10 @@ constexpr int kLegendColumns = 2;
 // The legend's row takes only the height it needs.
 constexpr double kLegendRowStretch = 0.001;
 // The legend of several stations beside the chart: wide enough for a
-// curve's four figures.
-constexpr int kStationLegendWidth = 380;
+// curve's four figures at their widest, with the tick, the indent and the
+// line's sample before them.
+constexpr double kWidestValue = -123.4;
+constexpr int kLegendRoom = 96;
 constexpr QSize kSwatch{28, 10};
 constexpr int kChannelRole = Qt::UserRole;
 constexpr int kAddressRole = Qt::UserRole + 1;
@@ -106,7 +108,9 @@ TrendChart::TrendChart(QWidget* parent)
     legend_->setObjectName(QStringLiteral("trendLegend"));
     legend_->setHeaderHidden(true);
     legend_->setColumnCount(1);
-    legend_->setFixedWidth(kStationLegendWidth);
+    legend_->setFixedWidth(legend_->fontMetrics().horizontalAdvance(
+                               CurveLine(1, kWidestValue, std::array{kWidestValue, kWidestValue, kWidestValue})) +
+                           kLegendRoom);
     legend_->setIconSize(kSwatch);
     legend_->setRootIsDecorated(true);
     legend_->hide();
@@ -330,11 +334,7 @@ void TrendChart::RefreshGroup(Group& g, const View& view) {
 QString TrendChart::ChannelText(const Group& group, int channel) const {
     static const ChannelStats kNone{};
     const ChannelStats& s = group.store ? group.store->Stats(channel) : kNone;
-    QString text = tr("CH%1  当前 %2").arg(channel).arg(s.last ? Degrees(*s.last) : QStringLiteral("--"));
-    if (s.valid)
-        text +=
-            QStringLiteral("  ") + tr("最小 %1  最大 %2  平均 %3").arg(Degrees(s.min), Degrees(s.max), Degrees(s.mean));
-    return text;
+    return CurveLine(channel, s.last, s.valid ? std::optional(std::array{s.min, s.max, s.mean}) : std::nullopt);
 }
 
 void TrendChart::SetLegend(Group& group) {
@@ -388,6 +388,16 @@ void TrendChart::ShowCurve(std::uint8_t address, int channel, bool on) {
     }
     if (following_) FitView();
     plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+QString TrendChart::CurveLine(int channel, std::optional<double> last,
+                              std::optional<std::array<double, 3>> minMaxMean) {
+    QString text = tr("CH%1  当前 %2").arg(channel).arg(last ? Degrees(*last) : QStringLiteral("--"));
+    if (minMaxMean)
+        text += QStringLiteral("  ") +
+                tr("最小 %1  最大 %2  平均 %3")
+                    .arg(Degrees((*minMaxMean)[0]), Degrees((*minMaxMean)[1]), Degrees((*minMaxMean)[2]));
+    return text;
 }
 
 const TrendChart::Group* TrendChart::Find(std::uint8_t address) const {

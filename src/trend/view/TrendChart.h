@@ -108,6 +108,9 @@ private:
     void OnLegendTicked(QTreeWidgetItem* item);
     const Group* Find(std::uint8_t address) const;
     QString ChannelText(const Group& group, int channel) const;
+    // A curve's legend line: its current value, then its lowest, highest and
+    // mean when it has any.
+    static QString CurveLine(int channel, std::optional<double> last, std::optional<std::array<double, 3>> minMaxMean);
 
     QCustomPlot* plot_;
     QTreeWidget* legend_;

@@ -35,6 +35,7 @@ const QString kFolderKey = QStringLiteral("Folder");
 constexpr int kInitialWidth = 900;
 constexpr int kInitialHeight = 560;
 constexpr int kSpanDefaultIndex = 1;
+constexpr int kStationsRoom = 36;  // the frame and the clear button
 
 struct Span {
     const char* caption;  // translated when the list is filled
@@ -115,6 +116,9 @@ void TrendWindow::Build() {
     stations_->setToolTip(
         tr("最多 %1 个站点, 如 1,7,42 或 1-8; 空: 主窗口的地址").arg(static_cast<int>(kv27::kMaxWatchedStations)));
     stations_->setClearButtonEnabled(true);
+    // Room for a list as long as a typical one: 1-8,10,12,42.
+    stations_->setMinimumWidth(stations_->fontMetrics().horizontalAdvance(QStringLiteral("1-8,10,12,42,247")) +
+                               kStationsRoom);
     // Found by name, whatever the language.
     start_->setObjectName(QStringLiteral("cmdStartTrend"));
     stop_->setObjectName(QStringLiteral("cmdStopTrend"));
@@ -156,6 +160,8 @@ void TrendWindow::Build() {
     layout->addLayout(status);
     layout->addWidget(logPath_);
     chart_->SetSpan(kSpans[kSpanDefaultIndex].seconds);
+    // "开始" keeps the focus it had before the stations came first in the row.
+    start_->setFocus();
 }
 
 void TrendWindow::ConnectSignals() {
