@@ -111,6 +111,14 @@ bool LogReader::Read(QIODevice& in, const QString& name, Result& out, QString& e
         if (good && out.stations) station = Station(cells[1]);
         good = good && at && station;
         for (std::size_t i = 0; good && i < readings.size(); ++i) good = Tenths(cells[valuesAt + i], readings[i]);
+        SampleStore* samples = nullptr;
+        for (std::size_t i = 0; good && i < out.samples.Count() && !samples; ++i)
+            if (out.samples.At(i).address == *station) samples = &out.samples.At(i).samples;
+        const double seconds = good && firstMs ? static_cast<double>(at->epochMs - *firstMs) / 1000.0 : 0;
+        // A station's samples go forward in time, as a watch writes them; a
+        // line before the one above it (logs run together, an edit) is not
+        // one of this run's.
+        if (good && samples && samples->Size() && seconds < samples->Times().back()) good = false;
         if (!good) {
             if (!out.skipped) out.firstSkipped = number;
             ++out.skipped;
@@ -120,10 +128,6 @@ bool LogReader::Read(QIODevice& in, const QString& name, Result& out, QString& e
             firstMs = at->epochMs;
             out.startedAt = *at;
         }
-        const double seconds = static_cast<double>(at->epochMs - *firstMs) / 1000.0;
-        SampleStore* samples = nullptr;
-        for (std::size_t i = 0; i < out.samples.Count() && !samples; ++i)
-            if (out.samples.At(i).address == *station) samples = &out.samples.At(i).samples;
         if (!samples) samples = &out.samples.Add(*station).samples;
         const bool none = std::none_of(readings.begin(), readings.end(), [](const auto& r) { return r.has_value(); });
         if (none)

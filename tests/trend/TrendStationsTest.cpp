@@ -280,14 +280,15 @@ TEST(LogReader, BadLinesAreSkippedAndCountedAndANonLogIsRefused) {
         "\n"
         "2024-05-01T14:03:09.000+08:00,1,,,,\n"
         "2024-05-01T14:03:09.400+08:00,7,-3276.8,3276.7,0.1,-0.1\n"
-        "2024-05-01T14:03:1";  // cut off by a pulled plug
+        "2024-05-01T14:03:09.000+08:00,7,1.0,1.0,1.0,1.0\n"  // before station 7's line above
+        "2024-05-01T14:03:1";                                // cut off by a pulled plug
     QBuffer buffer(&text);
     buffer.open(QIODevice::ReadOnly);
     trend::LogReader::Result read;
     QString error;
     ASSERT_TRUE(trend::LogReader::Read(buffer, "log.csv", read, error)) << error.toStdString();
     EXPECT_EQ(read.lines, 4u);
-    EXPECT_EQ(read.skipped, 4u);
+    EXPECT_EQ(read.skipped, 5u);
     EXPECT_EQ(read.firstSkipped, 4u);
     ASSERT_EQ(read.samples.Addresses(), (std::vector<std::uint8_t>{1, 7}));
     const trend::SampleStore& one = *read.samples.Find(1);
