@@ -147,8 +147,6 @@ void TrendWindow::Build() {
     controls->addWidget(span_);
     controls->addWidget(follow_);
     controls->addWidget(picture_);
-    controls->addWidget(folder_);
-    controls->addWidget(openLog_);
 
     auto* status = new QHBoxLayout;
     status->addWidget(state_, 1);
@@ -158,7 +156,13 @@ void TrendWindow::Build() {
     layout->addLayout(controls);
     layout->addWidget(chart_, 1);
     layout->addLayout(status);
-    layout->addWidget(logPath_);
+    // The log's buttons beside its name: the row above keeps to the width
+    // the window opens at.
+    auto* logs = new QHBoxLayout;
+    logs->addWidget(logPath_, 1);
+    logs->addWidget(folder_);
+    logs->addWidget(openLog_);
+    layout->addLayout(logs);
     chart_->SetSpan(kSpans[kSpanDefaultIndex].seconds);
     // "开始" keeps the focus it had before the stations came first in the row.
     start_->setFocus();
