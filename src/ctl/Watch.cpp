@@ -60,7 +60,7 @@ Exit Program::Watch() {
                 printer_.Write(fields);
             } else {
                 QString line = QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-                if (several) line += QStringLiteral("  %1").arg(station, 3);
+                if (several) line += QStringLiteral("  %1").arg(static_cast<int>(station), 3);
                 if (!t) line += QStringLiteral("  no reading");
                 for (const auto& v : readings)
                     if (t) line += QStringLiteral("  ") + Printer::Tenths(Temperature(v)).rightJustified(7);
