@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -167,6 +168,16 @@ TEST_F(TrendInWindow, ALogOpensIntoTheChartWithoutAPort) {
     EXPECT_FALSE(chart.Curve(1, 3)->visible());
     EXPECT_TRUE(chart.Curve(1, 4)->visible());
     EXPECT_EQ(chart.StationLegend()->topLevelItem(0)->checkState(0), Qt::Checked) << "its other curves are shown";
+    // A channel's button hides that channel at every station, and shows it again.
+    chart.ShowStation(7, true);
+    chart.ChannelButton(2)->click();
+    EXPECT_FALSE(chart.Curve(1, 2)->visible());
+    EXPECT_FALSE(chart.Curve(7, 2)->visible());
+    EXPECT_TRUE(chart.Curve(7, 1)->visible());
+    EXPECT_EQ(chart.StationLegend()->topLevelItem(1)->child(1)->checkState(0), Qt::Unchecked);
+    chart.ChannelButton(2)->click();
+    EXPECT_TRUE(chart.Curve(1, 2)->visible());
+    EXPECT_TRUE(chart.Curve(7, 2)->visible());
 
     // Something that is no log is said and leaves the chart as it was.
     EXPECT_FALSE(Trend()->OpenLog(dir.filePath("none.csv")));

@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -100,11 +102,29 @@ QIcon Swatch(const QPen& pen) {
 }  // namespace
 
 TrendChart::TrendChart(QWidget* parent)
-    : QWidget(parent), plot_(new QCustomPlot(this)), legend_(new QTreeWidget(this)) {
+    : QWidget(parent), plot_(new QCustomPlot(this)), side_(new QWidget(this)), legend_(new QTreeWidget(side_)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(plot_, 1);
-    layout->addWidget(legend_);
+    layout->addWidget(side_);
+    auto* side = new QVBoxLayout(side_);
+    side->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    for (int ch = 1; ch <= kChannels; ++ch) {
+        auto* b = new QToolButton(side_);
+        b->setText(QStringLiteral("CH%1").arg(ch));
+        b->setObjectName(QStringLiteral("cmdChannel%1").arg(ch));
+        b->setCheckable(true);
+        b->setChecked(true);
+        b->setIcon(Swatch(QPen(kColours[static_cast<std::size_t>(ch - 1)], kLineWidth)));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        connect(b, &QToolButton::toggled, this, [this, ch](bool on) { ShowChannel(ch, on); });
+        channels_[static_cast<std::size_t>(ch - 1)] = b;
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    side->addLayout(buttons);
+    side->addWidget(legend_, 1);
     legend_->setObjectName(QStringLiteral("trendLegend"));
     legend_->setHeaderHidden(true);
     legend_->setColumnCount(1);
@@ -113,7 +133,7 @@ TrendChart::TrendChart(QWidget* parent)
                            kLegendRoom);
     legend_->setIconSize(kSwatch);
     legend_->setRootIsDecorated(true);
-    legend_->hide();
+    side_->hide();
     connect(legend_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { OnLegendTicked(item); });
 
     QSharedPointer<QCPAxisTickerTime> ticker(new QCPAxisTickerTime);
@@ -202,7 +222,11 @@ void TrendChart::Rebuild(const std::vector<Source>& sources) {
         plot_->plotLayout()->addElement(1, 0, plot_->legend);
         plot_->plotLayout()->setRowStretchFactor(1, kLegendRowStretch);
     }
-    legend_->setVisible(several);
+    side_->setVisible(several);
+    for (QToolButton* b : channels_) {
+        const QSignalBlocker quiet(b);
+        b->setChecked(true);
+    }
 }
 
 void TrendChart::Clear() {
@@ -372,6 +396,13 @@ void TrendChart::ShowStation(std::uint8_t address, bool on) {
     for (int ch = 1; ch <= kChannels; ++ch) ShowCurve(address, ch, on);
 }
 
+void TrendChart::ShowChannel(int channel, bool on) {
+    if (channel < 1 || channel > kChannels) return;
+    for (const Group& g : groups_) ShowCurve(g.address, channel, on);
+    const QSignalBlocker quiet(channels_[static_cast<std::size_t>(channel - 1)]);
+    channels_[static_cast<std::size_t>(channel - 1)]->setChecked(on);
+}
+
 void TrendChart::ShowCurve(std::uint8_t address, int channel, bool on) {
     const Group* g = Find(address);
     if (!g || channel < 1 || channel > kChannels) return;
@@ -468,7 +499,7 @@ void TrendChart::RedrawNow() { plot_->replot(QCustomPlot::rpImmediateRefresh); }
 
 bool TrendChart::SavePng(const QString& path) {
     // Several stations: the legend beside the chart belongs in the picture.
-    if (legend_->isVisible()) return grab().save(path, "PNG");
+    if (side_->isVisible()) return grab().save(path, "PNG");
     return plot_->savePng(path);
 }
 

@@ -15,6 +15,7 @@
 
 class QCPGraph;
 class QCustomPlot;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -25,7 +26,8 @@ namespace trend {
 // every station; a station's curves share a line style. One station: a
 // legend under the chart with each channel's last, minimum, maximum and mean.
 // Several: a legend beside it, grouped by station (with the polls nobody
-// answered), each station and each curve shown or hidden by its tick.
+// answered), each station and each curve shown or hidden by its tick, and
+// each channel at every station by its button above the legend.
 // Follows the newest samples over a span (the whole run while it is shorter)
 // until the user drags or zooms; ShowWholeRun shows everything.
 //
@@ -68,6 +70,9 @@ public:
     // Shows or hides a station's curves, or one curve, as a tick does.
     void ShowStation(std::uint8_t address, bool on);
     void ShowCurve(std::uint8_t address, int channel, bool on);
+    // Shows or hides a channel (1 to 4) at every station, as its button does.
+    void ShowChannel(int channel, bool on);
+    QToolButton* ChannelButton(int channel) const { return channels_[static_cast<std::size_t>(channel - 1)]; }
 
 signals:
     // The user took the view over by dragging or zooming.
@@ -113,7 +118,9 @@ private:
     static QString CurveLine(int channel, std::optional<double> last, std::optional<std::array<double, 3>> minMaxMean);
 
     QCustomPlot* plot_;
+    QWidget* side_;  // beside the chart: the channels' buttons over the legend
     QTreeWidget* legend_;
+    std::array<QToolButton*, kChannels> channels_{};
     std::vector<Group> groups_;
     double span_ = kDefaultSpanSeconds;
     bool following_ = true;
