@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the README pictures: docs/splash.png, docs/main-window.png,
-# docs/trend-window.png, docs/scan-window.png, docs/calib-window.png and
-# docs/calib-certificate.png.
+# docs/trend-window.png, docs/scan-window.png, docs/trend-stations.png,
+# docs/calib-window.png and docs/calib-certificate.png.
 #
 # Runs the console on a virtual X server against a virtual module (kv27-sim)
 # with a private settings file, so nothing of the user's setup is touched:
@@ -12,6 +12,9 @@
 #                watching the moving temperatures with a few error marks
 #   scan window  站点扫描 over three virtual modules on one line (stations 1,
 #                7 and 42; 1 and 42 share an ID), after the scan has ended
+#   stations     the three stations found chosen in the scan's list and
+#                "加入实时曲线" pressed, then 开始 in the trend window, after a
+#                while of watching their temperatures, each moving its own way
 #   calibration  校准 against a module whose channel 2 reads 0.7 °C high under
 #                noise: references typed, 计算 and 写入 pressed, stable again;
 #                then 保存证书, and the certificate's page
@@ -34,6 +37,7 @@ readonly kSettleSeconds=1.5                   # replies are decoded 300 ms after
 readonly kPaintSeconds=0.4                    # a window's first paint after it is mapped
 readonly kWatchSeconds=${KV27_TREND_SECONDS:-100}  # samples in the trend picture, one a second
 readonly kScanSeconds=9                       # 247 windows of 27 ms at 9600, with room
+readonly kStationsSeconds=${KV27_STATIONS_SECONDS:-75}  # rounds of three stations, 1.6 s apart
 readonly kCalibWindowSeconds=10               # the calibration's stability window
 readonly kCalibSeconds=$((kCalibWindowSeconds + 4))  # a window's polls, with room
 
@@ -143,6 +147,7 @@ import -window "$trend" -strip png:docs/trend-window.png
 kill "$console"
 wait "$console" 2>/dev/null || true
 "$build/kv27-sim" --link "$work/bus" --address 1,7,42 --id 4660,19207,4660 \
+  --temps 25.0,-20.0,12.3,0/30.5,28.0,35.2,33.0/-5.0,-6.0,-7.5,-8.0 --drift 3 \
   >"$work/bus.out" 2>"$work/bus.log" &
 pids+=($!)
 await "kv27-sim with three stations" nonempty "$work/bus.out"
@@ -164,6 +169,27 @@ sleep "$kScanSeconds"
 xdotool mousemove 0 0
 sleep 0.2
 import -window "$scan" -strip png:docs/scan-window.png
+
+# The three stations found go to the trend: the list's first row clicked, the
+# last Shift+clicked, "加入实时曲线" (under the list, at the right), then 开始.
+xdotool mousemove --window "$scan" 30 169 click 1
+sleep 0.3
+xdotool keydown shift
+xdotool mousemove --window "$scan" 30 199 click 1
+xdotool keyup shift
+sleep 0.3
+eval "$(xdotool getwindowgeometry --shell "$scan")"
+xdotool mousemove --window "$scan" $((WIDTH - 52)) $((HEIGHT - 24)) click 1
+trend=
+await "the trend window" trend_up
+xdotool windowsize "$trend" 1200 600
+xdotool windowmove "$trend" 40 40
+sleep "$kPaintSeconds"
+xdotool key --window "$trend" space
+sleep "$kStationsSeconds"
+xdotool mousemove 0 0
+sleep 0.2
+import -window "$trend" -strip png:docs/trend-stations.png
 
 # The calibration: a fresh console whose COM1 is a module with a sensor that reads high.
 kill "$console"
@@ -228,5 +254,5 @@ await "the certificate" certificate
 pdftoppm -r 80 -png -singlefile "$(compgen -G "$work/certificates/kv27-calib-4660-*.pdf" | head -n1)" \
   docs/calib-certificate
 
-echo "docs/splash.png docs/main-window.png docs/trend-window.png docs/scan-window.png docs/calib-window.png" \
-  "docs/calib-certificate.png"
+echo "docs/splash.png docs/main-window.png docs/trend-window.png docs/scan-window.png docs/trend-stations.png" \
+  "docs/calib-window.png docs/calib-certificate.png"

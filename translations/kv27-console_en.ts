@@ -1576,6 +1576,14 @@
         <source>串口已断开, 扫描中止</source>
         <translation>Serial port lost, scan aborted</translation>
     </message>
+    <message>
+        <source>加入实时曲线</source>
+        <translation>Add to live trend</translation>
+    </message>
+    <message>
+        <source>选中的站点加入实时曲线的站点</source>
+        <translation>Add the selected stations to the live trend's stations</translation>
+    </message>
 </context>
 <context>
     <name>scan::StationScanner</name>
@@ -1698,6 +1706,21 @@
     </message>
 </context>
 <context>
+    <name>trend::LogReader</name>
+    <message>
+        <source>无法打开 %1: %2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 是空文件</source>
+        <translation>%1 is empty</translation>
+    </message>
+    <message>
+        <source>%1 不是实时曲线的日志 (第一行应为 %2 或 %3)</source>
+        <translation>%1 is not a trend log (its first line should be %2 or %3)</translation>
+    </message>
+</context>
+<context>
     <name>trend::LogWriter</name>
     <message>
         <source>无法创建文件夹 %1</source>
@@ -1745,6 +1768,14 @@
     <message>
         <source>最小 %1  最大 %2  平均 %3</source>
         <translation>min %1  max %2  mean %3</translation>
+    </message>
+    <message>
+        <source>站 %1</source>
+        <translation>Station %1</translation>
+    </message>
+    <message>
+        <source>无应答 %1</source>
+        <translation>No answer %1</translation>
     </message>
 </context>
 <context>
@@ -1863,6 +1894,62 @@
     <message>
         <source>线路占用 %1</source>
         <translation>Line held %1</translation>
+    </message>
+    <message>
+        <source>站点: &quot;%1&quot; 不是站地址或范围 (如 1,7,42 或 1-8)</source>
+        <translation>Stations: "%1" is no station address or range (such as 1,7,42 or 1-8)</translation>
+    </message>
+    <message>
+        <source>站点: %1 超出 1 到 247</source>
+        <translation>Stations: %1 is outside 1 to 247</translation>
+    </message>
+    <message>
+        <source>站点: 范围 %1 应从小到大</source>
+        <translation>Stations: the range %1 must run upwards</translation>
+    </message>
+    <message>
+        <source>站点: 最多同时监视 %1 个站点</source>
+        <translation>Stations: at most %1 stations can be watched at once</translation>
+    </message>
+    <message>
+        <source>打开日志...</source>
+        <translation>Open log...</translation>
+    </message>
+    <message>
+        <source>主窗口的地址</source>
+        <translation>Main window's address</translation>
+    </message>
+    <message>
+        <source>最多 %1 个站点, 如 1,7,42 或 1-8; 空: 主窗口的地址</source>
+        <translation>Up to %1 stations, such as 1,7,42 or 1-8; empty: the main window's address</translation>
+    </message>
+    <message>
+        <source>站点</source>
+        <translation>Stations</translation>
+    </message>
+    <message>
+        <source>监视中 (%1 个站点). 间隔不能短于一轮 %1 个站点的通信在当前波特率下所需的 %2 秒, 已设为 %2 秒</source>
+        <translation>Watching (%1 stations). The interval cannot be shorter than the %2 s a round of %1 stations takes at this baud rate; set to %2 s</translation>
+    </message>
+    <message>
+        <source>站点 %1 将在下次开始时加入</source>
+        <translation>Stations %1 are watched from the next start</translation>
+    </message>
+    <message>
+        <source>打开日志</source>
+        <translation>Open log</translation>
+    </message>
+    <message>
+        <source>实时曲线日志 (*.csv);;所有文件 (*)</source>
+        <translation>Trend logs (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>日志 %1: %2 行, %3 个站点</source>
+        <translation>Log %1: %2 lines, %3 stations</translation>
+    </message>
+    <message>
+        <source>%1 行无法识别, 已跳过 (第一个在第 %2 行)</source>
+        <translation>%1 lines not understood, left out (the first at line %2)</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "frmMain.h"
+#include "scan/view/StationScanner.h"
 #include "trend/TrendWatch.h"
 #include "trend/view/TrendWindow.h"
 
@@ -36,6 +37,15 @@ void InstallTrend(frmMain& window, line::Line& line) {
     QObject::connect(window.Ui().Button(QString::fromLatin1(ctl::cmdTrend)), &QPushButton::clicked, watch, open);
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &window);
     QObject::connect(shortcut, &QShortcut::activated, watch, open);
+    // The scan's "加入实时曲线": the stations found go to the trend window's list.
+    if (auto* scanner = window.findChild<scan::StationScanner*>(QStringLiteral("stationScanner")))
+        QObject::connect(scanner, &scan::StationScanner::AddToTrend, watch,
+                         [open, trendWindow](const QList<int>& addresses) {
+                             open();
+                             std::vector<std::uint8_t> stations;
+                             for (int a : addresses) stations.push_back(static_cast<std::uint8_t>(a));
+                             (*trendWindow)->AddStations(stations);
+                         });
 }
 
 }  // namespace console

@@ -3,6 +3,7 @@
 #include "protocol/Reference.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/Station.h"
+#include "protocol/StationList.h"
 
 #include <algorithm>
 #include <cctype>
@@ -156,14 +157,21 @@ const OptionRow kOptions[] = {
     // Which stations a command takes is said once the command is known.
     {"--station", "N",
      "the module's station address, 1 to 247 (default 1);\n0, every module on the line, only for restart and\n"
-     "reset; ports, detect, scan and commission take none",
-     "a station address, a whole number from 1 to 247 (0, every module at once, only for restart and reset)",
+     "reset; ports, detect, scan and commission take none;\nwatch: up to 16 stations, 1,7,42 or 1-8",
+     "a station address, a whole number from 1 to 247 (0, every module at once, only for restart and reset); "
+     "watch: up to 16 stations as 1,7,42 or 1-8",
      [](Options& o, const std::string& v) {
-         // The range is the command's, checked once the command is known.
-         const auto s = kv27::WholeNumber(v);
-         o.stationGiven = s && *s >= INT_MIN && *s <= INT_MAX;
-         if (o.stationGiven) o.station = static_cast<int>(*s);
-         return o.stationGiven;
+         o.stations.clear();
+         // One station: its range is the command's, checked once the command is known.
+         if (const auto s = kv27::WholeNumber(v); s && *s >= INT_MIN && *s <= INT_MAX) {
+             o.station = static_cast<int>(*s);
+             return o.stationGiven = true;
+         }
+         const kv27::StationListParse list = kv27::ParseStationList(v);
+         if (list.error != kv27::StationListError::None) return false;
+         o.stations.assign(list.stations.begin(), list.stations.end());
+         o.station = o.stations.front();
+         return o.stationGiven = true;
      }},
     {"--timeout", "MS", "how long the module may take to begin an answer,\n1 to 60000 milliseconds (default 500)",
      "a number of milliseconds from 1 to 60000",
@@ -182,7 +190,8 @@ const OptionRow kOptions[] = {
          o.intervalMs = static_cast<int>(*t);
          return true;
      }},
-    {"--count", "N", "watch: stop after N readings; listen: after N frames\n(default: until interrupted)",
+    {"--count", "N",
+     "watch: stop after N readings (of every station\nwatched); listen: after N frames (default: until\ninterrupted)",
      "a whole number from 1",
      [](Options& o, const std::string& v) {
          const auto n = Whole(v);
@@ -395,6 +404,8 @@ bool ParseCommand(const Words& w, Options& o, std::string& error) {
 // finds its modules itself takes none.
 bool CheckStation(const Options& o, std::string& error) {
     const std::string name(kCommandNames[static_cast<std::size_t>(o.command)]);
+    if (o.stations.size() > 1 && o.command != Command::Watch)
+        return Fail(error, "--station: only watch takes several stations; " + name + " takes one");
     switch (o.command) {
         case Command::Ports:
         case Command::Detect:
@@ -520,7 +531,7 @@ std::string HelpText() {
         "  detect                try the ports and every rate until a module answers\n"
         "  scan [FROM-TO]        list the stations that answer (default 1-247)\n"
         "  watch                 read the temperatures every --interval, written as\n"
-        "                        they come\n"
+        "                        they come; --station 1,7,42 reads each in turn\n"
         "  save FILE             read the module's configuration into a profile\n"
         "  apply FILE            write a profile to the module (offsets, parity, stop\n"
         "                        bits, rate, station), read everything back and compare\n"

@@ -82,6 +82,9 @@ struct Options {
     int stopBits = 0;  // the PC's: 0 one, 1 two
     int station = 1;
     bool stationGiven = false;  // --station was given
+    // watch: the stations of a list or range (--station 1,7,42); empty when
+    // one was given, which `station` holds. `station` is the first of a list.
+    std::vector<int> stations;
     std::optional<int> timeoutMs;
     Format format = Format::Table;
     bool settle = false;  // the window's reply timing

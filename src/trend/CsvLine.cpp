@@ -32,6 +32,13 @@ std::string TenthsDecimal(std::int16_t tenths) {
     return buf;
 }
 
+void AppendReadings(std::string& line, const Readings& readings) {
+    for (const auto& r : readings) {
+        line += ',';
+        if (r && !kv27::IsTemperatureError(*r)) line += TenthsDecimal(*r);
+    }
+}
+
 }  // namespace
 
 std::string IsoTime(const LocalStamp& at) {
@@ -50,11 +57,38 @@ std::string CsvHeader() { return "time,CH1_degC,CH2_degC,CH3_degC,CH4_degC"; }
 
 std::string CsvLine(const LocalStamp& at, const Readings& readings) {
     std::string line = IsoTime(at);
-    for (const auto& r : readings) {
-        line += ',';
-        if (r && !kv27::IsTemperatureError(*r)) line += TenthsDecimal(*r);
-    }
+    AppendReadings(line, readings);
     return line;
+}
+
+std::string CsvStationHeader() { return "time,station,CH1_degC,CH2_degC,CH3_degC,CH4_degC"; }
+
+std::string CsvStationLine(const LocalStamp& at, std::uint8_t station, const Readings& readings) {
+    std::string line = IsoTime(at) + ',' + std::to_string(station);
+    AppendReadings(line, readings);
+    return line;
+}
+
+std::optional<LocalStamp> ParseIsoTime(const std::string& text) {
+    // 2024-05-01T14:03:07.250+08:00: every field at its place, digits only.
+    static constexpr char kShape[] = "dddd-dd-ddTdd:dd:dd.ddd+dd:dd";
+    if (text.size() != sizeof kShape - 1) return std::nullopt;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char want = kShape[i];
+        const char c = text[i];
+        const bool ok = want == 'd' ? (c >= '0' && c <= '9') : want == '+' ? (c == '+' || c == '-') : c == want;
+        if (!ok) return std::nullopt;
+    }
+    const auto num = [&](std::size_t at, std::size_t len) { return std::atoi(text.substr(at, len).c_str()); };
+    using namespace std::chrono;
+    const year_month_day date{year{num(0, 4)}, month{static_cast<unsigned>(num(5, 2))},
+                              day{static_cast<unsigned>(num(8, 2))}};
+    const int h = num(11, 2), m = num(14, 2), sec = num(17, 2), ms = num(20, 3);
+    const int oh = num(24, 2), om = num(27, 2);
+    if (!date.ok() || h > 23 || m > 59 || sec > 59 || oh > 23 || om > 59) return std::nullopt;
+    const int offset = (text[23] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
+    const auto local = sys_days{date}.time_since_epoch() + hours{h} + minutes{m} + seconds{sec} + milliseconds{ms};
+    return LocalStamp{duration_cast<milliseconds>(local).count() - offset * 1000LL, offset};
 }
 
 std::string LogFileName(const LocalStamp& start) {

@@ -3,6 +3,7 @@
 #include "SampleStore.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace trend {
@@ -22,6 +23,14 @@ std::string IsoTime(const LocalStamp& at);
 // CH4 in °C with one decimal, empty for a gap. No line break at the end.
 std::string CsvHeader();
 std::string CsvLine(const LocalStamp& at, const Readings& readings);
+
+// The log of several stations: one line per station and poll, the station's
+// address after the time.
+std::string CsvStationHeader();
+std::string CsvStationLine(const LocalStamp& at, std::uint8_t station, const Readings& readings);
+
+// A time as IsoTime writes it, back; nullopt for anything else.
+std::optional<LocalStamp> ParseIsoTime(const std::string& text);
 
 // The log of a run started at `start`: kv27-trend-20240501-140307.csv
 std::string LogFileName(const LocalStamp& start);

@@ -34,4 +34,8 @@ IntervalChoice ChooseInterval(int requestedMs, int cycleMs) {
     return {requestedMs, false, minimum};
 }
 
+int RoundMs(int cycleMs, std::size_t stations) {
+    return cycleMs * static_cast<int>(std::max<std::size_t>(stations, 1));
+}
+
 }  // namespace trend

@@ -2,6 +2,7 @@
 
 #include "platform/TickCount.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace trend {
@@ -37,5 +38,9 @@ struct IntervalChoice {
     int minimumMs = 0;
 };
 IntervalChoice ChooseInterval(int requestedMs, int cycleMs);
+
+// One round reads every watched station in turn: the shortest it can take
+// when all of them answer.
+int RoundMs(int cycleMs, std::size_t stations);
 
 }  // namespace trend

@@ -3,6 +3,7 @@
 #include "CsvLine.h"
 #include "LogWriter.h"
 #include "PollSchedule.h"
+#include "RunSamples.h"
 #include "SampleStore.h"
 #include "line/Request.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace line {
 class Line;
@@ -21,10 +23,13 @@ class Timer;
 
 namespace trend {
 
-// A watch of the module's four channels: polls all temperatures through the
-// line's exchange at fixed slots, keeps every sample with its statistics and
-// writes each poll made to the run's log as it comes, stamped with the moment
-// its request went out. Gaps (the error mark, a poll with no valid reply) are
+// A watch of the four channels of one or more stations: at fixed slots, one
+// round reads every station's temperatures in turn through the line's
+// exchange, one request after the other (a button pressed meanwhile goes out
+// between two of them), keeps every station's samples with their statistics
+// apart and writes each poll made to the run's log as it comes, stamped with
+// the moment its request went out. A station that does not answer costs the
+// round its answer window and leaves gaps in its own curves only. Gaps (the error mark, a poll with no valid reply) are
 // kept as gaps; a poll that could not be made because another user held the
 // line is counted as held and never logged. A watch ends when the user stops
 // it, the port closes or is lost, or the log cannot be written; Stopped says
@@ -46,6 +51,10 @@ public:
         int intervalMs = 1000;
         QString folder;
         bool echo = false;
+        // The stations to watch, in the order polled; empty: `address` alone.
+        std::vector<std::uint8_t> stations = {};
+
+        std::vector<std::uint8_t> Watched() const { return stations.empty() ? std::vector{address} : stations; }
     };
 
     using WallClock = std::function<LocalStamp()>;
@@ -57,6 +66,8 @@ public:
 
     // The shortest answered exchange at the line's current format.
     int CycleMs() const;
+    // The shortest interval for a round of `stations` at the line's format.
+    int ShortestIntervalMs(std::size_t stations) const;
     // A new run: clears the samples, opens a new log and polls at once. False
     // with the reason when the port is closed or the log cannot be made.
     bool Start(const Settings& settings, QString& error);
@@ -66,7 +77,10 @@ public:
     void SetEcho(bool echo) { settings_.echo = echo; }
 
     bool Watching() const { return watching_; }
-    const SampleStore& Samples() const { return samples_; }
+    // The first station's samples (the only one's, when one is watched).
+    const SampleStore& Samples() const;
+    // Every station's.
+    const RunSamples& Stations() const { return stations_; }
     int IntervalMs() const { return schedule_.IntervalMs(); }
     QString LogPath() const { return log_.Path(); }
     LocalStamp StartedAt() const { return startedAt_; }
@@ -86,10 +100,10 @@ signals:
 
 private:
     void OnSlot();
-    void Poll(std::uint64_t slot);
-    void OnDone(std::uint64_t run, std::uint64_t slot, line::Outcome outcome, const Bytes& reply,
+    void Poll(std::uint64_t slot, std::size_t station);
+    void OnDone(std::uint64_t run, std::uint64_t slot, std::size_t station, line::Outcome outcome, const Bytes& reply,
                 platform::Tick sentAt);
-    void Record(platform::Tick sentAt, const Readings& readings, bool missed);
+    void Record(std::size_t station, platform::Tick sentAt, const Readings& readings, bool missed);
     void ArmNextSlot();
     void End(const QString& why, bool logFailureSaid = false);
 
@@ -97,15 +111,15 @@ private:
     WallClock wall_;
     platform::Timer* slotTimer_;
     LogWriter log_;
-    SampleStore samples_;
+    RunSamples stations_;
     PollSchedule schedule_;
     LocalStamp startedAt_;
     platform::Tick startTick_ = 0;
     Settings settings_;
-    Bytes frame_;
+    std::vector<Bytes> frames_;   // one per station, in the order polled
     std::uint64_t run_ = 0;       // callbacks of an earlier run are ignored
     std::uint64_t nextSlot_ = 0;  // the next slot to poll at
-    bool pending_ = false;        // a poll of this run has not ended yet
+    bool pending_ = false;        // a round of this run has not ended yet
     bool watching_ = false;
 };
 

@@ -30,6 +30,16 @@ TEST(CtlCommandLine, ReadsCommandsAndOptionsAnywhere) {
     EXPECT_EQ(o->station, 7);
     EXPECT_EQ(o->timeoutMs, 80);
     EXPECT_EQ(o->format, ctl::Format::Json);
+    EXPECT_TRUE(o->stations.empty());
+
+    o = ParseCommandLine(Words("watch --port COM3 --station 42,1-3,7 --csv"), error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->stations, (std::vector<int>{1, 2, 3, 7, 42}));
+    EXPECT_EQ(o->station, 1);
+    o = ParseCommandLine(Words("watch --port COM3 --station 1,7 --station 9"), error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->stations.empty()) << "the last --station given counts";
+    EXPECT_EQ(o->station, 9);
 
     o = ParseCommandLine(Words("watch --port /dev/ttyUSB0 --baud 115200 --parity EVEN --stop 2 --interval 0 "
                                "--count 5 --csv --strict --settle --stats"),
@@ -150,6 +160,11 @@ TEST(CtlCommandLine, RefusesWhatCannotBeMeantWithOneLine) {
         {"detect --station 3", "--station: detect finds its module itself"},
         {"read temps --port COM1 --station x", "--station: a station address, a whole number from 1 to 247"},
         {"read temps --port COM1 --station 1.5", "--station"},
+        // Several stations: only watch reads them in turn.
+        {"read temps --port COM1 --station 1,7", "--station: only watch takes several stations; read takes one"},
+        {"set address 3 --port COM1 --station 1-4", "--station: only watch takes several stations; set takes one"},
+        {"watch --port COM1 --station 1-17", "watch: up to 16 stations as 1,7,42 or 1-8"},
+        {"watch --port COM1 --station 1,,x", "watch: up to 16 stations"},
         {"read temps --port COM1 --baud 43000", "43000 cannot be used"},
         {"read temps --port COM1 --baud 9601", "--baud"},
         {"read temps --port COM1 --parity mark", "none, odd or even"},

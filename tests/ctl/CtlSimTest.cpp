@@ -357,6 +357,35 @@ TEST_F(CtlSim, CommissionRefusesAStationThatAnotherModuleHolds) {
               (QJsonArray{0, 0, 0, 0}));
 }
 
+// Several stations on the line, each read in turn: every line names its
+// station and holds that station's own values; a silent one's are its own.
+TEST_F(CtlSim, WatchReadsEveryStationInTurnEachWithItsOwnValues) {
+    ASSERT_NO_FATAL_FAILURE(
+        StartSim({"--address", "1,7,42", "--temps", "25.0,-20.0,12.3,0/30.5,31.5,32.5,33.5/-5.0,-6.0,-7.0,-8.0"}));
+    Outcome r =
+        Ctl(On({"watch", "--station", "1,7,9,42", "--csv", "--count", "2", "--interval", "0", "--timeout", "50"}));
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    QStringList lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 9) << r.out.toStdString();
+    EXPECT_EQ(lines[0], "time,station,CH1_degC,CH2_degC,CH3_degC,CH4_degC");
+    const QStringList own = {"1,25.0,-20.0,12.3,0.0", "7,30.5,31.5,32.5,33.5", "9,,,,", "42,-5.0,-6.0,-7.0,-8.0"};
+    for (int i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].section(QLatin1Char(','), 1), own[(i - 1) % 4]) << lines[i].toStdString();
+    EXPECT_TRUE(r.err.contains("watch: 8 readings, 2 lost")) << r.err.toStdString();
+
+    r = Ctl(On({"watch", "--station", "7,42", "--json", "--count", "1", "--interval", "0"}));
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    const QJsonObject seven = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    const QJsonObject last = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(seven.value("station").toInt(), 7);
+    EXPECT_EQ(seven.value("temperatures").toArray(), (QJsonArray{30.5, 31.5, 32.5, 33.5}));
+    EXPECT_EQ(last.value("station").toInt(), 42);
+    EXPECT_EQ(last.value("temperatures").toArray(), (QJsonArray{-5.0, -6.0, -7.0, -8.0}));
+    EXPECT_EQ(QJsonDocument::fromJson(lines[2].toUtf8()).object().value("readings").toInt(), 2);
+}
+
 // Detection probes every module at once: two on the line answer together,
 // and what arrives is neither's frame. That is said, not "no module".
 TEST_F(CtlSim, DetectSaysThatAnswersCollided) {

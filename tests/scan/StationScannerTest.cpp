@@ -17,7 +17,9 @@
 #include "platform/Timer.h"
 #include "scan/StationScan.h"
 #include "serial/cComm.h"
+#include "trend/view/TrendWindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -128,6 +130,31 @@ TEST_F(Scanner, FindsTheStationsHoldsTheLineAndHandsAChosenAddressToTheWindow) {
 
     view().ChooseRow(1);
     EXPECT_EQ(ui().Text(ctl::Slaveaddr)->text(), "9");
+}
+
+TEST_F(Scanner, StationsFoundGoToTheTrendWithTheButtonOrTheListsMenu) {
+    OpenPort();
+    ui().Button(ctl::cmdScan)->click();
+    ManualTime::advance(kFullScanMs);
+    ASSERT_EQ(view().Rows(), 3);
+    auto* add = view().findChild<QPushButton*>("cmdAddToTrend");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->text(), "加入实时曲线");
+    EXPECT_FALSE(add->isEnabled()) << "nothing chosen yet";
+    auto* list = view().findChild<QWidget*>("lstStations");
+    ASSERT_EQ(list->actions().size(), 1);
+    EXPECT_EQ(list->actions()[0]->text(), "加入实时曲线");
+
+    view().AddRowsToTrend({2, 0});
+    auto* trend = w->findChild<trend::TrendWindow*>("trendWindow");
+    ASSERT_NE(trend, nullptr) << "the trend window opens";
+    EXPECT_TRUE(trend->isVisible());
+    EXPECT_EQ(trend->StationsText(), "3,20");
+    EXPECT_TRUE(add->isEnabled());
+    view().AddRowsToTrend({1});
+    EXPECT_EQ(trend->StationsText(), "3,9,20") << "added to those there";
+    list->actions()[0]->trigger();
+    EXPECT_EQ(trend->StationsText(), "3,9,20") << "the menu entry adds the rows selected, once";
 }
 
 TEST_F(Scanner, WaitsForTheRequestInFlightAndLeavesItsLateReplyToIt) {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 TEST(TrendChart, TheViewSpansTheRunUntilTheSpanIsFull) {
@@ -55,6 +58,47 @@ TEST(TrendChart, TheLegendStandsBesideTheDataNotOverIt) {
         ASSERT_NE(entry, nullptr) << "CH" << i + 1;
         EXPECT_GE(entry->outerRect().width(), entry->minimumOuterSizeHint().width()) << "CH" << i + 1 << " is cut";
     }
+}
+
+TEST(TrendChart, AWholeDayIsDrawnFromItsRunsWithEverySpikeAndGapAndZoomedInFromItsSamples) {
+    trend::TrendChart chart;
+    chart.resize(900, 500);
+    chart.show();
+    trend::SampleStore store;
+    constexpr int kDay = 86'400;
+    for (int t = 0; t < kDay; ++t) {
+        if (t >= 20'000 && t < 22'000) {
+            store.AppendMissed(t);
+            continue;
+        }
+        store.Append(t, {static_cast<std::int16_t>(t == 50'000 ? 999 : 250 + t % 7), -200, 123, 0});
+    }
+    chart.SetSpan(0);
+    chart.Update(store);
+    chart.RedrawNow();
+    const auto curve = [&](int ch) { return chart.Plot()->graph(ch - 1)->data(); };
+    EXPECT_LT(curve(1)->size(), 5000) << "runs of samples, not all of them";
+    EXPECT_GT(curve(1)->size(), 500) << "still more than one run per two pixels";
+    double highest = 0;
+    bool spikeAtItsTime = false, gapInTheGap = false, gapElsewhere = false;
+    for (auto it = curve(1)->constBegin(); it != curve(1)->constEnd(); ++it) {
+        highest = std::max(highest, it->value);
+        spikeAtItsTime = spikeAtItsTime || (it->value == 99.9 && it->key == 50'000);
+        const bool inGap = it->key >= 20'000 && it->key < 22'000;
+        gapInTheGap = gapInTheGap || (inGap && std::isnan(it->value));
+        gapElsewhere = gapElsewhere || (!inGap && std::isnan(it->value));
+    }
+    EXPECT_DOUBLE_EQ(highest, 99.9);
+    EXPECT_TRUE(spikeAtItsTime) << "a run keeps its highest sample where it was";
+    EXPECT_TRUE(gapInTheGap) << "the line breaks where nobody answered";
+    EXPECT_FALSE(gapElsewhere);
+
+    // Zoomed in, the samples themselves, one beyond each side.
+    chart.Plot()->xAxis->setRange(49'990, 50'010);
+    chart.RedrawNow();
+    ASSERT_EQ(curve(1)->size(), 23);
+    EXPECT_DOUBLE_EQ(curve(1)->constBegin()->key, 49'989);
+    EXPECT_DOUBLE_EQ((curve(1)->constBegin() + 11)->value, 99.9);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The trend's pure pieces: statistics with gaps, the poll slots, the log lines.
+#include "protocol/StationList.h"
 #include "trend/CsvLine.h"
 #include "trend/PollSchedule.h"
 #include "trend/SampleStore.h"
@@ -125,7 +126,66 @@ TEST(CsvLine, CalendarEdgesInTheTimeAndTheFileName) {
     for (const Case& c : cases) {
         EXPECT_EQ(trend::IsoTime({c.ms, c.offset}), c.time) << c.ms << " at " << c.offset;
         EXPECT_EQ(trend::LogFileName({c.ms, c.offset}), c.file) << c.ms << " at " << c.offset;
+        // Read back, the moment is the same (an offset's seconds are not written).
+        const auto back = trend::ParseIsoTime(c.time);
+        ASSERT_TRUE(back.has_value()) << c.time;
+        EXPECT_EQ(back->epochMs, c.ms + (c.offset % 60) * 1000) << c.time;
+        EXPECT_EQ(back->utcOffsetSeconds, c.offset - c.offset % 60) << c.time;
     }
+}
+
+TEST(CsvLine, SeveralStationsNameTheStationOnEachLine) {
+    constexpr std::int64_t t = 1714543387250;
+    EXPECT_EQ(trend::CsvStationHeader(), "time,station,CH1_degC,CH2_degC,CH3_degC,CH4_degC");
+    EXPECT_EQ(trend::CsvStationLine({t, 8 * 3600}, 42, {250, kMark, std::nullopt, -5}),
+              "2024-05-01T14:03:07.250+08:00,42,25.0,,,-0.5");
+    EXPECT_EQ(trend::CsvStationLine({t, 0}, 7, {}), "2024-05-01T06:03:07.250+00:00,7,,,,");
+}
+
+TEST(CsvLine, OnlyATimeAsTheLogWritesItIsReadBack) {
+    for (const char* bad :
+         {"", "2024-05-01T14:03:07+08:00", "2024-05-01 14:03:07.250+08:00", "2024-05-01T14:03:07.250Z",
+          "2024-13-01T14:03:07.250+08:00", "2023-02-29T14:03:07.250+08:00", "2024-05-01T24:03:07.250+08:00",
+          "2024-05-01T14:03:07.250+08:60", "2024-05-01T14:03:07.25a+08:00", "2024-05-01T14:03:07.250+08:00 "})
+        EXPECT_FALSE(trend::ParseIsoTime(bad).has_value()) << '"' << bad << '"';
+}
+
+TEST(StationList, TypedListsAndRanges) {
+    using E = kv27::StationListError;
+    struct Case {
+        const char* typed;
+        std::vector<std::uint8_t> stations;
+        E error;
+    } cases[] = {
+        {"1,7,42", {1, 7, 42}, E::None},
+        {"1-8", {1, 2, 3, 4, 5, 6, 7, 8}, E::None},
+        {" 42 , 1-3,2 ,7", {1, 2, 3, 7, 42}, E::None},
+        {"5-5", {5}, E::None},
+        {"1-16", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, E::None},
+        {"247,1", {1, 247}, E::None},
+        {"", {}, E::Empty},
+        {" , ", {}, E::Empty},
+        {"1,x", {}, E::NotANumber},
+        {"1-", {}, E::NotANumber},
+        {"-3", {}, E::NotANumber},
+        {"1.5", {}, E::NotANumber},
+        {"1-2-3", {}, E::NotANumber},
+        {"0", {}, E::OutOfRange},
+        {"248", {}, E::OutOfRange},
+        {"99999999999", {}, E::NotANumber},
+        {"240-250", {}, E::OutOfRange},
+        {"8-1", {}, E::Backwards},
+        {"1-17", {}, E::TooMany},
+        {"1-10,20-26", {}, E::TooMany},
+    };
+    for (const Case& c : cases) {
+        const kv27::StationListParse got = kv27::ParseStationList(c.typed);
+        EXPECT_EQ(got.error, c.error) << '"' << c.typed << '"';
+        EXPECT_EQ(got.stations, c.stations) << '"' << c.typed << '"';
+    }
+    EXPECT_EQ(kv27::StationListText({42, 1, 2, 3, 7, 8, 3}), "1-3,7,8,42");
+    EXPECT_EQ(kv27::StationListText({5}), "5");
+    EXPECT_EQ(kv27::StationListText({}), "");
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 #include "SimProcess.h"
 #include "line/Exchange.h"
 #include "line/Line.h"
+#include "trend/LogReader.h"
 #include "trend/TrendWatch.h"
+#include "trend/view/TrendChart.h"
 #include "platform/Timer.h"
 #include "serial/QtSerialLibrary.h"
 #include "serial/cComm.h"
+
+#include <qcustomplot.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <cmath>
 
 namespace {
@@ -90,6 +95,58 @@ TEST(TrendSim, WatchingGivesTheSamplesTheModuleSent) {
     QFile log(watch.LogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(static_cast<std::size_t>(log.readAll().count('\n')), s.Size() + 1) << "a header and a line per sample";
+    link.Close();
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST(TrendSim, ThreeStationsOnOneLineEachInTheirOwnCurvesAndLogLines) {
+    // Three modules of their own temperatures share the line; station 9 is
+    // watched too and answers nobody.
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start(KV27_SIM_PATH, {"--baud", std::to_string(kBaud), "--address", "1,7,42", "--temps",
+                                          "25.0,-20.0,12.3,0/30.5,31.5,32.5,33.5/-5.0,-6.0,-7.0,-8.0"}));
+    serial::QtSerialLibrary lib(serial::PortMap({{kCom, QString::fromStdString(sim.Device())}}, {}));
+    line::Line link(lib);
+    ASSERT_EQ(link.Open(kCom, kBaud, 0, 0), serial::cComm::Opened);
+    trend::TrendWatch watch(link);
+    QTemporaryDir dir;
+    QString error;
+    constexpr int kRoundMs = 3000;
+    ASSERT_TRUE(watch.Start({1, kRoundMs, dir.path(), false, {1, 7, 9, 42}}, error)) << error.toStdString();
+    RunFor(3 * kRoundMs - kRoundMs / 3);
+    watch.Stop();
+
+    const std::map<std::uint8_t, std::array<double, 4>> own = {
+        {1, {25.0, -20.0, 12.3, 0}}, {7, {30.5, 31.5, 32.5, 33.5}}, {42, {-5.0, -6.0, -7.0, -8.0}}};
+    const trend::RunSamples& run = watch.Stations();
+    trend::TrendChart chart;
+    chart.Update(run);
+    for (const auto& [address, values] : own) {
+        SCOPED_TRACE(static_cast<int>(address));
+        const trend::SampleStore& s = *run.Find(address);
+        ASSERT_EQ(s.Size(), 3u);
+        EXPECT_EQ(s.Missed(), 0u);
+        for (int ch = 1; ch <= 4; ++ch) {
+            const double want = values[static_cast<std::size_t>(ch - 1)];
+            for (double v : s.Values(ch)) EXPECT_DOUBLE_EQ(v, want) << "CH" << ch;
+            const QCPGraph* curve = chart.Curve(address, ch);
+            ASSERT_EQ(curve->data()->size(), 3);
+            for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it)
+                EXPECT_DOUBLE_EQ(it->value, want) << "chart CH" << ch;
+        }
+    }
+    EXPECT_EQ(run.Find(9)->Missed(), 3u) << "the silent station's polls, in its own count";
+    EXPECT_EQ(run.Missed(), 3u);
+
+    // The log says the same, station by station, and reads back the same.
+    trend::LogReader::Result read;
+    ASSERT_TRUE(trend::LogReader::Read(watch.LogPath(), read, error)) << error.toStdString();
+    ASSERT_EQ(read.samples.Addresses(), (std::vector<std::uint8_t>{1, 7, 9, 42}));
+    EXPECT_EQ(read.lines, 12u);
+    for (const auto& [address, values] : own)
+        for (int ch = 1; ch <= 4; ++ch)
+            for (double v : read.samples.Find(address)->Values(ch)) EXPECT_DOUBLE_EQ(v, values[ch - 1]);
+    EXPECT_EQ(read.samples.Find(9)->Missed(), 3u);
     link.Close();
     EXPECT_EQ(sim.Stop(), 0);
 }

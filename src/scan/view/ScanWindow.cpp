@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QAction>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -52,6 +53,7 @@ ScanWindow::ScanWindow(QWidget* parent)
       onlyFound_(new QCheckBox(tr("监视器只显示找到的站点"), this)),
       start_(new QPushButton(tr("开始扫描"), this)),
       stop_(new QPushButton(tr("停止"), this)),
+      addToTrend_(new QPushButton(tr("加入实时曲线"), this)),
       progress_(new QProgressBar(this)),
       status_(new QLabel(this)),
       list_(new QTreeWidget(this)),
@@ -65,6 +67,9 @@ ScanWindow::ScanWindow(QWidget* parent)
     stop_->setObjectName(QStringLiteral("cmdStopScan"));
     turnaround_->setObjectName(QStringLiteral("Turnaround"));
     list_->setObjectName(QStringLiteral("lstStations"));
+    addToTrend_->setObjectName(QStringLiteral("cmdAddToTrend"));
+    addToTrend_->setToolTip(tr("选中的站点加入实时曲线的站点"));
+    addToTrend_->setEnabled(false);
 
     turnaround_->setRange(timing::kMinTurnaroundMs, timing::kMaxTurnaroundMs);
     turnaround_->setValue(timing::kDefaultTurnaroundMs);
@@ -73,6 +78,12 @@ ScanWindow::ScanWindow(QWidget* parent)
     list_->setColumnCount(kColumns);
     list_->setHeaderLabels({tr("地址"), QStringLiteral("ID"), tr("应答(ms)"), tr("说明")});
     list_->setRootIsDecorated(false);
+    // Several stations go to the trend at once.
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* toTrend = new QAction(tr("加入实时曲线"), list_);
+    list_->addAction(toTrend);
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(toTrend, &QAction::triggered, this, &ScanWindow::AddSelectedToTrend);
     list_->setToolTip(tr("双击站点: 地址填入主窗口"));
     list_->header()->setStretchLastSection(true);
     progress_->setFormat(QStringLiteral("%v / %m"));
@@ -90,7 +101,10 @@ ScanWindow::ScanWindow(QWidget* parent)
     all->addWidget(progress_);
     all->addWidget(status_);
     all->addWidget(list_, 1);
-    all->addWidget(summary_);
+    auto* below = new QHBoxLayout;
+    below->addWidget(summary_, 1);
+    below->addWidget(addToTrend_);
+    all->addLayout(below);
 
     SetRunning(false);
     ConnectSignals();
@@ -102,6 +116,32 @@ void ScanWindow::ConnectSignals() {
     connect(onlyFound_, &QCheckBox::toggled, this, &ScanWindow::OnlyFoundToMonitorChanged);
     connect(list_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { ChooseRow(list_->indexOfTopLevelItem(item)); });
+    connect(list_, &QTreeWidget::itemSelectionChanged, this,
+            [this] { addToTrend_->setEnabled(!SelectedStations().isEmpty()); });
+    connect(addToTrend_, &QPushButton::clicked, this, &ScanWindow::AddSelectedToTrend);
+}
+
+QList<int> ScanWindow::SelectedStations() const {
+    QList<int> stations;
+    for (QTreeWidgetItem* item : list_->selectedItems()) {
+        const int row = list_->indexOfTopLevelItem(item);
+        // A collision or a stray frame names no station to watch.
+        if (row >= 0 && row < static_cast<int>(rowAddress_.size()) && rowAddress_[static_cast<std::size_t>(row)] > 0)
+            stations << rowAddress_[static_cast<std::size_t>(row)];
+    }
+    return stations;
+}
+
+void ScanWindow::AddSelectedToTrend() {
+    const QList<int> stations = SelectedStations();
+    if (!stations.isEmpty()) emit AddToTrendWanted(stations);
+}
+
+void ScanWindow::AddRowsToTrend(const QList<int>& rows) {
+    list_->clearSelection();
+    for (int row : rows)
+        if (QTreeWidgetItem* item = list_->topLevelItem(row)) item->setSelected(true);
+    AddSelectedToTrend();
 }
 
 void ScanWindow::SetLine(const QString& text) { line_->setText(text); }

@@ -2,6 +2,7 @@
 
 #include "scan/StationScan.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <vector>
@@ -43,11 +44,15 @@ public:
     QString Status() const;
     // Chooses a row as a double-click does.
     void ChooseRow(int row);
+    // Selects rows and asks for their stations in the trend, as the button does.
+    void AddRowsToTrend(const QList<int>& rows);
 
 signals:
     void StartWanted(int turnaroundMs);
     void StopWanted();
     void StationChosen(int address);
+    // "加入实时曲线": the stations of the rows selected, found ones only.
+    void AddToTrendWanted(const QList<int>& addresses);
     void Closed();
     // "监视器只显示找到的站点" was ticked or cleared.
     void OnlyFoundToMonitorChanged(bool only);
@@ -59,12 +64,15 @@ private:
     // The list's note on a station, in the installed language.
     static QString Note(const Station& s, bool shared);
     void ConnectSignals();
+    QList<int> SelectedStations() const;
+    void AddSelectedToTrend();
 
     QLabel* line_;
     QSpinBox* turnaround_;
     QCheckBox* onlyFound_;
     QPushButton* start_;
     QPushButton* stop_;
+    QPushButton* addToTrend_;
     QProgressBar* progress_;
     QLabel* status_;
     QTreeWidget* list_;

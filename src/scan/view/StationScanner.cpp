@@ -41,6 +41,7 @@ void StationScanner::ConnectView() {
     connect(view_, &ScanWindow::StopWanted, &engine_, &StationScan::Stop);
     connect(view_, &ScanWindow::Closed, &engine_, &StationScan::Stop);
     connect(view_, &ScanWindow::StationChosen, this, &StationScanner::StationChosen);
+    connect(view_, &ScanWindow::AddToTrendWanted, this, &StationScanner::AddToTrend);
     // The exchange shows every request and reply, unless only the stations
     // found are wanted there: those are shown from here.
     connect(view_, &ScanWindow::OnlyFoundToMonitorChanged, &engine_, [this](bool only) { engine_.SetEcho(!only); });

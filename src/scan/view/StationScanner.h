@@ -3,6 +3,7 @@
 #include "protocol/Bytes.h"
 #include "scan/StationScan.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -41,6 +42,8 @@ public:
 signals:
     // The user picked a station in the list.
     void StationChosen(int address);
+    // The user asked for these stations in the trend.
+    void AddToTrend(const QList<int>& addresses);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
