@@ -167,6 +167,8 @@ const OptionRow kOptions[] = {
              o.station = static_cast<int>(*s);
              return o.stationGiven = true;
          }
+         // Else a list for watch ("1,7,42", "1-8"); anything else is no station.
+         if (v.find_first_of(",-") == std::string::npos) return false;
          const kv27::StationListParse list = kv27::ParseStationList(v);
          if (list.error != kv27::StationListError::None) return false;
          o.stations.assign(list.stations.begin(), list.stations.end());
