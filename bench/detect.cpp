@@ -29,7 +29,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -87,7 +87,7 @@ Sweep RunOnce(bool withModule) {
     });
 
     const auto start = bench::Clock::now();
-    w.Ui().Button(ctl::Command1)->click();
+    w.Ui().Button(names::Command1)->click();
     detect::cAutoComm* engine = w.AutoComm();
     if (!engine) {
         std::fprintf(stderr, "detect: the click started no engine\n");

@@ -101,7 +101,7 @@ Rate Measure(long baud, int reps) {
             decodedAt = bench::Clock::now();
             ended = true;
         };
-        line.Requests().Submit(std::move(r));
+        line.Exchange().Submit(std::move(r));
         WaitUntil([&] { return ended; }, kGiveUpMs);
         if (!ended || !value) {
             ++rate.lost;

@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <random>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -61,17 +61,17 @@ int main(int argc, char** argv) {
     TestConsole w(&lib);
     w.show();
     const auto& ui = w.Ui();
-    ui.Text(ctl::Slaveaddr)->setText("1");
-    ui.List(ctl::ComboPort)->setCurrentIndex(ui.List(ctl::ComboPort)->findText(QStringLiteral("COM%1").arg(kCom)));
-    ui.List(ctl::Combt)->setCurrentIndex(kBaud9600Position);
-    ui.Button(ctl::cmdOpenPort)->click();
+    ui.Text(names::Slaveaddr)->setText("1");
+    ui.List(names::ComboPort)->setCurrentIndex(ui.List(names::ComboPort)->findText(QStringLiteral("COM%1").arg(kCom)));
+    ui.List(names::Combt)->setCurrentIndex(kBaud9600Position);
+    ui.Button(names::cmdOpenPort)->click();
     if (!w.Comm().PortOpen()) {
         std::fprintf(stderr, "latency: the port did not open\n");
         return 1;
     }
 
     bench::Clock::time_point shown{};
-    QObject::connect(ui.Text(ctl::CH1), &QLineEdit::textChanged, [&](const QString& text) {
+    QObject::connect(ui.Text(names::CH1), &QLineEdit::textChanged, [&](const QString& text) {
         if (!text.trimmed().isEmpty()) shown = bench::Clock::now();
     });
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
 
         lastByteNs.store(0);
         shown = {};
-        ui.Button(ctl::Command8)->click();
+        ui.Button(names::Command8)->click();
         WaitUntil([&] { return shown != bench::Clock::time_point{}; }, kGiveUpMs);
         const std::int64_t byteNs = lastByteNs.load(std::memory_order_acquire);
         if (shown == bench::Clock::time_point{} || byteNs == 0) {

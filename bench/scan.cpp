@@ -30,7 +30,7 @@
 #include <memory>
 #include <set>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -69,10 +69,10 @@ Run RunOnce(long baud) {
     TestConsole w(&lib);
     w.show();
     QCoreApplication::processEvents();
-    QComboBox* rates = w.Ui().List(ctl::Combt);
-    w.Ui().List(ctl::ComboPort)->setCurrentIndex(0);
+    QComboBox* rates = w.Ui().List(names::Combt);
+    w.Ui().List(names::ComboPort)->setCurrentIndex(0);
     rates->setCurrentIndex(rates->findText(QString::number(baud)));
-    w.Ui().Button(ctl::cmdOpenPort)->click();
+    w.Ui().Button(names::cmdOpenPort)->click();
     if (!w.Comm().PortOpen()) {
         std::fprintf(stderr, "scan: the port did not open\n");
         return {};
@@ -90,7 +90,7 @@ Run RunOnce(long baud) {
         end = bench::Clock::now();
         done = true;
     });
-    w.Ui().Button(ctl::cmdScan)->click();
+    w.Ui().Button(names::cmdScan)->click();
     WaitUntil([&] { return done; }, kGiveUpMs);
     transport->Stop();
     if (!done || sends.empty()) {

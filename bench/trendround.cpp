@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     // A round's first poll: its first byte is the last one written when the
     // exchange says it went out.
     bench::Clock::time_point roundStart{};
-    QObject::connect(&line.Requests(), &line::Exchange::Sent, [&](const line::Request& r, bool) {
+    QObject::connect(&line.Exchange(), &line::Exchange::Sent, [&](const line::Request& r, bool) {
         if (r.frame.front() == stations.front()) roundStart = stamping.LastWrite();
     });
     std::vector<double> ms;

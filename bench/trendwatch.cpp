@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     trend::TrendWindow window(watch, [] { return std::optional<std::uint8_t>(1); });
     window.show();
     std::vector<platform::Tick> sent;
-    QObject::connect(&link.Requests(), &line::Exchange::Sent,
+    QObject::connect(&link.Exchange(), &line::Exchange::Sent,
                      [&](const line::Request&, bool) { sent.push_back(platform::GetTickCount()); });
 
     const platform::Tick start = platform::GetTickCount();

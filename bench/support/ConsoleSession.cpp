@@ -3,7 +3,7 @@
 
 #include "PortPanel.h"
 #include "console/frmMain.h"
-#include "startup/LineLibrary.h"
+#include "startup/LazySerialLibrary.h"
 #include "serial/cComm.h"
 #include "startup/Main.h"
 #include "startup/WindowAhead.h"
@@ -18,7 +18,7 @@ constexpr int kBaud9600Position = 5;
 }  // namespace
 
 ConsoleSession::ConsoleSession(const std::string& device)
-    : library_(std::make_unique<startup::LineLibrary>(QString::fromLatin1(kApp))) {
+    : library_(std::make_unique<startup::LazySerialLibrary>(QString::fromLatin1(kApp))) {
     QApplication::setApplicationName(QString::fromLatin1(kApp));
     settings_.Write(QString::fromLatin1(kApp), {{kCom, device}}, 0, kBaud9600Position);
 }

@@ -13,7 +13,7 @@ namespace console {
 class frmMain;
 }
 namespace startup {
-class LineLibrary;
+class LazySerialLibrary;
 class WindowAhead;
 }  // namespace startup
 
@@ -46,7 +46,7 @@ public:
 
 private:
     PrivateSettings settings_;
-    std::unique_ptr<startup::LineLibrary> library_;
+    std::unique_ptr<startup::LazySerialLibrary> library_;
     // Set when the window is shown: until then it belongs to the making ahead.
     TestConsole* window_ = nullptr;
     std::unique_ptr<startup::WindowAhead> ahead_;

@@ -21,7 +21,7 @@ namespace console {
 
 namespace {
 
-const QString kButton = QString::fromLatin1(ctl::Command1);
+const QString kButton = QString::fromLatin1(names::Command1);
 
 }  // namespace
 
@@ -47,8 +47,9 @@ void AutoFind::Connect() {
 
 void AutoFind::Click() {
     const Controls& ui = w_.Ui();
-    for (const char* field : {ctl::CH1, ctl::just1, ctl::fhGPRSaddr}) ui.Text(field)->setText(QStringLiteral(" "));
-    ui.List(ctl::bt)->setCurrentIndex(0);
+    for (const char* field : {names::CH1, names::just1, names::fhGPRSaddr})
+        ui.Text(field)->setText(QStringLiteral(" "));
+    ui.List(names::bt)->setCurrentIndex(0);
     const Bytes probe = kv27::RequestFrame(kv27::Probe());
 
     // Detection holds the line alone until its end, however it ends: no
@@ -98,35 +99,35 @@ void AutoFind::Shortcut() {
 bool AutoFind::Detecting() const { return engine_ && engine_->DetectState() != detect::cAutoComm::Idle; }
 
 void AutoFind::OnStartDetect(int port, int baudrate) {
-    w_.AppendMonitor(tr("开始检测: COM-%1, 波特率 = %2").arg(port).arg(baudrate), MonitorLine::Record);
+    w_.AppendMonitor(tr("开始检测: COM-%1, 波特率 = %2").arg(port).arg(baudrate), MonitorEntry::Record);
 }
 
 void AutoFind::OnEndDetect(int port, int baudrate, bool isOK) {
     w_.AppendMonitor(
         tr("完成检测: COM-%1, 波特率 = %2, %3").arg(port).arg(baudrate).arg(isOK ? tr("通讯正常") : tr("通讯超时")),
-        MonitorLine::Record);
+        MonitorEntry::Record);
 }
 
 void AutoFind::OnRecvData(Bytes& outData, bool& isContinue) {
     w_.AppendMonitor(
         tr("收到: ") + QStringLiteral("\n    ") + QString::fromStdString(detect::cAutoComm::GetHEXString(outData)),
-        MonitorLine::Record);
+        MonitorEntry::Record);
     isContinue = false;
     const detect::cAutoComm* engine = engine_;
     if (!engine) return;
 
     const Controls& ui = w_.Ui();
-    QComboBox* ports = ui.List(ctl::ComboPort);
+    QComboBox* ports = ui.List(names::ComboPort);
     const int port = ports->findText(QStringLiteral("COM%1").arg(engine->ComPort()));
     if (port >= 0) ports->setCurrentIndex(port);
 
-    QComboBox* rates = ui.List(ctl::Combt);
+    QComboBox* rates = ui.List(names::Combt);
     const int rate = rates->findData(engine->Baudrate());
     if (rate >= 0) rates->setCurrentIndex(rate);
 }
 
 void AutoFind::OnAllOK() {
-    w_.AppendMonitor(tr("检测完成!"), MonitorLine::Record);
+    w_.AppendMonitor(tr("检测完成!"), MonitorEntry::Record);
     Stop();
 }
 

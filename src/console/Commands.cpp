@@ -25,32 +25,32 @@ constexpr std::array<const char*, 4> kNone = {};
 
 // clang-format off
 constexpr ButtonSpec kButtons[] = {
-    {ctl::Command8,  {ctl::CH1}, nullptr, nullptr, cmd::kTemperature1,     R::ReadTemperature1},
-    {ctl::Command9,  {ctl::CH2}, nullptr, nullptr, cmd::kTemperature1 + 1, R::ReadTemperature2},
-    {ctl::Command10, {ctl::CH3}, nullptr, nullptr, cmd::kTemperature1 + 2, R::ReadTemperature3},
-    {ctl::Command11, {ctl::CH4}, nullptr, nullptr, cmd::kTemperature1 + 3, R::ReadTemperature4},
-    {ctl::Command12, {ctl::CH1, ctl::CH2, ctl::CH3, ctl::CH4}, nullptr, nullptr, cmd::kAllTemperatures, R::ReadAllTemperatures},
-    {ctl::Command25, kNone, nullptr, nullptr, cmd::kResetComm, R::ResetComm},
-    {ctl::Command29, {ctl::random_ID}, nullptr, nullptr, cmd::kId, R::ReadId},
-    {ctl::Command20, {ctl::fhGPRSaddr}, nullptr, nullptr, cmd::kStationAddress, R::ReadStationAddress},
-    {ctl::Command7,  kNone, nullptr, nullptr, cmd::kBaudRate, R::ReadBaudRate},
-    {ctl::Command2,  {ctl::just1}, nullptr, nullptr, cmd::kOffset1,     R::ReadOffset1},
-    {ctl::Command14, {ctl::just2}, nullptr, nullptr, cmd::kOffset1 + 1, R::ReadOffset2},
-    {ctl::Command16, {ctl::just3}, nullptr, nullptr, cmd::kOffset1 + 2, R::ReadOffset3},
-    {ctl::Command18, {ctl::just4}, nullptr, nullptr, cmd::kOffset1 + 3, R::ReadOffset4},
-    {ctl::Command22, {ctl::just1, ctl::just2, ctl::just3, ctl::just4}, nullptr, nullptr, cmd::kAllOffsets, R::ReadAllOffsets},
-    {ctl::Command65, kNone, ctl::usart_stop, nullptr, cmd::kStopBits, R::ReadStopBits},
-    {ctl::Command55, kNone, ctl::usart_PS, nullptr, cmd::kParity, R::ReadParity},
-    {ctl::Command38, kNone, nullptr, nullptr, cmd::kNone, R::Restart},
-    {ctl::Command21, kNone, nullptr, nullptr, cmd::kNone, R::WriteStationAddress},
-    {ctl::Command6,  kNone, nullptr, ctl::bt, cmd::kNone, R::WriteBaudRate},
-    {ctl::Command64, kNone, nullptr, ctl::usart_stop, cmd::kNone, R::WriteStopBits},
-    {ctl::Command60, kNone, nullptr, ctl::usart_PS, cmd::kNone, R::WriteParity},
-    {ctl::Command3,  kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset1},
-    {ctl::Command13, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset2},
-    {ctl::Command15, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset3},
-    {ctl::Command17, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset4},
-    {ctl::Command19, kNone, nullptr, nullptr, cmd::kNone, R::WriteAllOffsets},
+    {names::Command8,  {names::CH1}, nullptr, nullptr, cmd::kTemperature1,     R::ReadTemperature1},
+    {names::Command9,  {names::CH2}, nullptr, nullptr, cmd::kTemperature1 + 1, R::ReadTemperature2},
+    {names::Command10, {names::CH3}, nullptr, nullptr, cmd::kTemperature1 + 2, R::ReadTemperature3},
+    {names::Command11, {names::CH4}, nullptr, nullptr, cmd::kTemperature1 + 3, R::ReadTemperature4},
+    {names::Command12, {names::CH1, names::CH2, names::CH3, names::CH4}, nullptr, nullptr, cmd::kAllTemperatures, R::ReadAllTemperatures},
+    {names::Command25, kNone, nullptr, nullptr, cmd::kResetComm, R::ResetComm},
+    {names::Command29, {names::random_ID}, nullptr, nullptr, cmd::kId, R::ReadId},
+    {names::Command20, {names::fhGPRSaddr}, nullptr, nullptr, cmd::kStationAddress, R::ReadStationAddress},
+    {names::Command7,  kNone, nullptr, nullptr, cmd::kBaudRate, R::ReadBaudRate},
+    {names::Command2,  {names::just1}, nullptr, nullptr, cmd::kOffset1,     R::ReadOffset1},
+    {names::Command14, {names::just2}, nullptr, nullptr, cmd::kOffset1 + 1, R::ReadOffset2},
+    {names::Command16, {names::just3}, nullptr, nullptr, cmd::kOffset1 + 2, R::ReadOffset3},
+    {names::Command18, {names::just4}, nullptr, nullptr, cmd::kOffset1 + 3, R::ReadOffset4},
+    {names::Command22, {names::just1, names::just2, names::just3, names::just4}, nullptr, nullptr, cmd::kAllOffsets, R::ReadAllOffsets},
+    {names::Command65, kNone, names::usart_stop, nullptr, cmd::kStopBits, R::ReadStopBits},
+    {names::Command55, kNone, names::usart_PS, nullptr, cmd::kParity, R::ReadParity},
+    {names::Command38, kNone, nullptr, nullptr, cmd::kNone, R::Restart},
+    {names::Command21, kNone, nullptr, nullptr, cmd::kNone, R::WriteStationAddress},
+    {names::Command6,  kNone, nullptr, names::bt, cmd::kNone, R::WriteBaudRate},
+    {names::Command64, kNone, nullptr, names::usart_stop, cmd::kNone, R::WriteStopBits},
+    {names::Command60, kNone, nullptr, names::usart_PS, cmd::kNone, R::WriteParity},
+    {names::Command3,  kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset1},
+    {names::Command13, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset2},
+    {names::Command15, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset3},
+    {names::Command17, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset4},
+    {names::Command19, kNone, nullptr, nullptr, cmd::kNone, R::WriteAllOffsets},
 };
 // clang-format on
 
@@ -89,10 +89,10 @@ void Commands::Connect() {
     const Controls& ui = w_.Ui();
     for (const ButtonSpec& entry : kButtons)
         QObject::connect(ui.Button(entry.button), &QPushButton::clicked, &w_, [this, &entry] { Click(entry); });
-    QObject::connect(ui.Button(ctl::Command24), &QPushButton::clicked, &w_, [this] { ResetOffsets(); });
+    QObject::connect(ui.Button(names::Command24), &QPushButton::clicked, &w_, [this] { ResetOffsets(); });
     // 43000 can be chosen but never sent: whichever way it gets selected, it
     // turns into 9600.
-    QComboBox* bt = ui.List(ctl::bt);
+    QComboBox* bt = ui.List(names::bt);
     QObject::connect(bt, &QComboBox::currentIndexChanged, &w_, [bt](int index) {
         if (bt->itemData(index).toUInt() == kv27::kUnsupportedRate) bt->setCurrentIndex(kv27::kBaud9600Position);
     });
@@ -133,7 +133,7 @@ void Commands::SendCommand(const Bytes& request, int cmdType, std::uint16_t guar
 std::optional<std::uint8_t> TargetAddress(const Controls& ui) {
     // The whole address must fit one byte: keeping only its last two hex
     // digits would send a write meant for one module to another.
-    const auto station = kv27::ReadStation(ui.Text(ctl::Slaveaddr)->text().toStdString(), kv27::StationUse::Target,
+    const auto station = kv27::ReadStation(ui.Text(names::Slaveaddr)->text().toStdString(), kv27::StationUse::Target,
                                            kv27::StationText::Rounded);
     if (!station) Refuse(Commands::tr("地址: 请输入0到255之间的站地址(0为广播)"));
     return station;
@@ -173,7 +173,7 @@ std::optional<Bytes> Commands::BuildRequest(const ButtonSpec& entry) {
         case R::WriteStationAddress: {
             // A module answers only at 1 to 247: at 0 it would hear nothing
             // but broadcasts, and above 247 Modbus has no room for it.
-            const auto address = kv27::ReadStation(w_.Ui().Text(ctl::fhGPRSaddr)->text().toStdString(),
+            const auto address = kv27::ReadStation(w_.Ui().Text(names::fhGPRSaddr)->text().toStdString(),
                                                    kv27::StationUse::Module, kv27::StationText::Rounded);
             if (!address) {
                 Refuse(tr("站地址设置: 请输入1到247之间的站地址"));
@@ -181,9 +181,9 @@ std::optional<Bytes> Commands::BuildRequest(const ButtonSpec& entry) {
             }
             return kv27::WriteStationAddress(*aa, *address);
         }
-        case R::WriteBaudRate: return kv27::WriteBaudRate(*aa, pos(ctl::bt));
-        case R::WriteStopBits: return kv27::WriteStopBits(*aa, pos(ctl::usart_stop));
-        case R::WriteParity: return kv27::WriteParity(*aa, pos(ctl::usart_PS));
+        case R::WriteBaudRate: return kv27::WriteBaudRate(*aa, pos(names::bt));
+        case R::WriteStopBits: return kv27::WriteStopBits(*aa, pos(names::usart_stop));
+        case R::WriteParity: return kv27::WriteParity(*aa, pos(names::usart_PS));
         case R::WriteOffset1:
         case R::WriteOffset2:
         case R::WriteOffset3:

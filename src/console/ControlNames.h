@@ -6,7 +6,7 @@
 // misspelt name does not compile. Plain C++: the reply decoder uses them too.
 // Each carries its caption and what it is for: Command8 is "读取" of CH1.
 
-namespace console::ctl {
+namespace console::names {
 
 inline constexpr char Label5[] = "Label5";              // "KV27-N调试软件", the title
 inline constexpr char fraPort[] = "fraPort";            // "通迅口" frame: the PC side of the line
@@ -72,4 +72,4 @@ inline constexpr char Command25[] = "Command25";        // "复位通信参数",
 inline constexpr char txtMonitor[] = "txtMonitor";      // the monitor
 inline constexpr char Command23[] = "Command23";        // "CLR", empties the monitor
 
-}  // namespace console::ctl
+}  // namespace console::names

@@ -25,90 +25,90 @@ const char kOffsetTip[] = QT_TRANSLATE_NOOP("console::Layout", "设置范围为(
 
 // clang-format off
 constexpr ControlSpec kControls[] = {
-    {ctl::Label5,      Kind::Label,   "",          15,   8, 432,  41, QT_TRANSLATE_NOOP("console::Layout", "KV27-N调试软件"), kTitlePt, nullptr},
+    {names::Label5,      Kind::Label,   "",          15,   8, 432,  41, QT_TRANSLATE_NOOP("console::Layout", "KV27-N调试软件"), kTitlePt, nullptr},
 
-    {ctl::fraPort,     Kind::Frame,   "",          16,  56, 254,  73, QT_TRANSLATE_NOOP("console::Layout", "通迅口"), kSmallPt, nullptr},
-    {ctl::ComboPort,   Kind::List,    ctl::fraPort,    8,  16,  65,  20, nullptr, kSmallPt, nullptr},
-    {ctl::Combt,       Kind::List,    ctl::fraPort,   80,  16,  81,  22, nullptr, kFramePt, kBaudTip},
-    {ctl::StopBit,     Kind::List,    ctl::fraPort,  168,  16,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "PC端停止位不支持1.5位")},
-    {ctl::Parity,      Kind::List,    ctl::fraPort,  168,  40,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "校验")},
-    {ctl::cmdClosePort,Kind::Button,  ctl::fraPort,   32,  40,  37,  23, QT_TRANSLATE_NOOP("console::Layout", "关闭"), kSmallPt, nullptr},
-    {ctl::cmdOpenPort, Kind::Button,  ctl::fraPort,   96,  39,  39,  23, QT_TRANSLATE_NOOP("console::Layout", "打开"), kSmallPt, nullptr},
+    {names::fraPort,     Kind::Frame,   "",          16,  56, 254,  73, QT_TRANSLATE_NOOP("console::Layout", "通迅口"), kSmallPt, nullptr},
+    {names::ComboPort,   Kind::List,    names::fraPort,    8,  16,  65,  20, nullptr, kSmallPt, nullptr},
+    {names::Combt,       Kind::List,    names::fraPort,   80,  16,  81,  22, nullptr, kFramePt, kBaudTip},
+    {names::StopBit,     Kind::List,    names::fraPort,  168,  16,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "PC端停止位不支持1.5位")},
+    {names::Parity,      Kind::List,    names::fraPort,  168,  40,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "校验")},
+    {names::cmdClosePort,Kind::Button,  names::fraPort,   32,  40,  37,  23, QT_TRANSLATE_NOOP("console::Layout", "关闭"), kSmallPt, nullptr},
+    {names::cmdOpenPort, Kind::Button,  names::fraPort,   96,  39,  39,  23, QT_TRANSLATE_NOOP("console::Layout", "打开"), kSmallPt, nullptr},
     // Lies to the right of its frame and stays hidden; reached by shortcut.
-    {ctl::Command1,    Kind::Button,  ctl::fraPort,  280,  15,  89,  49, QT_TRANSLATE_NOOP("console::Layout", "自动查找"), 0, QT_TRANSLATE_NOOP("console::Layout", "请先关闭串口")},
+    {names::Command1,    Kind::Button,  names::fraPort,  280,  15,  89,  49, QT_TRANSLATE_NOOP("console::Layout", "自动查找"), 0, QT_TRANSLATE_NOOP("console::Layout", "请先关闭串口")},
 
-    {ctl::fraAddr,     Kind::Frame,   "",         288,  72,  65,  54, QT_TRANSLATE_NOOP("console::Layout", "地址"), kFramePt, nullptr},
-    {ctl::Slaveaddr,   Kind::TextBox, ctl::fraAddr,    7,  21,  49,  25, "0", 0, QT_TRANSLATE_NOOP("console::Layout", "需要配置的设备的站地址，广播请用0")},
+    {names::fraAddr,     Kind::Frame,   "",         288,  72,  65,  54, QT_TRANSLATE_NOOP("console::Layout", "地址"), kFramePt, nullptr},
+    {names::Slaveaddr,   Kind::TextBox, names::fraAddr,    7,  21,  49,  25, "0", 0, QT_TRANSLATE_NOOP("console::Layout", "需要配置的设备的站地址，广播请用0")},
 
-    {ctl::Command38,   Kind::Button,  "",         360,  88,  89,  41, QT_TRANSLATE_NOOP("console::Layout", "重启模块"), 0, nullptr},
+    {names::Command38,   Kind::Button,  "",         360,  88,  89,  41, QT_TRANSLATE_NOOP("console::Layout", "重启模块"), 0, nullptr},
 
-    {ctl::fraTemp,     Kind::Frame,   "",          16, 144, 209, 174, QT_TRANSLATE_NOOP("console::Layout", "实时温度(℃)"), kFramePt, nullptr},
-    {ctl::CH1,         Kind::TextBox, ctl::fraTemp,    7,  21, 113,  25, "", 0, nullptr},
-    {ctl::Command8,    Kind::Button,  ctl::fraTemp,  135,  21,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {ctl::CH2,         Kind::TextBox, ctl::fraTemp,    6,  51, 113,  25, "", 0, nullptr},
-    {ctl::Command9,    Kind::Button,  ctl::fraTemp,  134,  51,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {ctl::CH3,         Kind::TextBox, ctl::fraTemp,    7,  81, 113,  25, "", 0, nullptr},
-    {ctl::Command10,   Kind::Button,  ctl::fraTemp,  135,  81,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {ctl::CH4,         Kind::TextBox, ctl::fraTemp,    6, 111, 113,  25, "", 0, nullptr},
-    {ctl::Command11,   Kind::Button,  ctl::fraTemp,  134, 111,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {ctl::Command12,   Kind::Button,  ctl::fraTemp,   51, 144, 111,  25, QT_TRANSLATE_NOOP("console::Layout", "读取所有"), kFramePt, nullptr},
+    {names::fraTemp,     Kind::Frame,   "",          16, 144, 209, 174, QT_TRANSLATE_NOOP("console::Layout", "实时温度(℃)"), kFramePt, nullptr},
+    {names::CH1,         Kind::TextBox, names::fraTemp,    7,  21, 113,  25, "", 0, nullptr},
+    {names::Command8,    Kind::Button,  names::fraTemp,  135,  21,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {names::CH2,         Kind::TextBox, names::fraTemp,    6,  51, 113,  25, "", 0, nullptr},
+    {names::Command9,    Kind::Button,  names::fraTemp,  134,  51,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {names::CH3,         Kind::TextBox, names::fraTemp,    7,  81, 113,  25, "", 0, nullptr},
+    {names::Command10,   Kind::Button,  names::fraTemp,  135,  81,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {names::CH4,         Kind::TextBox, names::fraTemp,    6, 111, 113,  25, "", 0, nullptr},
+    {names::Command11,   Kind::Button,  names::fraTemp,  134, 111,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {names::Command12,   Kind::Button,  names::fraTemp,   51, 144, 111,  25, QT_TRANSLATE_NOOP("console::Layout", "读取所有"), kFramePt, nullptr},
 
-    {ctl::fraOffset,   Kind::Frame,   "",         240, 144, 209, 174, QT_TRANSLATE_NOOP("console::Layout", "偏移值设置"), kFramePt, "(-12.8-12.7)"},
-    {ctl::Command3,    Kind::Button,  ctl::fraOffset,  9,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {ctl::just1,       Kind::TextBox, ctl::fraOffset, 73,  24,  57,  25, "0", 0, kOffsetTip},
-    {ctl::Command2,    Kind::Button,  ctl::fraOffset,145,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {ctl::Command13,   Kind::Button,  ctl::fraOffset,  8,  54,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {ctl::just2,       Kind::TextBox, ctl::fraOffset, 72,  54,  57,  25, "0", 0, kOffsetTip},
-    {ctl::Command14,   Kind::Button,  ctl::fraOffset,144,  54,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {ctl::Command15,   Kind::Button,  ctl::fraOffset,  9,  84,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {ctl::just3,       Kind::TextBox, ctl::fraOffset, 73,  84,  57,  25, "0", 0, kOffsetTip},
-    {ctl::Command16,   Kind::Button,  ctl::fraOffset,145,  84,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {ctl::Command17,   Kind::Button,  ctl::fraOffset,  8, 114,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {ctl::just4,       Kind::TextBox, ctl::fraOffset, 72, 114,  57,  25, "0", 0, kOffsetTip},
-    {ctl::Command18,   Kind::Button,  ctl::fraOffset,144, 114,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
-    {ctl::Command19,   Kind::Button,  ctl::fraOffset,  9, 144,  90,  25, QT_TRANSLATE_NOOP("console::Layout", "设置所有"), kFramePt, nullptr},
-    {ctl::Command22,   Kind::Button,  ctl::fraOffset,108, 144,  93,  25, QT_TRANSLATE_NOOP("console::Layout", "读取所有"), kFramePt, nullptr},
-    {ctl::Command24,   Kind::Button,  ctl::fraOffset,156,   0,  52,  22, "Reset", kSmallPt, nullptr},
+    {names::fraOffset,   Kind::Frame,   "",         240, 144, 209, 174, QT_TRANSLATE_NOOP("console::Layout", "偏移值设置"), kFramePt, "(-12.8-12.7)"},
+    {names::Command3,    Kind::Button,  names::fraOffset,  9,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {names::just1,       Kind::TextBox, names::fraOffset, 73,  24,  57,  25, "0", 0, kOffsetTip},
+    {names::Command2,    Kind::Button,  names::fraOffset,145,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {names::Command13,   Kind::Button,  names::fraOffset,  8,  54,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {names::just2,       Kind::TextBox, names::fraOffset, 72,  54,  57,  25, "0", 0, kOffsetTip},
+    {names::Command14,   Kind::Button,  names::fraOffset,144,  54,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {names::Command15,   Kind::Button,  names::fraOffset,  9,  84,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {names::just3,       Kind::TextBox, names::fraOffset, 73,  84,  57,  25, "0", 0, kOffsetTip},
+    {names::Command16,   Kind::Button,  names::fraOffset,145,  84,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {names::Command17,   Kind::Button,  names::fraOffset,  8, 114,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {names::just4,       Kind::TextBox, names::fraOffset, 72, 114,  57,  25, "0", 0, kOffsetTip},
+    {names::Command18,   Kind::Button,  names::fraOffset,144, 114,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {names::Command19,   Kind::Button,  names::fraOffset,  9, 144,  90,  25, QT_TRANSLATE_NOOP("console::Layout", "设置所有"), kFramePt, nullptr},
+    {names::Command22,   Kind::Button,  names::fraOffset,108, 144,  93,  25, QT_TRANSLATE_NOOP("console::Layout", "读取所有"), kFramePt, nullptr},
+    {names::Command24,   Kind::Button,  names::fraOffset,156,   0,  52,  22, "Reset", kSmallPt, nullptr},
 
-    {ctl::fraStation,  Kind::Frame,   "",          16, 321, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "站地址设置"), kFramePt, nullptr},
-    {ctl::Command21,   Kind::Button,  ctl::fraStation, 8,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {ctl::fhGPRSaddr,  Kind::TextBox, ctl::fraStation,72,  24,  57,  25, "1", 0, nullptr},
-    {ctl::Command20,   Kind::Button,  ctl::fraStation,144, 24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {names::fraStation,  Kind::Frame,   "",          16, 321, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "站地址设置"), kFramePt, nullptr},
+    {names::Command21,   Kind::Button,  names::fraStation, 8,  24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {names::fhGPRSaddr,  Kind::TextBox, names::fraStation,72,  24,  57,  25, "1", 0, nullptr},
+    {names::Command20,   Kind::Button,  names::fraStation,144, 24,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
-    {ctl::fraBaud,     Kind::Frame,   "",         240, 321, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "波特率"), kFramePt, nullptr},
-    {ctl::Command6,    Kind::Button,  ctl::fraBaud,    8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {ctl::bt,          Kind::List,    ctl::fraBaud,   64,  24,  81,  22, nullptr, kFramePt, kBaudTip},
-    {ctl::Command7,    Kind::Button,  ctl::fraBaud,  152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {names::fraBaud,     Kind::Frame,   "",         240, 321, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "波特率"), kFramePt, nullptr},
+    {names::Command6,    Kind::Button,  names::fraBaud,    8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {names::bt,          Kind::List,    names::fraBaud,   64,  24,  81,  22, nullptr, kFramePt, kBaudTip},
+    {names::Command7,    Kind::Button,  names::fraBaud,  152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
-    {ctl::fraStop,     Kind::Frame,   "",          16, 384, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "停止位"), kFramePt, nullptr},
-    {ctl::Command64,   Kind::Button,  ctl::fraStop,    8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {ctl::usart_stop,  Kind::List,    ctl::fraStop,   64,  24,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "PC端不支持1.5，可使用2.0停止位测试")},
-    {ctl::Command65,   Kind::Button,  ctl::fraStop,  152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {names::fraStop,     Kind::Frame,   "",          16, 384, 209,  57, QT_TRANSLATE_NOOP("console::Layout", "停止位"), kFramePt, nullptr},
+    {names::Command64,   Kind::Button,  names::fraStop,    8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {names::usart_stop,  Kind::List,    names::fraStop,   64,  24,  81,  22, nullptr, kFramePt, QT_TRANSLATE_NOOP("console::Layout", "PC端不支持1.5，可使用2.0停止位测试")},
+    {names::Command65,   Kind::Button,  names::fraStop,  152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
-    {ctl::fraID,       Kind::Frame,   "",         240, 384, 209,  54, "ID", kFramePt, nullptr},
-    {ctl::random_ID,   Kind::TextBox, ctl::fraID,      7,  21, 113,  25, "", 0, QT_TRANSLATE_NOOP("console::Layout", "随机ID，会重复")},
-    {ctl::Command29,   Kind::Button,  ctl::fraID,    135,  21,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {names::fraID,       Kind::Frame,   "",         240, 384, 209,  54, "ID", kFramePt, nullptr},
+    {names::random_ID,   Kind::TextBox, names::fraID,      7,  21, 113,  25, "", 0, QT_TRANSLATE_NOOP("console::Layout", "随机ID，会重复")},
+    {names::Command29,   Kind::Button,  names::fraID,    135,  21,  57,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
-    {ctl::fraParity,   Kind::Frame,   "",          16, 448, 209,  59, QT_TRANSLATE_NOOP("console::Layout", "校验"), kFramePt, nullptr},
-    {ctl::Command60,   Kind::Button,  ctl::fraParity,  8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
-    {ctl::usart_PS,    Kind::List,    ctl::fraParity, 64,  24,  81,  22, nullptr, kFramePt, nullptr},
-    {ctl::Command55,   Kind::Button,  ctl::fraParity,152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
+    {names::fraParity,   Kind::Frame,   "",          16, 448, 209,  59, QT_TRANSLATE_NOOP("console::Layout", "校验"), kFramePt, nullptr},
+    {names::Command60,   Kind::Button,  names::fraParity,  8,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "设置"), 0, nullptr},
+    {names::usart_PS,    Kind::List,    names::fraParity, 64,  24,  81,  22, nullptr, kFramePt, nullptr},
+    {names::Command55,   Kind::Button,  names::fraParity,152,  24,  49,  25, QT_TRANSLATE_NOOP("console::Layout", "读取"), 0, nullptr},
 
     // The free strip between the parity frame and 复位通信参数: one menu
     // gathers the added windows and actions, so the strip never runs out.
-    {ctl::cmdTools,    Kind::Button,  "",         232, 450, 120,  26, QT_TRANSLATE_NOOP("console::Layout", "工具"), kSmallPt,
+    {names::cmdTools,    Kind::Button,  "",         232, 450, 120,  26, QT_TRANSLATE_NOOP("console::Layout", "工具"), kSmallPt,
      QT_TRANSLATE_NOOP("console::Layout", "实时曲线, 站点扫描, 通信统计, 保存和应用配置")},
     // Hidden, with no room of their own: reached through 工具 and their shortcuts.
-    {ctl::cmdTrend,    Kind::Button,  "",           0,   0,   0,   0, QT_TRANSLATE_NOOP("console::Layout", "实时曲线"), kSmallPt, "Ctrl+T"},
-    {ctl::cmdScan,     Kind::Button,  "",           0,   0,   0,   0, QT_TRANSLATE_NOOP("console::Layout", "站点扫描"), kSmallPt,
+    {names::cmdTrend,    Kind::Button,  "",           0,   0,   0,   0, QT_TRANSLATE_NOOP("console::Layout", "实时曲线"), kSmallPt, "Ctrl+T"},
+    {names::cmdScan,     Kind::Button,  "",           0,   0,   0,   0, QT_TRANSLATE_NOOP("console::Layout", "站点扫描"), kSmallPt,
      QT_TRANSLATE_NOOP("console::Layout", "扫描本线路上的站点1到247, 列出每个站点的地址和ID (Ctrl+Shift+F)")},
 
-    {ctl::Command25,   Kind::Button,  "",         360, 456,  89,  33, QT_TRANSLATE_NOOP("console::Layout", "复位通信参数"), kSmallPt,
+    {names::Command25,   Kind::Button,  "",         360, 456,  89,  33, QT_TRANSLATE_NOOP("console::Layout", "复位通信参数"), kSmallPt,
      QT_TRANSLATE_NOOP("console::Layout", "在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1")},
 
-    {ctl::txtMonitor,  Kind::Monitor, "",          16, 517, 430, 107, "", kSmallPt, nullptr},
+    {names::txtMonitor,  Kind::Monitor, "",          16, 517, 430, 107, "", kSmallPt, nullptr},
     // Created after the monitor so that it lies over the monitor's top edge.
-    {ctl::Command23,   Kind::Button,  "",         368, 512,  55,  22, "CLR", 0, nullptr},
+    {names::Command23,   Kind::Button,  "",         368, 512,  55,  22, "CLR", 0, nullptr},
 };
 
 // The rate lists are the module's own list, each item carrying its rate.
@@ -125,52 +125,52 @@ struct AccessibleSpec {
 };
 
 constexpr AccessibleSpec kAccessible[] = {
-    {ctl::CH1, QT_TRANSLATE_NOOP("console::Layout", "CH1 温度"), nullptr},       {ctl::CH2, QT_TRANSLATE_NOOP("console::Layout", "CH2 温度"), nullptr},
-    {ctl::CH3, QT_TRANSLATE_NOOP("console::Layout", "CH3 温度"), nullptr},       {ctl::CH4, QT_TRANSLATE_NOOP("console::Layout", "CH4 温度"), nullptr},
-    {ctl::just1, QT_TRANSLATE_NOOP("console::Layout", "CH1 偏移值"), nullptr},   {ctl::just2, QT_TRANSLATE_NOOP("console::Layout", "CH2 偏移值"), nullptr},
-    {ctl::just3, QT_TRANSLATE_NOOP("console::Layout", "CH3 偏移值"), nullptr},   {ctl::just4, QT_TRANSLATE_NOOP("console::Layout", "CH4 偏移值"), nullptr},
-    {ctl::Slaveaddr, QT_TRANSLATE_NOOP("console::Layout", "目标地址"), nullptr}, {ctl::fhGPRSaddr, QT_TRANSLATE_NOOP("console::Layout", "站地址"), nullptr},
-    {ctl::random_ID, "ID", nullptr},       {ctl::txtMonitor, QT_TRANSLATE_NOOP("console::Layout", "通讯监视"), nullptr},
-    {ctl::ComboPort, nullptr, QT_TRANSLATE_NOOP("console::Layout", "串口")},     {ctl::Combt, nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端波特率")},
-    {ctl::StopBit, nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端停止位")}, {ctl::Parity, nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端校验")},
-    {ctl::bt, nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块波特率")},      {ctl::usart_stop, nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块停止位")},
-    {ctl::usart_PS, nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块校验")},
+    {names::CH1, QT_TRANSLATE_NOOP("console::Layout", "CH1 温度"), nullptr},       {names::CH2, QT_TRANSLATE_NOOP("console::Layout", "CH2 温度"), nullptr},
+    {names::CH3, QT_TRANSLATE_NOOP("console::Layout", "CH3 温度"), nullptr},       {names::CH4, QT_TRANSLATE_NOOP("console::Layout", "CH4 温度"), nullptr},
+    {names::just1, QT_TRANSLATE_NOOP("console::Layout", "CH1 偏移值"), nullptr},   {names::just2, QT_TRANSLATE_NOOP("console::Layout", "CH2 偏移值"), nullptr},
+    {names::just3, QT_TRANSLATE_NOOP("console::Layout", "CH3 偏移值"), nullptr},   {names::just4, QT_TRANSLATE_NOOP("console::Layout", "CH4 偏移值"), nullptr},
+    {names::Slaveaddr, QT_TRANSLATE_NOOP("console::Layout", "目标地址"), nullptr}, {names::fhGPRSaddr, QT_TRANSLATE_NOOP("console::Layout", "站地址"), nullptr},
+    {names::random_ID, "ID", nullptr},       {names::txtMonitor, QT_TRANSLATE_NOOP("console::Layout", "通讯监视"), nullptr},
+    {names::ComboPort, nullptr, QT_TRANSLATE_NOOP("console::Layout", "串口")},     {names::Combt, nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端波特率")},
+    {names::StopBit, nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端停止位")}, {names::Parity, nullptr, QT_TRANSLATE_NOOP("console::Layout", "PC端校验")},
+    {names::bt, nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块波特率")},      {names::usart_stop, nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块停止位")},
+    {names::usart_PS, nullptr, QT_TRANSLATE_NOOP("console::Layout", "模块校验")},
     // The sending buttons share their captions ("读取", "设置"); each says
     // what it reads or sets, so that a screen reader tells them apart.
-    {ctl::Command8, QT_TRANSLATE_NOOP("console::Layout", "读取 CH1 温度"), nullptr},
-    {ctl::Command9, QT_TRANSLATE_NOOP("console::Layout", "读取 CH2 温度"), nullptr},
-    {ctl::Command10, QT_TRANSLATE_NOOP("console::Layout", "读取 CH3 温度"), nullptr},
-    {ctl::Command11, QT_TRANSLATE_NOOP("console::Layout", "读取 CH4 温度"), nullptr},
-    {ctl::Command12, QT_TRANSLATE_NOOP("console::Layout", "读取所有温度"), nullptr},
-    {ctl::Command3, QT_TRANSLATE_NOOP("console::Layout", "设置 CH1 偏移值"), nullptr},
-    {ctl::Command13, QT_TRANSLATE_NOOP("console::Layout", "设置 CH2 偏移值"), nullptr},
-    {ctl::Command15, QT_TRANSLATE_NOOP("console::Layout", "设置 CH3 偏移值"), nullptr},
-    {ctl::Command17, QT_TRANSLATE_NOOP("console::Layout", "设置 CH4 偏移值"), nullptr},
-    {ctl::Command2, QT_TRANSLATE_NOOP("console::Layout", "读取 CH1 偏移值"), nullptr},
-    {ctl::Command14, QT_TRANSLATE_NOOP("console::Layout", "读取 CH2 偏移值"), nullptr},
-    {ctl::Command16, QT_TRANSLATE_NOOP("console::Layout", "读取 CH3 偏移值"), nullptr},
-    {ctl::Command18, QT_TRANSLATE_NOOP("console::Layout", "读取 CH4 偏移值"), nullptr},
-    {ctl::Command19, QT_TRANSLATE_NOOP("console::Layout", "设置所有偏移值"), nullptr},
-    {ctl::Command22, QT_TRANSLATE_NOOP("console::Layout", "读取所有偏移值"), nullptr},
-    {ctl::Command24, QT_TRANSLATE_NOOP("console::Layout", "偏移值输入清零"), nullptr},
-    {ctl::Command21, QT_TRANSLATE_NOOP("console::Layout", "设置站地址"), nullptr},
-    {ctl::Command20, QT_TRANSLATE_NOOP("console::Layout", "读取站地址"), nullptr},
-    {ctl::Command6, QT_TRANSLATE_NOOP("console::Layout", "设置模块波特率"), nullptr},
-    {ctl::Command7, QT_TRANSLATE_NOOP("console::Layout", "读取模块波特率"), nullptr},
-    {ctl::Command64, QT_TRANSLATE_NOOP("console::Layout", "设置模块停止位"), nullptr},
-    {ctl::Command65, QT_TRANSLATE_NOOP("console::Layout", "读取模块停止位"), nullptr},
-    {ctl::Command60, QT_TRANSLATE_NOOP("console::Layout", "设置模块校验"), nullptr},
-    {ctl::Command55, QT_TRANSLATE_NOOP("console::Layout", "读取模块校验"), nullptr},
-    {ctl::Command29, QT_TRANSLATE_NOOP("console::Layout", "读取 ID"), nullptr},
+    {names::Command8, QT_TRANSLATE_NOOP("console::Layout", "读取 CH1 温度"), nullptr},
+    {names::Command9, QT_TRANSLATE_NOOP("console::Layout", "读取 CH2 温度"), nullptr},
+    {names::Command10, QT_TRANSLATE_NOOP("console::Layout", "读取 CH3 温度"), nullptr},
+    {names::Command11, QT_TRANSLATE_NOOP("console::Layout", "读取 CH4 温度"), nullptr},
+    {names::Command12, QT_TRANSLATE_NOOP("console::Layout", "读取所有温度"), nullptr},
+    {names::Command3, QT_TRANSLATE_NOOP("console::Layout", "设置 CH1 偏移值"), nullptr},
+    {names::Command13, QT_TRANSLATE_NOOP("console::Layout", "设置 CH2 偏移值"), nullptr},
+    {names::Command15, QT_TRANSLATE_NOOP("console::Layout", "设置 CH3 偏移值"), nullptr},
+    {names::Command17, QT_TRANSLATE_NOOP("console::Layout", "设置 CH4 偏移值"), nullptr},
+    {names::Command2, QT_TRANSLATE_NOOP("console::Layout", "读取 CH1 偏移值"), nullptr},
+    {names::Command14, QT_TRANSLATE_NOOP("console::Layout", "读取 CH2 偏移值"), nullptr},
+    {names::Command16, QT_TRANSLATE_NOOP("console::Layout", "读取 CH3 偏移值"), nullptr},
+    {names::Command18, QT_TRANSLATE_NOOP("console::Layout", "读取 CH4 偏移值"), nullptr},
+    {names::Command19, QT_TRANSLATE_NOOP("console::Layout", "设置所有偏移值"), nullptr},
+    {names::Command22, QT_TRANSLATE_NOOP("console::Layout", "读取所有偏移值"), nullptr},
+    {names::Command24, QT_TRANSLATE_NOOP("console::Layout", "偏移值输入清零"), nullptr},
+    {names::Command21, QT_TRANSLATE_NOOP("console::Layout", "设置站地址"), nullptr},
+    {names::Command20, QT_TRANSLATE_NOOP("console::Layout", "读取站地址"), nullptr},
+    {names::Command6, QT_TRANSLATE_NOOP("console::Layout", "设置模块波特率"), nullptr},
+    {names::Command7, QT_TRANSLATE_NOOP("console::Layout", "读取模块波特率"), nullptr},
+    {names::Command64, QT_TRANSLATE_NOOP("console::Layout", "设置模块停止位"), nullptr},
+    {names::Command65, QT_TRANSLATE_NOOP("console::Layout", "读取模块停止位"), nullptr},
+    {names::Command60, QT_TRANSLATE_NOOP("console::Layout", "设置模块校验"), nullptr},
+    {names::Command55, QT_TRANSLATE_NOOP("console::Layout", "读取模块校验"), nullptr},
+    {names::Command29, QT_TRANSLATE_NOOP("console::Layout", "读取 ID"), nullptr},
 };
 
 constexpr ListSpec kLists[] = {
-    {ctl::Combt, {}, kv27::kBaudRates},
-    {ctl::StopBit, kPcStop},
-    {ctl::Parity, kPcParity},
-    {ctl::bt, {}, kv27::kBaudRates},
-    {ctl::usart_stop, kv27::kStopBitsNames},
-    {ctl::usart_PS, kv27::kParityNames},
+    {names::Combt, {}, kv27::kBaudRates},
+    {names::StopBit, kPcStop},
+    {names::Parity, kPcParity},
+    {names::bt, {}, kv27::kBaudRates},
+    {names::usart_stop, kv27::kStopBitsNames},
+    {names::usart_PS, kv27::kParityNames},
 };
 // clang-format on
 
@@ -192,7 +192,7 @@ QWidget* Create(const ControlSpec& c, QWidget* parent) {
             return t;
         }
         case Kind::List: {
-            auto* l = std::string_view(c.name) == ctl::ComboPort ? new PortListBox(parent) : new QComboBox(parent);
+            auto* l = std::string_view(c.name) == names::ComboPort ? new PortListBox(parent) : new QComboBox(parent);
             l->setEditable(false);
             return l;
         }
@@ -218,7 +218,7 @@ void Controls::Build(QWidget* window) {
         if (c.tooltip) w->setToolTip(Tr(c.tooltip));
         byName_.insert(w->objectName(), w);
     }
-    if (auto* title = qobject_cast<QLabel*>(Get(QString::fromLatin1(ctl::Label5))))
+    if (auto* title = qobject_cast<QLabel*>(Get(QString::fromLatin1(names::Label5))))
         title->setStyleSheet(QStringLiteral("color: #0000FF;"));
     for (const ListSpec& l : kLists) {
         QComboBox* box = List(QString::fromLatin1(l.name));
@@ -227,7 +227,7 @@ void Controls::Build(QWidget* window) {
         for (const std::uint32_t rate : l.rates) box->addItem(QString::number(rate), static_cast<int>(rate));
         box->setCurrentIndex(-1);
     }
-    for (const char* hidden : {ctl::Command1, ctl::cmdTrend, ctl::cmdScan})
+    for (const char* hidden : {names::Command1, names::cmdTrend, names::cmdScan})
         Get(QString::fromLatin1(hidden))->setVisible(false);
     for (const AccessibleSpec& a : kAccessible) {
         QWidget* w = Get(QString::fromLatin1(a.name));
@@ -244,6 +244,8 @@ void Controls::Build(QWidget* window) {
 QPushButton* Controls::Button(const QString& name) const { return qobject_cast<QPushButton*>(Get(name)); }
 QLineEdit* Controls::Text(const QString& name) const { return qobject_cast<QLineEdit*>(Get(name)); }
 QComboBox* Controls::List(const QString& name) const { return qobject_cast<QComboBox*>(Get(name)); }
-MonitorView* Controls::Monitor() const { return qobject_cast<MonitorView*>(Get(QString::fromLatin1(ctl::txtMonitor))); }
+MonitorView* Controls::Monitor() const {
+    return qobject_cast<MonitorView*>(Get(QString::fromLatin1(names::txtMonitor)));
+}
 
 }  // namespace console

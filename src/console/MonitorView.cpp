@@ -53,8 +53,8 @@ MonitorView::MonitorView(QWidget* parent) : QAbstractScrollArea(parent), starts_
     UpdateScrollBars();
 }
 
-void MonitorView::AppendText(const QString& text, MonitorLine kind) {
-    const QString line = kind == MonitorLine::Record && timesShown_
+void MonitorView::AppendText(const QString& text, MonitorEntry kind) {
+    const QString line = kind == MonitorEntry::Record && timesShown_
                              ? platform::LocalTimeOfDay().toString(QStringLiteral("hh:mm:ss.zzz ")) + text
                              : text;
     // The line the text ends in grows, so it is measured again with the new ones.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MonitorLine.h"
+#include "MonitorEntry.h"
 
 #include <QAbstractScrollArea>
 #include <QString>
@@ -27,7 +27,7 @@ public:
     // Adds `text` and a line break at the very end of the text (so it goes on
     // whatever line the text ends in), then shows the newest line. A record
     // starts with the local time when times are shown.
-    void AppendText(const QString& text, MonitorLine kind = MonitorLine::Plain);
+    void AppendText(const QString& text, MonitorEntry kind = MonitorEntry::Plain);
     void SetText(const QString& text);
     // The whole text, exactly as appended.
     QString Text() const;

@@ -50,7 +50,7 @@ void ProfileActions::Install(frmMain& window, line::Line& line) {
         window, tr("应用配置..."), {}, [actions] { actions->Apply(); }, ready);
 }
 
-bool ProfileActions::Ready() const { return !runner_.Busy() && !line_.Requests().Held(); }
+bool ProfileActions::Ready() const { return !runner_.Busy() && !line_.Exchange().Held(); }
 
 std::optional<std::uint8_t> ProfileActions::Target() {
     if (!Ready()) return std::nullopt;
@@ -126,7 +126,7 @@ void ProfileActions::Saved(const profile::RunResult& result) {
 
 void ProfileActions::Applied(const profile::RunResult& result) {
     // Later requests go where the module now answers.
-    if (result.station != 0) w_.Ui().Text(ctl::Slaveaddr)->setText(QString::number(result.station));
+    if (result.station != 0) w_.Ui().Text(names::Slaveaddr)->setText(QString::number(result.station));
     ShowRead(result.read);
     QStringList lines;
     for (const profile::Difference& d : result.differences) lines << profile::ProfileDiff::Describe(d);
@@ -151,18 +151,19 @@ void ProfileActions::ShowRead(const profile::Profile& read) {
     // As the read buttons show a reply: what the module holds now, not what
     // the fields held before the run (or what the file asked for).
     const Controls& ui = w_.Ui();
-    constexpr std::array<const char*, kv27::kChannelCount> kOffsets = {ctl::just1, ctl::just2, ctl::just3, ctl::just4};
+    constexpr std::array<const char*, kv27::kChannelCount> kOffsets = {names::just1, names::just2, names::just3,
+                                                                       names::just4};
     for (std::size_t ch = 0; ch < kOffsets.size(); ++ch)
         if (read.offsets[ch]) ui.Text(kOffsets[ch])->setText(QString::fromStdString(TenthsText(*read.offsets[ch])));
-    if (read.station) ui.Text(ctl::fhGPRSaddr)->setText(QString::number(*read.station));
+    if (read.station) ui.Text(names::fhGPRSaddr)->setText(QString::number(*read.station));
     const auto select = [&ui](const char* list, std::optional<std::uint8_t> position) {
         // A position the list does not have leaves it as it was.
         QComboBox* box = ui.List(list);
         if (position && *position < box->count()) box->setCurrentIndex(*position);
     };
-    select(ctl::bt, read.baud ? kv27::BaudRatePosition(*read.baud) : std::nullopt);
-    select(ctl::usart_PS, read.parity);
-    select(ctl::usart_stop, read.stopBits);
+    select(names::bt, read.baud ? kv27::BaudRatePosition(*read.baud) : std::nullopt);
+    select(names::usart_PS, read.parity);
+    select(names::usart_stop, read.stopBits);
 }
 
 void ProfileActions::Restarted(const profile::RunResult& result) {
@@ -174,11 +175,11 @@ void ProfileActions::Restarted(const profile::RunResult& result) {
 
 void ProfileActions::FollowLine(std::uint32_t baud, int stopBits, int parity) {
     const Controls& ui = w_.Ui();
-    QComboBox* rates = ui.List(ctl::Combt);
+    QComboBox* rates = ui.List(names::Combt);
     const int at = rates->findData(static_cast<int>(baud));
     if (at >= 0) rates->setCurrentIndex(at);
-    ui.List(ctl::StopBit)->setCurrentIndex(stopBits);
-    ui.List(ctl::Parity)->setCurrentIndex(parity);
+    ui.List(names::StopBit)->setCurrentIndex(stopBits);
+    ui.List(names::Parity)->setCurrentIndex(parity);
     w_.SetButtonState();
 }
 

@@ -29,7 +29,7 @@ QString Replies::FrameText(const QString& prefix, const Bytes& frame) {
 
 void Replies::OnSent(const line::Request& request, bool written) {
     if (!allowMonitor_ || !request.echo) return;
-    w_.AppendMonitor(FrameText(written ? tr("发送: ") : tr("发送失败: "), request.frame), MonitorLine::Record);
+    w_.AppendMonitor(FrameText(written ? tr("发送: ") : tr("发送失败: "), request.frame), MonitorEntry::Record);
 }
 
 void Replies::OnReceived(const line::Heard& heard) {
@@ -45,7 +45,8 @@ void Replies::OnReceived(const line::Heard& heard) {
 
 void Replies::EchoFrame(Direction direction, const Bytes& frame) {
     if (!allowMonitor_) return;
-    w_.AppendMonitor(FrameText(direction == Direction::Sent ? tr("发送: ") : tr("接收: "), frame), MonitorLine::Record);
+    w_.AppendMonitor(FrameText(direction == Direction::Sent ? tr("发送: ") : tr("接收: "), frame),
+                     MonitorEntry::Record);
 }
 
 void Replies::HandleReply(const Bytes& reply, int cmdType, std::uint16_t guard) {

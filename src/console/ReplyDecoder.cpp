@@ -9,8 +9,8 @@
 namespace console {
 namespace {
 
-constexpr std::array<const char*, 4> kTemperatureFields = {ctl::CH1, ctl::CH2, ctl::CH3, ctl::CH4};
-constexpr std::array<const char*, 4> kOffsetFields = {ctl::just1, ctl::just2, ctl::just3, ctl::just4};
+constexpr std::array<const char*, 4> kTemperatureFields = {names::CH1, names::CH2, names::CH3, names::CH4};
+constexpr std::array<const char*, 4> kOffsetFields = {names::just1, names::just2, names::just3, names::just4};
 
 bool IsException(std::span<const std::uint8_t> reply) {
     return reply.size() > 1 && (reply[1] & kv27::kExceptionFlag) != 0;
@@ -76,16 +76,16 @@ std::vector<FieldWrite> DecodeReply(std::span<const std::uint8_t> reply, int cmd
             if (!echoed || *echoed != resetGuard) return {};
             return {{FieldWrite::Kind::Message, {}, "复位成功"}};
         }
-        case cmd::kId: return Unsigned(reply, ctl::random_ID);
-        case cmd::kStationAddress: return Unsigned(reply, ctl::fhGPRSaddr);
-        case cmd::kBaudRate: return Position(reply, ctl::bt);
+        case cmd::kId: return Unsigned(reply, names::random_ID);
+        case cmd::kStationAddress: return Unsigned(reply, names::fhGPRSaddr);
+        case cmd::kBaudRate: return Position(reply, names::bt);
         case cmd::kOffset1:
         case cmd::kOffset1 + 1:
         case cmd::kOffset1 + 2:
         case cmd::kOffset1 + 3: return Single(reply, kOffsetFields[cmdType - cmd::kOffset1], TenthsText);
         case cmd::kAllOffsets: return Four(reply, kOffsetFields, TenthsText);
-        case cmd::kStopBits: return Position(reply, ctl::usart_stop);
-        case cmd::kParity: return Position(reply, ctl::usart_PS);
+        case cmd::kStopBits: return Position(reply, names::usart_stop);
+        case cmd::kParity: return Position(reply, names::usart_PS);
         default: return {};
     }
 }

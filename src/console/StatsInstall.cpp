@@ -28,7 +28,7 @@ void InstallStats(frmMain& window, line::Line& line) {
     auto view = std::make_shared<QPointer<stats::StatsWindow>>();
     const auto open = [&window, &line, view] {
         if (!*view) {
-            line::Exchange& exchange = line.Requests();
+            line::Exchange& exchange = line.Exchange();
             *view = new stats::StatsWindow(
                 exchange.Stats(), [&exchange] { exchange.ResetStats(); }, &window);
             (*view)->setObjectName(QStringLiteral("statsWindow"));

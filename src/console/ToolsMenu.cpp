@@ -12,7 +12,7 @@ namespace console::tools {
 namespace {
 
 QMenu& Menu(frmMain& window) {
-    QPushButton* button = window.Ui().Button(QString::fromLatin1(ctl::cmdTools));
+    QPushButton* button = window.Ui().Button(QString::fromLatin1(names::cmdTools));
     if (!button->menu()) {
         auto* menu = new QMenu(button);
         menu->setObjectName(QStringLiteral("toolsMenu"));
@@ -46,8 +46,8 @@ QAction* Add(frmMain& window, const QString& text, const QString& keys, std::fun
 void AddSeparator(frmMain& window) { Menu(window).addSeparator(); }
 
 void Install(frmMain& window) {
-    AddHidden(window, ctl::cmdTrend, QStringLiteral("Ctrl+T"));
-    AddHidden(window, ctl::cmdScan, QStringLiteral("Ctrl+Shift+F"));
+    AddHidden(window, names::cmdTrend, QStringLiteral("Ctrl+T"));
+    AddHidden(window, names::cmdScan, QStringLiteral("Ctrl+Shift+F"));
 }
 
 }  // namespace console::tools

@@ -34,7 +34,7 @@ void InstallTrend(frmMain& window, line::Line& line) {
         (*trendWindow)->raise();
         (*trendWindow)->activateWindow();
     };
-    QObject::connect(window.Ui().Button(QString::fromLatin1(ctl::cmdTrend)), &QPushButton::clicked, watch, open);
+    QObject::connect(window.Ui().Button(QString::fromLatin1(names::cmdTrend)), &QPushButton::clicked, watch, open);
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &window);
     QObject::connect(shortcut, &QShortcut::activated, watch, open);
     // The scan's "加入实时曲线": the stations found go to the trend window's list.

@@ -77,11 +77,11 @@ frmMain::frmMain(line::Line& line, QWidget* parent) : QWidget(parent), line_(lin
     // An added window with no room beside this one may cover the monitor and
     // its CLR, never the port panel and the buttons above them.
     const int monitorTop =
-        std::min(ui_.Get(ctl::txtMonitor)->geometry().top(), ui_.Get(ctl::Command23)->geometry().top());
+        std::min(ui_.Get(names::txtMonitor)->geometry().top(), ui_.Get(names::Command23)->geometry().top());
     platform::WindowPlacement::SetKeepClear(*this, QRect(0, 0, kClientWidth, monitorTop));
 
     replies_ = std::make_unique<Replies>(*this);
-    commands_ = std::make_unique<Commands>(*this, line_.Requests());
+    commands_ = std::make_unique<Commands>(*this, line_.Exchange());
     autoFind_ = new AutoFind(*this, line_);
     scanner_ = new scan::StationScanner(line_, *replies_, *this);
     scanner_->setParent(this);
@@ -100,17 +100,17 @@ frmMain::~frmMain() {
     Unload();
     // The line goes on after the window: nothing it says may reach a window
     // half torn down, and the borrowers give their leases back now.
-    disconnect(&line_.Requests(), nullptr, this, nullptr);
+    disconnect(&line_.Exchange(), nullptr, this, nullptr);
     delete scanner_;
     delete autoFind_;
 }
 
 void frmMain::ConnectSignals() {
-    connect(ui_.Button(ctl::cmdOpenPort), &QPushButton::clicked, this, &frmMain::OpenPort);
-    connect(ui_.Button(ctl::cmdClosePort), &QPushButton::clicked, this, &frmMain::ClosePort);
-    connect(ui_.Button(ctl::Command23), &QPushButton::clicked, this, &frmMain::ClearMonitor);
+    connect(ui_.Button(names::cmdOpenPort), &QPushButton::clicked, this, &frmMain::OpenPort);
+    connect(ui_.Button(names::cmdClosePort), &QPushButton::clicked, this, &frmMain::ClosePort);
+    connect(ui_.Button(names::Command23), &QPushButton::clicked, this, &frmMain::ClearMonitor);
     commands_->Connect();
-    line::Exchange& exchange = line_.Requests();
+    line::Exchange& exchange = line_.Exchange();
     connect(&exchange, &line::Exchange::Sent, this,
             [this](const line::Request& r, bool written) { replies_->OnSent(r, written); });
     connect(&exchange, &line::Exchange::Received, this,
@@ -118,23 +118,23 @@ void frmMain::ConnectSignals() {
     connect(&exchange, &line::Exchange::Lost, this, &frmMain::OnLineLost);
     // Whoever borrows the line (detection, a scan), the controls follow.
     connect(&exchange, &line::Exchange::HeldChanged, this, &frmMain::SetButtonState);
-    if (auto* ports = qobject_cast<PortListBox*>(ui_.List(ctl::ComboPort)))
+    if (auto* ports = qobject_cast<PortListBox*>(ui_.List(names::ComboPort)))
         connect(ports, &PortListBox::AboutToOpen, this, &frmMain::RemakePortList);
     autoFind_->Connect();
 
-    connect(ui_.Button(ctl::cmdScan), &QPushButton::clicked, scanner_, &scan::StationScanner::Click);
+    connect(ui_.Button(names::cmdScan), &QPushButton::clicked, scanner_, &scan::StationScanner::Click);
     auto* scanKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
     connect(scanKeys, &QShortcut::activated, scanner_, [this] {
-        if (ui_.Button(ctl::cmdScan)->isEnabled()) scanner_->Click();
+        if (ui_.Button(names::cmdScan)->isEnabled()) scanner_->Click();
     });
     connect(scanner_, &scan::StationScanner::StationChosen, this,
-            [this](int address) { ui_.Text(ctl::Slaveaddr)->setText(QString::number(address)); });
+            [this](int address) { ui_.Text(names::Slaveaddr)->setText(QString::number(address)); });
 }
 
 void frmMain::Load() {
     SetAllowMonitor(true);
-    ui_.List(ctl::StopBit)->setCurrentIndex(0);
-    ui_.List(ctl::Parity)->setCurrentIndex(0);
+    ui_.List(names::StopBit)->setCurrentIndex(0);
+    ui_.List(names::Parity)->setCurrentIndex(0);
     ConnectSignals();
     SetButtonState();
     // Before the port list, which names in it the devices that did not open.
@@ -142,12 +142,12 @@ void frmMain::Load() {
                            QLatin1Char('\n'));
     FillPortList();
     const int baud = StoredPosition(kBaudrateKey);
-    QComboBox* combt = ui_.List(ctl::Combt);
+    QComboBox* combt = ui_.List(names::Combt);
     combt->setCurrentIndex(baud >= 0 && baud < combt->count() ? baud : 0);
 }
 
 void frmMain::FillPortList(bool again) {
-    QComboBox* list = ui_.List(ctl::ComboPort);
+    QComboBox* list = ui_.List(names::ComboPort);
     const QString selectedDevice = list->currentData(Qt::ToolTipRole).toString();
     const QString selectedName = list->currentText();
     std::vector<std::int32_t> ports;
@@ -186,13 +186,13 @@ void frmMain::FillPortList(bool again) {
 
 void frmMain::RemakePortList() {
     // Trying every number closes each; an open port or a borrowed line is not to be disturbed.
-    if (line_.PortOpen() || line_.Requests().Held()) return;
+    if (line_.PortOpen() || line_.Exchange().Held()) return;
     line_.Library().Rescan();
     FillPortList(true);
 }
 
 void frmMain::SelectStoredPort(int count) {
-    QComboBox* list = ui_.List(ctl::ComboPort);
+    QComboBox* list = ui_.List(names::ComboPort);
     const auto stored = [](const QString& key) {
         return platform::SettingsStore::GetSetting(AppName(), kConfig, key, QString()).trimmed();
     };
@@ -216,31 +216,31 @@ void frmMain::SelectStoredPort(int count) {
 
 void frmMain::SetButtonState() {
     const bool open = line_.PortOpen();
-    const bool held = line_.Requests().Held();
+    const bool held = line_.Exchange().Held();
     const bool closedAndFree = !open && !held;
-    ui_.List(ctl::ComboPort)->setEnabled(closedAndFree);
-    ui_.Button(ctl::cmdOpenPort)->setEnabled(closedAndFree);
-    ui_.Button(ctl::cmdClosePort)->setEnabled(open && !held);
+    ui_.List(names::ComboPort)->setEnabled(closedAndFree);
+    ui_.Button(names::cmdOpenPort)->setEnabled(closedAndFree);
+    ui_.Button(names::cmdClosePort)->setEnabled(open && !held);
     // The PC's line settings and detection apply to a closed port.
-    ui_.Button(ctl::Command1)->setEnabled(closedAndFree);
-    for (const char* list : {ctl::Combt, ctl::StopBit, ctl::Parity}) ui_.List(list)->setEnabled(closedAndFree);
+    ui_.Button(names::Command1)->setEnabled(closedAndFree);
+    for (const char* list : {names::Combt, names::StopBit, names::Parity}) ui_.List(list)->setEnabled(closedAndFree);
     for (const ButtonSpec& entry : CommandButtons()) ui_.Button(entry.button)->setEnabled(!held);
 }
 
 void frmMain::OpenPort() {
-    QComboBox* ports = ui_.List(ctl::ComboPort);
+    QComboBox* ports = ui_.List(names::ComboPort);
     const QString entry = ports->currentText();
     if (entry.isEmpty()) return;
     const int port = entry.mid(3).toInt();
-    const int baud = ui_.List(ctl::Combt)->currentData().toInt();
+    const int baud = ui_.List(names::Combt)->currentData().toInt();
     const std::int32_t result =
-        line_.Open(port, baud, ui_.List(ctl::StopBit)->currentIndex(), ui_.List(ctl::Parity)->currentIndex());
+        line_.Open(port, baud, ui_.List(names::StopBit)->currentIndex(), ui_.List(names::Parity)->currentIndex());
     SetButtonState();
     const auto save = [](const QString& key, const QString& value) {
         platform::SettingsStore::SaveSetting(AppName(), kConfig, key, value);
     };
     save(kComPortKey, QString::number(ports->currentIndex()));
-    save(kBaudrateKey, QString::number(ui_.List(ctl::Combt)->currentIndex()));
+    save(kBaudrateKey, QString::number(ui_.List(names::Combt)->currentIndex()));
     save(kComNameKey, entry);
     save(kComDeviceKey, ports->currentData(Qt::ToolTipRole).toString());
     if (!line_.PortOpen()) AppendMonitor(OpenFailure(port, baud, result));
@@ -277,11 +277,11 @@ void frmMain::OnLineLost() {
     SetButtonState();
 }
 
-std::int32_t frmMain::CmdType() const { return line_.Requests().CmdType(); }
+std::int32_t frmMain::CmdType() const { return line_.Exchange().CmdType(); }
 
 void frmMain::ClearMonitor() { ui_.Monitor()->SetText(QStringLiteral(" ")); }
 
-void frmMain::AppendMonitor(const QString& text, MonitorLine kind) { ui_.Monitor()->AppendText(text, kind); }
+void frmMain::AppendMonitor(const QString& text, MonitorEntry kind) { ui_.Monitor()->AppendText(text, kind); }
 
 QString frmMain::MonitorText() const { return ui_.Monitor()->Text(); }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Layout.h"
-#include "MonitorLine.h"
+#include "MonitorEntry.h"
 #include "PortProblems.h"
 
 #include <QString>
@@ -39,8 +39,8 @@ public:
 
     void SetButtonState();
     // The monitor gets the text and a line break at its end; it scrolls there.
-    // Frames sent and received and detection steps are MonitorLine::Record.
-    void AppendMonitor(const QString& text, MonitorLine kind = MonitorLine::Plain);
+    // Frames sent and received and detection steps are MonitorEntry::Record.
+    void AppendMonitor(const QString& text, MonitorEntry kind = MonitorEntry::Plain);
     QString MonitorText() const;
     // Whether frames sent and received reach the monitor at all.
     void SetAllowMonitor(bool allow);

@@ -178,7 +178,7 @@ Exit Program::CommissionOne(std::uint8_t station, Fields& row) {
 }
 
 Exit Program::Commission() {
-    if (!o_.timeoutMs) line_->Requests().SetTurnaroundMs(kSearchTurnaroundMs);
+    if (!o_.timeoutMs) line_->Exchange().SetTurnaroundMs(kSearchTurnaroundMs);
     int done = 0, ok = 0, failed = 0, refused = 0;
     Exit worst = Exit::Done;
     while (!interrupted_) {

@@ -8,7 +8,7 @@ namespace ctl {
 
 Link::Link(line::Line& line, QObject* parent)
     : QObject(parent), line_(line), sequence_(new line::Sequence(line, this)) {
-    connect(&line_.Requests(), &line::Exchange::Lost, this, [this] { lost_ = true; });
+    connect(&line_.Exchange(), &line::Exchange::Lost, this, [this] { lost_ = true; });
 }
 
 Reply Link::ReplyOf(const line::Result& heard) {

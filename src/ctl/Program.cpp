@@ -171,7 +171,7 @@ Exit Program::Open(std::uint32_t baud, int parity, int stopBits) {
             followed_ = Open(o_.baud, o_.parity, o_.stopBits);
             return followed_ == Exit::Done;
         });
-        if (o_.timeoutMs) line_->Requests().SetTurnaroundMs(*o_.timeoutMs);
+        if (o_.timeoutMs) line_->Exchange().SetTurnaroundMs(*o_.timeoutMs);
     }
     // Every open after the first is the same adapter at other settings: it
     // keeps what the line has learnt of it (whether it echoes).

@@ -4,7 +4,7 @@
 
 #include "Values.h"
 #include "protocol/RegisterMap.h"
-#include "trend/CsvLine.h"
+#include "trend/CsvRow.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -52,7 +52,7 @@ Exit Program::Read() {
             printer_.Line(QString::fromStdString(trend::CsvHeader()));
             trend::Readings readings;
             for (std::size_t i = 0; i < t->size(); ++i) readings[i] = (*t)[i];
-            printer_.Line(QString::fromStdString(trend::CsvLine(LocalAt(at), readings)));
+            printer_.Line(QString::fromStdString(trend::CsvRow(LocalAt(at), readings)));
             return Exit::Done;
         }
         QJsonArray list;

@@ -12,7 +12,7 @@
 namespace ctl {
 
 void Program::WriteStats() {
-    const line::LinkStats& stats = line_->Requests().Stats();
+    const line::LinkStats& stats = line_->Exchange().Stats();
     std::vector<line::StationRow> rows = stats.Rows();
     rows.push_back(stats.Total());
     for (const line::StationRow& row : rows) {

@@ -4,7 +4,7 @@
 // command's output.
 
 #include "platform/TickCount.h"
-#include "trend/CsvLine.h"
+#include "trend/CsvRow.h"
 
 #include <QJsonValue>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "Program.h"
 
 #include "Values.h"
-#include "trend/CsvLine.h"
+#include "trend/CsvRow.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -45,7 +45,7 @@ Exit Program::Watch() {
                 ++lost;
             if (printer_.Mode() == Format::Csv) {
                 printer_.Line(QString::fromStdString(several ? trend::CsvStationLine(LocalAt(at), station, readings)
-                                                             : trend::CsvLine(LocalAt(at), readings)));
+                                                             : trend::CsvRow(LocalAt(at), readings)));
             } else if (printer_.Mode() == Format::Json) {
                 Fields fields = Head(station, at);
                 if (t) {

@@ -12,7 +12,7 @@ Line::Line(serial::SerialLibrary& library, QObject* parent)
       library_(library),
       poll_(new platform::Timer(this)),
       comm_(std::make_unique<serial::cComm>(library)),
-      exchange_(std::make_unique<Exchange>(*comm_)) {
+      exchange_(std::make_unique<line::Exchange>(*comm_)) {
     comm_->InitObject(poll_);
 }
 
@@ -33,7 +33,7 @@ void Line::Close() {
 std::int32_t Line::Reopen(std::int32_t baud, std::int32_t stopBits, std::int32_t parity) {
     const std::int32_t port = comm_->Settings().PortNo;
     comm_->CloseComm();
-    exchange_->PortClosed(Exchange::Adapter::Same);
+    exchange_->PortClosed(line::Exchange::Adapter::Same);
     return comm_->OpenComm(port, baud, stopBits, parity);
 }
 

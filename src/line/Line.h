@@ -34,8 +34,8 @@ public:
     serial::SerialLibrary& Library() { return library_; }
     serial::cComm& Port() { return *comm_; }
     const serial::cComm& Port() const { return *comm_; }
-    Exchange& Requests() { return *exchange_; }
-    const Exchange& Requests() const { return *exchange_; }
+    line::Exchange& Exchange() { return *exchange_; }
+    const line::Exchange& Exchange() const { return *exchange_; }
     platform::Timer& PollTimer() { return *poll_; }
 
     // Opens the port as cComm::OpenComm does (its result codes).
@@ -64,7 +64,7 @@ private:
     serial::SerialLibrary& library_;
     platform::Timer* poll_;
     std::unique_ptr<serial::cComm> comm_;
-    std::unique_ptr<Exchange> exchange_;
+    std::unique_ptr<line::Exchange> exchange_;
 };
 
 }  // namespace line

@@ -98,7 +98,7 @@ void Sequence::Next() {
     if (lease_)
         lease_->Submit(std::move(request));
     else if (line_)
-        line_->Requests().Submit(std::move(request));
+        line_->Exchange().Submit(std::move(request));
     submitting_ = false;
     if (auto early = std::exchange(early_, std::nullopt)) OnEnded(index, *early);
 }

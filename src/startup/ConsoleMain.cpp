@@ -2,7 +2,7 @@
 #include "line/Line.h"
 #include "startup/CommandLine.h"
 #include "startup/Display.h"
-#include "startup/LineLibrary.h"
+#include "startup/LazySerialLibrary.h"
 #include "startup/FastReplies.h"
 #include "startup/Main.h"
 #include "startup/Translation.h"
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
     // Made before the application object so that they outlive every window:
     // the line library, and the line on it.
-    std::unique_ptr<startup::LineLibrary> library;
+    std::unique_ptr<startup::LazySerialLibrary> library;
     std::unique_ptr<line::Line> line;
     quietStart() = !display;
     qtHandler() = qInstallMessageHandler(StartMessages);
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         std::fputs("kv27-console: the English texts could not be loaded; showing Chinese\n", stderr);
     // The one place that picks the real serial ports; the window and
     // everything below it only know the line library's interface.
-    library = std::make_unique<startup::LineLibrary>(QCoreApplication::applicationName());
+    library = std::make_unique<startup::LazySerialLibrary>(QCoreApplication::applicationName());
     const bool fast = startup::FastReplies(commandLine->options, QApplication::applicationName());
     // Made behind the splash and shown when it hands over; freed before the application object.
     startup::WindowAhead window([&library, &line, fast]() -> QWidget* {

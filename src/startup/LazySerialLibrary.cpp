@@ -1,17 +1,17 @@
-#include "LineLibrary.h"
+#include "LazySerialLibrary.h"
 
 #include <QTimer>
 
 namespace startup {
 
-LineLibrary::LineLibrary(QString app) : app_(std::move(app)) {}
-LineLibrary::~LineLibrary() = default;
+LazySerialLibrary::LazySerialLibrary(QString app) : app_(std::move(app)) {}
+LazySerialLibrary::~LazySerialLibrary() = default;
 
-void LineLibrary::MakeSoon() {
+void LazySerialLibrary::MakeSoon() {
     QTimer::singleShot(0, &queue_, [this] { Get(); });
 }
 
-serial::QtSerialLibrary& LineLibrary::Get() {
+serial::QtSerialLibrary& LazySerialLibrary::Get() {
     if (!library_) {
         const QString app = app_;
         library_ = std::make_unique<serial::QtSerialLibrary>(serial::PortMap::Load(app),

@@ -14,11 +14,11 @@ namespace startup {
 // sixty of them); made before the splash it delays the splash, made with the
 // main window it delays that. Its map is made again from the same settings
 // whenever the window asks for a fresh port list.
-class LineLibrary {
+class LazySerialLibrary {
 public:
     // `app`: whose settings' [Ports] map COM numbers to devices.
-    explicit LineLibrary(QString app);
-    ~LineLibrary();
+    explicit LazySerialLibrary(QString app);
+    ~LazySerialLibrary();
 
     // Makes the library once the event loop turns, that is behind the splash
     // that is up by then.

@@ -1,4 +1,4 @@
-#include "CsvLine.h"
+#include "CsvRow.h"
 
 #include <chrono>
 #include <cstdio>
@@ -55,7 +55,7 @@ std::string IsoTime(const LocalStamp& at) {
 
 std::string CsvHeader() { return "time,CH1_degC,CH2_degC,CH3_degC,CH4_degC"; }
 
-std::string CsvLine(const LocalStamp& at, const Readings& readings) {
+std::string CsvRow(const LocalStamp& at, const Readings& readings) {
     std::string line = IsoTime(at);
     AppendReadings(line, readings);
     return line;

@@ -22,7 +22,7 @@ std::string IsoTime(const LocalStamp& at);
 // The log's one header line and one line per sample: the time, then CH1 to
 // CH4 in °C with one decimal, empty for a gap. No line break at the end.
 std::string CsvHeader();
-std::string CsvLine(const LocalStamp& at, const Readings& readings);
+std::string CsvRow(const LocalStamp& at, const Readings& readings);
 
 // The log of several stations: one line per station and poll, the station's
 // address after the time.

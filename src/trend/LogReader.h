@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CsvLine.h"
+#include "CsvRow.h"
 #include "RunSamples.h"
 
 #include <QCoreApplication>

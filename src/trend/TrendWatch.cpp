@@ -28,7 +28,7 @@ LocalStamp TrendWatch::LocalNow() {
 TrendWatch::TrendWatch(line::Line& line, WallClock wall, QObject* parent)
     : QObject(parent), line_(line), wall_(std::move(wall)), slotTimer_(new platform::Timer(this)) {
     connect(slotTimer_, &platform::Timer::timeout, this, &TrendWatch::OnSlot);
-    connect(&line_.Requests(), &line::Exchange::Lost, this, [this] {
+    connect(&line_.Exchange(), &line::Exchange::Lost, this, [this] {
         if (watching_) End(PortLost());
     });
     // A sync the log's own timer made failed: the lines since are not safe.
@@ -40,7 +40,7 @@ TrendWatch::TrendWatch(line::Line& line, WallClock wall, QObject* parent)
 TrendWatch::~TrendWatch() {
     watching_ = false;
     // A poll still in flight finds this object gone through its guard.
-    line_.Requests().Withdraw(line::Origin::Poll);
+    line_.Exchange().Withdraw(line::Origin::Poll);
 }
 
 int TrendWatch::CycleMs() const { return line::Exchange::CycleMs(kRequestBytes, kReplyBytes, line_.Port().Format()); }
@@ -121,7 +121,7 @@ void TrendWatch::Poll(std::uint64_t slot, std::size_t station) {
     request.done = [self, run, slot, station](const line::Result& r) {
         if (self) self->OnDone(run, slot, station, r.outcome, r.reply, r.sentAt);
     };
-    line_.Requests().Submit(std::move(request));
+    line_.Exchange().Submit(std::move(request));
 }
 
 void TrendWatch::OnDone(std::uint64_t run, std::uint64_t slot, std::size_t station, line::Outcome outcome,
@@ -174,7 +174,7 @@ void TrendWatch::Record(std::size_t station, platform::Tick sentAt, const Readin
         s.samples.Append(seconds, readings);
     const Readings logged = missed ? Readings{} : readings;
     const bool written =
-        log_.Append(frames_.size() > 1 ? CsvStationLine(stamp, s.address, logged) : CsvLine(stamp, logged));
+        log_.Append(frames_.size() > 1 ? CsvStationLine(stamp, s.address, logged) : CsvRow(stamp, logged));
     emit SampleAdded();
     if (!written) End(LogFailed(log_.ErrorString()), true);
 }
@@ -182,7 +182,7 @@ void TrendWatch::Record(std::size_t station, platform::Tick sentAt, const Readin
 void TrendWatch::End(const QString& why, bool logFailureSaid) {
     watching_ = false;
     slotTimer_->stop();
-    line_.Requests().Withdraw(line::Origin::Poll);
+    line_.Exchange().Withdraw(line::Origin::Poll);
     // The last sync may fail too: a log said to be whole must be.
     const bool closed = log_.Close();
     emit Stopped(closed || logFailureSaid ? why : why + QLatin1Char(' ') + LogFailed(log_.ErrorString()));

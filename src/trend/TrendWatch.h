@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CsvLine.h"
+#include "CsvRow.h"
 #include "LogWriter.h"
 #include "PollSchedule.h"
 #include "RunSamples.h"

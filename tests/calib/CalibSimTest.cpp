@@ -105,13 +105,13 @@ struct CalibSim : ::testing::Test {
 TEST_F(CalibSim, LeavingMidwayWritesNothingAndGivesTheLineBack) {
     Type(2, "-20.0");
     window->show();
-    EXPECT_TRUE(link->Requests().Held());
+    EXPECT_TRUE(link->Exchange().Held());
     ASSERT_TRUE(WaitUntil([&] { return Button("calibCompute")->isEnabled(); }, kStableWithinMs));
     Button("calibCompute")->click();
     ASSERT_TRUE(Phase(Calibration::Phase::Computed, 5000));
     window->close();
     EXPECT_EQ(window->Procedure().CurrentPhase(), Calibration::Phase::Idle);
-    EXPECT_FALSE(link->Requests().Held());
+    EXPECT_FALSE(link->Exchange().Held());
     EXPECT_TRUE(Writes().empty());
     EXPECT_GT(sent.size(), 10u);
 }
@@ -185,7 +185,7 @@ TEST_F(CalibSim, CorrectsASensorThatReadsHighAndCertifiesIt) {
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("4660,1,COM4,115200,8-N-1,")));
 
     window->close();
-    EXPECT_FALSE(link->Requests().Held());
+    EXPECT_FALSE(link->Exchange().Held());
 }
 
 }  // namespace

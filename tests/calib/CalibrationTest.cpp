@@ -118,7 +118,7 @@ TEST_F(Procedure, TrimsAChannelThatReadsHighWithOneWrite) {
     Build(c);
     calibration->SetReferences({std::nullopt, std::int16_t{-200}, std::int16_t{123}, std::nullopt});
     Start();
-    EXPECT_TRUE(link->Requests().Held());
+    EXPECT_TRUE(link->Exchange().Held());
     EXPECT_TRUE(RunUntil(Calibration::Phase::AsFound, 1000));
     EXPECT_EQ(calibration->Record().moduleId, 4660);
     // Not before a whole window has been heard.
@@ -160,7 +160,7 @@ TEST_F(Procedure, TrimsAChannelThatReadsHighWithOneWrite) {
     EXPECT_EQ(Writes().size(), 1u);
 
     calibration->Stop();
-    EXPECT_FALSE(link->Requests().Held());
+    EXPECT_FALSE(link->Exchange().Held());
 }
 
 // One module at a time: never the broadcast address, never a reserved one.
@@ -170,7 +170,7 @@ TEST_F(Procedure, OnlyOneStation) {
         QString why;
         EXPECT_FALSE(calibration->Start(static_cast<std::uint8_t>(station), why)) << station;
         EXPECT_TRUE(why.contains(QStringLiteral("247"))) << why.toStdString();
-        EXPECT_FALSE(link->Requests().Held());
+        EXPECT_FALSE(link->Exchange().Held());
     }
     ManualTime::advance(kLongMs);
     EXPECT_TRUE(lib.Written(kCom).empty());
@@ -304,7 +304,7 @@ TEST_F(Procedure, LeavingOrLosingTheLineWritesNothing) {
         }
         EXPECT_EQ(calibration->CurrentPhase(), Calibration::Phase::Idle);
         EXPECT_FALSE(calibration->Write());
-        EXPECT_FALSE(link->Requests().Held());
+        EXPECT_FALSE(link->Exchange().Held());
         EXPECT_TRUE(Writes().empty());
         calibration.reset();
         link.reset();

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -32,12 +32,12 @@ TEST(AccessibleNames, EverySendingButtonHasANameOfItsOwnInBothLanguages) {
         const char* button;
         QString caption, name;
     } cases[] = {
-        {startup::Language::Chinese, ctl::Command8, "读取", "读取 CH1 温度"},
-        {startup::Language::Chinese, ctl::Command13, "设置", "设置 CH2 偏移值"},
-        {startup::Language::Chinese, ctl::Command18, "读取", "读取 CH4 偏移值"},
-        {startup::Language::Chinese, ctl::Command7, "读取", "读取模块波特率"},
-        {startup::Language::English, ctl::Command8, "Read", "Read CH1 temperature"},
-        {startup::Language::English, ctl::Command13, "Set", "Set CH2 offset"},
+        {startup::Language::Chinese, names::Command8, "读取", "读取 CH1 温度"},
+        {startup::Language::Chinese, names::Command13, "设置", "设置 CH2 偏移值"},
+        {startup::Language::Chinese, names::Command18, "读取", "读取 CH4 偏移值"},
+        {startup::Language::Chinese, names::Command7, "读取", "读取模块波特率"},
+        {startup::Language::English, names::Command8, "Read", "Read CH1 temperature"},
+        {startup::Language::English, names::Command13, "Set", "Set CH2 offset"},
     };
     FakeSerialLibrary lib;
     MessageRecorder boxes;

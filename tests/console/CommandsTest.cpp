@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -34,7 +34,7 @@ protected:
         lib.present = {kPort};
         w = std::make_unique<TestConsole>(&lib);
         w->Line().SetFastReplies(GetParam());
-        ui().Text(ctl::Slaveaddr)->setText("1");
+        ui().Text(names::Slaveaddr)->setText("1");
     }
     void TearDown() override {
         w.reset();
@@ -42,8 +42,8 @@ protected:
     }
     const console::Controls& ui() { return w->Ui(); }
     void Open() {
-        ui().List(ctl::Combt)->setCurrentIndex(5);
-        ui().Button(ctl::cmdOpenPort)->click();
+        ui().List(names::Combt)->setCurrentIndex(5);
+        ui().Button(names::cmdOpenPort)->click();
         ASSERT_TRUE(w->Comm().PortOpen());
     }
     void Click(const char* button) { ui().Button(button)->click(); }
@@ -66,32 +66,32 @@ struct ButtonCase {
 // Field values used: just1..4 = 1.5, -12.8, 12.7, 0; fhGPRSaddr = 5; bt = 9600,
 // usart_stop = 2.0, usart_PS = ODD; the built-in guard values.
 const ButtonCase kButtonCases[] = {
-    {ctl::Command8, "01 03 00 28 00 01 04 02", 2},   {ctl::Command9, "01 03 00 29 00 01 55 C2", 3},
-    {ctl::Command10, "01 03 00 2A 00 01 A5 C2", 4},  {ctl::Command11, "01 03 00 2B 00 01 F4 02", 5},
-    {ctl::Command12, "01 03 00 28 00 04 C4 01", 6},  {ctl::Command29, "01 03 00 21 00 01 D4 00", 8},
-    {ctl::Command20, "01 03 00 01 00 01 D5 CA", 9},  {ctl::Command7, "01 03 00 03 00 01 74 0A", 10},
-    {ctl::Command2, "01 03 01 F4 00 01 C4 04", 31},  {ctl::Command14, "01 03 01 F5 00 01 95 C4", 32},
-    {ctl::Command16, "01 03 01 F6 00 01 65 C4", 33}, {ctl::Command18, "01 03 01 F7 00 01 34 04", 34},
-    {ctl::Command22, "01 03 01 F4 00 04 04 07", 35}, {ctl::Command65, "01 03 00 08 00 01 05 C8", 50},
-    {ctl::Command55, "01 03 00 09 00 01 54 08", 51}, {ctl::Command21, "01 06 00 01 00 05 18 09", 0},
-    {ctl::Command6, "01 06 00 03 00 05 B9 C9", 0},   {ctl::Command64, "01 06 00 08 00 02 89 C9", 0},
-    {ctl::Command60, "01 06 00 09 00 01 98 08", 0},  {ctl::Command3, "01 06 01 F4 00 0F 89 C0", 0},
-    {ctl::Command13, "01 06 01 F5 FF 80 D8 54", 0},  {ctl::Command15, "01 06 01 F6 00 7F 29 E4", 0},
-    {ctl::Command17, "01 06 01 F7 00 00 39 C4", 0},
+    {names::Command8, "01 03 00 28 00 01 04 02", 2},   {names::Command9, "01 03 00 29 00 01 55 C2", 3},
+    {names::Command10, "01 03 00 2A 00 01 A5 C2", 4},  {names::Command11, "01 03 00 2B 00 01 F4 02", 5},
+    {names::Command12, "01 03 00 28 00 04 C4 01", 6},  {names::Command29, "01 03 00 21 00 01 D4 00", 8},
+    {names::Command20, "01 03 00 01 00 01 D5 CA", 9},  {names::Command7, "01 03 00 03 00 01 74 0A", 10},
+    {names::Command2, "01 03 01 F4 00 01 C4 04", 31},  {names::Command14, "01 03 01 F5 00 01 95 C4", 32},
+    {names::Command16, "01 03 01 F6 00 01 65 C4", 33}, {names::Command18, "01 03 01 F7 00 01 34 04", 34},
+    {names::Command22, "01 03 01 F4 00 04 04 07", 35}, {names::Command65, "01 03 00 08 00 01 05 C8", 50},
+    {names::Command55, "01 03 00 09 00 01 54 08", 51}, {names::Command21, "01 06 00 01 00 05 18 09", 0},
+    {names::Command6, "01 06 00 03 00 05 B9 C9", 0},   {names::Command64, "01 06 00 08 00 02 89 C9", 0},
+    {names::Command60, "01 06 00 09 00 01 98 08", 0},  {names::Command3, "01 06 01 F4 00 0F 89 C0", 0},
+    {names::Command13, "01 06 01 F5 FF 80 D8 54", 0},  {names::Command15, "01 06 01 F6 00 7F 29 E4", 0},
+    {names::Command17, "01 06 01 F7 00 00 39 C4", 0},
 };
 
 TEST_P(Buttons, EveryButtonSendsItsFrameAndEchoesIt) {
     Open();
     for (const ButtonCase& c : kButtonCases) {
-        ui().Text(ctl::just1)->setText("1.5");
-        ui().Text(ctl::just2)->setText("-12.8");
-        ui().Text(ctl::just3)->setText("12.7");
-        ui().Text(ctl::just4)->setText("0");
-        ui().Text(ctl::fhGPRSaddr)->setText("5");
-        ui().List(ctl::bt)->setCurrentIndex(5);
-        ui().List(ctl::usart_stop)->setCurrentIndex(2);
-        ui().List(ctl::usart_PS)->setCurrentIndex(1);
-        ui().Button(ctl::Command23)->click();
+        ui().Text(names::just1)->setText("1.5");
+        ui().Text(names::just2)->setText("-12.8");
+        ui().Text(names::just3)->setText("12.7");
+        ui().Text(names::just4)->setText("0");
+        ui().Text(names::fhGPRSaddr)->setText("5");
+        ui().List(names::bt)->setCurrentIndex(5);
+        ui().List(names::usart_stop)->setCurrentIndex(2);
+        ui().List(names::usart_PS)->setCurrentIndex(1);
+        ui().Button(names::Command23)->click();
         Click(c.button);
         EXPECT_EQ(LastWritten(), c.frame) << c.button;
         EXPECT_EQ(w->CmdType(), c.cmdType) << c.button;
@@ -105,14 +105,14 @@ TEST_P(Buttons, WriteAllOffsetsRestartAndResetUseTheirFrames) {
     Open();
     const char* values[] = {"1.0", "-1.0", "0", "12.7"};
     for (int i = 0; i < 4; ++i) ui().Text(QString("just%1").arg(i + 1))->setText(values[i]);
-    Click(ctl::Command19);
+    Click(names::Command19);
     EXPECT_EQ(LastWritten(), "01 10 01 F4 00 04 08 00 0A FF F6 00 00 00 7F 31 CF");
     RunOut();
-    Click(ctl::Command38);
+    Click(names::Command38);
     EXPECT_EQ(LastWritten().substr(0, 11), "01 06 00 25");
     EXPECT_EQ(LastWritten().substr(12, 5), "55 AA") << "built-in restart guard";
     RunOut();
-    Click(ctl::Command25);
+    Click(names::Command25);
     EXPECT_EQ(LastWritten().substr(0, 17), "01 06 01 09 A5 5A");
     EXPECT_EQ(w->CmdType(), 7);
 }
@@ -122,18 +122,18 @@ TEST_P(Buttons, GuardValuesComeFromTheSettingsWhenWellFormed) {
     const QString app = QStringLiteral("kv27-console");
     platform::SettingsStore::SaveSetting(app, "Module", "RestartGuard", "0x1234");
     platform::SettingsStore::SaveSetting(app, "Module", "ResetGuard", "0xZZ");
-    Click(ctl::Command38);
+    Click(names::Command38);
     EXPECT_EQ(LastWritten().substr(0, 17), "01 06 00 25 12 34");
     RunOut();
-    Click(ctl::Command25);
+    Click(names::Command25);
     EXPECT_EQ(LastWritten().substr(0, 17), "01 06 01 09 A5 5A") << "a malformed value falls back";
 }
 
 TEST_P(Buttons, TargetAddressAndRounding) {
     Open();
     // The request in full once, at station 0 (every module).
-    ui().Text(ctl::Slaveaddr)->setText("0");
-    Click(ctl::Command8);
+    ui().Text(names::Slaveaddr)->setText("0");
+    Click(names::Command8);
     EXPECT_EQ(LastWritten(), "00 03 00 28 00 01 05 D3");
     RunOut();
     // The station rule's table, as the tool's tests walk it too.
@@ -141,8 +141,8 @@ TEST_P(Buttons, TargetAddressAndRounding) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         const std::size_t before = lib.Written(kPort).size();
         boxes.boxes.clear();
-        ui().Text(ctl::Slaveaddr)->setText(c.text);
-        Click(ctl::Command8);
+        ui().Text(names::Slaveaddr)->setText(c.text);
+        Click(names::Command8);
         if (c.window == stationcases::kRefused) {
             EXPECT_EQ(lib.Written(kPort).size(), before) << "nothing sent";
             ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -163,19 +163,25 @@ TEST_P(Buttons, BadInputSendsNothingAndChangesNothing) {
         const char* button;
         const char* messagePart;
     } cases[] = {
-        {ctl::Slaveaddr, "abc", ctl::Command12, "地址"},      {ctl::Slaveaddr, "", ctl::Command38, "地址"},
-        {ctl::fhGPRSaddr, "65536", ctl::Command21, "1到247"}, {ctl::fhGPRSaddr, " ", ctl::Command21, "站地址"},
-        {ctl::fhGPRSaddr, "0", ctl::Command21, "1到247"},     {ctl::fhGPRSaddr, "248", ctl::Command21, "1到247"},
-        {ctl::fhGPRSaddr, "0.4", ctl::Command21, "1到247"},   {ctl::fhGPRSaddr, "247.6", ctl::Command21, "1到247"},
-        {ctl::fhGPRSaddr, "1,5", ctl::Command21, "站地址"},   {ctl::just2, "3276.8", ctl::Command13, "通道2"},
-        {ctl::just3, "x", ctl::Command15, "通道3"},           {ctl::just4, "nan", ctl::Command19, "通道4"},
-        {ctl::just1, "- 1", ctl::Command19, "通道1"},
+        {names::Slaveaddr, "abc", names::Command12, "地址"},
+        {names::Slaveaddr, "", names::Command38, "地址"},
+        {names::fhGPRSaddr, "65536", names::Command21, "1到247"},
+        {names::fhGPRSaddr, " ", names::Command21, "站地址"},
+        {names::fhGPRSaddr, "0", names::Command21, "1到247"},
+        {names::fhGPRSaddr, "248", names::Command21, "1到247"},
+        {names::fhGPRSaddr, "0.4", names::Command21, "1到247"},
+        {names::fhGPRSaddr, "247.6", names::Command21, "1到247"},
+        {names::fhGPRSaddr, "1,5", names::Command21, "站地址"},
+        {names::just2, "3276.8", names::Command13, "通道2"},
+        {names::just3, "x", names::Command15, "通道3"},
+        {names::just4, "nan", names::Command19, "通道4"},
+        {names::just1, "- 1", names::Command19, "通道1"},
     };
     for (const Case& c : cases) {
-        ui().Text(ctl::Slaveaddr)->setText("1");
-        for (const char* j : {ctl::just1, ctl::just2, ctl::just3, ctl::just4}) ui().Text(j)->setText("0");
-        ui().Text(ctl::fhGPRSaddr)->setText("1");
-        ui().Text(ctl::CH1)->setText("7");
+        ui().Text(names::Slaveaddr)->setText("1");
+        for (const char* j : {names::just1, names::just2, names::just3, names::just4}) ui().Text(j)->setText("0");
+        ui().Text(names::fhGPRSaddr)->setText("1");
+        ui().Text(names::CH1)->setText("7");
         ui().Text(c.field)->setText(c.text);
         const int kindBefore = w->CmdType();
         boxes.boxes.clear();
@@ -185,7 +191,7 @@ TEST_P(Buttons, BadInputSendsNothingAndChangesNothing) {
         ASSERT_EQ(boxes.boxes.size(), 1u) << c.field << "=" << c.text;
         EXPECT_TRUE(boxes.boxes[0].text.contains(c.messagePart)) << boxes.boxes[0].text.toStdString();
         EXPECT_EQ(w->CmdType(), kindBefore);
-        EXPECT_EQ(ui().Text(ctl::CH1)->text(), "7");
+        EXPECT_EQ(ui().Text(names::CH1)->text(), "7");
     }
 }
 
@@ -196,8 +202,8 @@ TEST_P(Buttons, OffsetsRoundHalfToEven) {
         {"12.7", "00 7F"},  {"100", "03 E8"},  {"-3276.8", "80 00"},
     };
     for (auto [text, value] : cases) {
-        ui().Text(ctl::just1)->setText(text);
-        Click(ctl::Command3);
+        ui().Text(names::just1)->setText(text);
+        Click(names::Command3);
         EXPECT_EQ(LastWritten().substr(12, 5), value) << text;
         RunOut();
     }
@@ -205,10 +211,10 @@ TEST_P(Buttons, OffsetsRoundHalfToEven) {
 
 TEST_P(Buttons, SelectionButtonsNeedASelection) {
     Open();
-    Click(ctl::Command2);  // a read of offset 1: CmdType 31
+    Click(names::Command2);  // a read of offset 1: CmdType 31
     RunOut();
     const size_t sent = lib.Written(kPort).size();
-    for (const char* button : {ctl::Command6, ctl::Command64, ctl::Command60}) {
+    for (const char* button : {names::Command6, names::Command64, names::Command60}) {
         boxes.boxes.clear();
         Click(button);
         ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -221,9 +227,9 @@ TEST_P(Buttons, SelectionButtonsNeedASelection) {
 
 TEST_P(Buttons, WithThePortClosedEveryButtonWarnsAndBlanksItsField) {
     for (const console::ButtonSpec& entry : console::CommandButtons()) {
-        for (const char* j : {ctl::just1, ctl::just2, ctl::just3, ctl::just4}) ui().Text(j)->setText("0");
-        ui().Text(ctl::fhGPRSaddr)->setText("1");
-        for (const char* l : {ctl::bt, ctl::usart_stop, ctl::usart_PS}) ui().List(l)->setCurrentIndex(0);
+        for (const char* j : {names::just1, names::just2, names::just3, names::just4}) ui().Text(j)->setText("0");
+        ui().Text(names::fhGPRSaddr)->setText("1");
+        for (const char* l : {names::bt, names::usart_stop, names::usart_PS}) ui().List(l)->setCurrentIndex(0);
         for (const char* f : entry.blank)
             if (f) ui().Text(f)->setText("9");
         if (entry.deselect) ui().List(entry.deselect)->setCurrentIndex(1);
@@ -247,26 +253,26 @@ TEST_P(Buttons, WithThePortClosedEveryButtonWarnsAndBlanksItsField) {
 TEST_P(Buttons, AFrameThatDidNotGoOutIsSaidSoAndThePortCloses) {
     Open();
     lib.refuseWrite = {kPort};
-    ui().Button(ctl::Command23)->click();
-    Click(ctl::Command8);
+    ui().Button(names::Command23)->click();
+    Click(names::Command8);
     EXPECT_EQ(w->MonitorText(), " 发送失败: \n01 03 00 28 00 01 04 02\n串口已断开: COM1\n");
     EXPECT_FALSE(w->Comm().PortOpen());
-    EXPECT_TRUE(ui().Button(ctl::cmdOpenPort)->isEnabled());
-    EXPECT_FALSE(ui().Button(ctl::cmdClosePort)->isEnabled());
-    EXPECT_TRUE(ui().List(ctl::Combt)->isEnabled());
+    EXPECT_TRUE(ui().Button(names::cmdOpenPort)->isEnabled());
+    EXPECT_FALSE(ui().Button(names::cmdClosePort)->isEnabled());
+    EXPECT_TRUE(ui().List(names::Combt)->isEnabled());
     // Once the device takes bytes again, it opens and works as before.
     lib.refuseWrite.clear();
-    ui().Button(ctl::cmdOpenPort)->click();
+    ui().Button(names::cmdOpenPort)->click();
     ASSERT_TRUE(w->Comm().PortOpen());
-    Click(ctl::Command8);
+    Click(names::Command8);
     EXPECT_EQ(LastWritten(), "01 03 00 28 00 01 04 02");
 }
 
 TEST_P(Buttons, ClicksWhileARequestIsInFlightWaitTheirTurnInOrder) {
     Open();
-    Click(ctl::Command8);
-    Click(ctl::Command12);
-    Click(ctl::Command29);
+    Click(names::Command8);
+    Click(names::Command12);
+    Click(names::Command29);
     ASSERT_EQ(lib.Written(kPort).size(), 1u) << "one request on the line at a time";
     lib.Push(kPort, Hex("01 03 02 00 FA 38 07"));
     // Answered and decoded: the next goes out (after the settle time, or
@@ -274,7 +280,7 @@ TEST_P(Buttons, ClicksWhileARequestIsInFlightWaitTheirTurnInOrder) {
     for (int ms = 0; ms < 1000 && lib.Written(kPort).size() < 2; ++ms) platform::ManualTime::advance(1);
     ASSERT_EQ(lib.Written(kPort).size(), 2u);
     EXPECT_EQ(LastWritten(), "01 03 00 28 00 04 C4 01");
-    EXPECT_EQ(ui().Text(ctl::CH1)->text(), "25");
+    EXPECT_EQ(ui().Text(names::CH1)->text(), "25");
     platform::ManualTime::advance(2000);  // no answer: it runs out, the third goes out
     ASSERT_EQ(lib.Written(kPort).size(), 3u);
     EXPECT_EQ(LastWritten(), "01 03 00 21 00 01 D4 00");
@@ -283,15 +289,15 @@ TEST_P(Buttons, ClicksWhileARequestIsInFlightWaitTheirTurnInOrder) {
 
 TEST_P(Buttons, ResetZeroesTheOffsetBoxesAndSendsNothing) {
     Open();
-    for (const char* j : {ctl::just1, ctl::just2, ctl::just3, ctl::just4}) ui().Text(j)->setText("3.3");
-    Click(ctl::Command24);
-    for (const char* j : {ctl::just1, ctl::just2, ctl::just3, ctl::just4}) EXPECT_EQ(ui().Text(j)->text(), "0");
+    for (const char* j : {names::just1, names::just2, names::just3, names::just4}) ui().Text(j)->setText("3.3");
+    Click(names::Command24);
+    for (const char* j : {names::just1, names::just2, names::just3, names::just4}) EXPECT_EQ(ui().Text(j)->text(), "0");
     EXPECT_TRUE(lib.Written(kPort).empty());
 }
 
 TEST_P(Buttons, FortyThreeThousandTurnsIntoNinetySixHundred) {
-    ui().List(ctl::bt)->setCurrentIndex(8);
-    EXPECT_EQ(ui().List(ctl::bt)->currentText(), "9600");
+    ui().List(names::bt)->setCurrentIndex(8);
+    EXPECT_EQ(ui().List(names::bt)->currentText(), "9600");
 }
 
 TEST_P(Buttons, DecimalsParseOnlyInPlainForm) {

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -31,9 +31,9 @@ protected:
         platform::ManualTime::enable(0);
         lib.present = {kPort};
         w = std::make_unique<TestConsole>(&lib);
-        ui().Text(ctl::Slaveaddr)->setText("1");
-        ui().List(ctl::Combt)->setCurrentIndex(kv27::kBaud9600Position);
-        ui().Button(ctl::cmdOpenPort)->click();
+        ui().Text(names::Slaveaddr)->setText("1");
+        ui().List(names::Combt)->setCurrentIndex(kv27::kBaud9600Position);
+        ui().Button(names::cmdOpenPort)->click();
         ASSERT_TRUE(w->Comm().PortOpen());
     }
     void TearDown() override {
@@ -52,18 +52,18 @@ protected:
 };
 
 TEST_F(LineUsers, TheCalibrationsRequestsAreInTheMonitorAndTheStatistics) {
-    ui().Text(ctl::CH1)->setText(QStringLiteral("x"));
+    ui().Text(names::CH1)->setText(QStringLiteral("x"));
     Choose("校准");
-    ASSERT_TRUE(w->Requests().Held());
+    ASSERT_TRUE(w->Exchange().Held());
     platform::ManualTime::advance(5000);
     const QString monitor = w->MonitorText();
     EXPECT_TRUE(monitor.contains(QStringLiteral("发送: \n") + Frame(kv27::ReadId(1)))) << monitor.toStdString();
     EXPECT_TRUE(monitor.contains(QStringLiteral("发送: \n") + Frame(kv27::ReadAllTemperatures(1))));
     EXPECT_TRUE(monitor.contains(QStringLiteral("接收: \n01 03 08")));
-    const line::StationRow total = w->Requests().Stats().Total();
+    const line::StationRow total = w->Exchange().Stats().Total();
     EXPECT_GE(total.sent, 5u) << "the ID, then a poll a second";
-    EXPECT_EQ(total.answered + (w->Requests().InFlight() ? 1u : 0u), total.sent) << "one poll may be on the line";
-    EXPECT_EQ(ui().Text(ctl::CH1)->text(), "x") << "the borrower's replies fill none of the window's fields";
+    EXPECT_EQ(total.answered + (w->Exchange().InFlight() ? 1u : 0u), total.sent) << "one poll may be on the line";
+    EXPECT_EQ(ui().Text(names::CH1)->text(), "x") << "the borrower's replies fill none of the window's fields";
 }
 
 TEST_F(LineUsers, TheScansRequestsAreInTheMonitorButNotInTheStatistics) {
@@ -74,8 +74,8 @@ TEST_F(LineUsers, TheScansRequestsAreInTheMonitorButNotInTheStatistics) {
     EXPECT_TRUE(
         monitor.contains(QStringLiteral("发送: \n") + Frame(kv27::ReadId(1)) + QStringLiteral("\n接收: \n01 03 02")))
         << monitor.toStdString();
-    EXPECT_EQ(w->Requests().Stats().Total().sent, 0u);
-    EXPECT_FALSE(w->Requests().Held()) << "the scan gave the line back";
+    EXPECT_EQ(w->Exchange().Stats().Total().sent, 0u);
+    EXPECT_FALSE(w->Exchange().Held()) << "the scan gave the line back";
 }
 
 }  // namespace

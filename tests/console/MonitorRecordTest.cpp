@@ -32,7 +32,7 @@
 
 #include <string>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -65,14 +65,14 @@ protected:
     const console::Controls& ui() { return w->Ui(); }
     console::MonitorRecord& record() { return *ui().Monitor()->findChild<console::MonitorRecord*>(); }
     void OpenPort() {
-        ui().Text(ctl::Slaveaddr)->setText("1");
-        ui().List(ctl::Combt)->setCurrentIndex(5);
-        ui().Button(ctl::cmdOpenPort)->click();
+        ui().Text(names::Slaveaddr)->setText("1");
+        ui().List(names::Combt)->setCurrentIndex(5);
+        ui().Button(names::cmdOpenPort)->click();
         ASSERT_TRUE(w->Comm().PortOpen());
     }
     // "读取" of channel 1, answered.
     void ReadChannelOne() {
-        ui().Button(ctl::Command8)->click();
+        ui().Button(names::Command8)->click();
         lib.Push(kPort, Hex("01 03 02 00 FA 38 07"));
         ManualTime::advance(1000);
     }
@@ -91,10 +91,10 @@ protected:
 
 TEST_F(RecordWindow, EveryTextBoxSaysWhatItHoldsAndEveryListWhatItIsFor) {
     const std::pair<const char*, const char*> boxes[] = {
-        {ctl::CH1, "CH1 温度"},      {ctl::CH2, "CH2 温度"},     {ctl::CH3, "CH3 温度"},
-        {ctl::CH4, "CH4 温度"},      {ctl::just1, "CH1 偏移值"}, {ctl::just2, "CH2 偏移值"},
-        {ctl::just3, "CH3 偏移值"},  {ctl::just4, "CH4 偏移值"}, {ctl::Slaveaddr, "目标地址"},
-        {ctl::fhGPRSaddr, "站地址"}, {ctl::random_ID, "ID"},     {ctl::txtMonitor, "通讯监视"},
+        {names::CH1, "CH1 温度"},      {names::CH2, "CH2 温度"},     {names::CH3, "CH3 温度"},
+        {names::CH4, "CH4 温度"},      {names::just1, "CH1 偏移值"}, {names::just2, "CH2 偏移值"},
+        {names::just3, "CH3 偏移值"},  {names::just4, "CH4 偏移值"}, {names::Slaveaddr, "目标地址"},
+        {names::fhGPRSaddr, "站地址"}, {names::random_ID, "ID"},     {names::txtMonitor, "通讯监视"},
     };
     for (auto [name, said] : boxes) EXPECT_EQ(AccessibleText(ui().Get(name), QAccessible::Name), said) << name;
     for (const console::ControlSpec& c : console::MainWindowControls()) {
@@ -103,19 +103,19 @@ TEST_F(RecordWindow, EveryTextBoxSaysWhatItHoldsAndEveryListWhatItIsFor) {
         EXPECT_FALSE(name.isEmpty()) << c.name;
         EXPECT_NE(name, "实时温度(℃)") << c.name;
     }
-    EXPECT_EQ(AccessibleText(ui().Get(ctl::just1), QAccessible::Description), "设置范围为(-12.8~12.7)")
+    EXPECT_EQ(AccessibleText(ui().Get(names::just1), QAccessible::Description), "设置范围为(-12.8~12.7)")
         << "a box keeps its tooltip as its description";
 
-    ui().List(ctl::bt)->setCurrentIndex(5);
+    ui().List(names::bt)->setCurrentIndex(5);
     const std::tuple<const char*, const char*, const char*> lists[] = {
-        {ctl::ComboPort, "COM1", "串口"},
-        {ctl::Combt, "300", "PC端波特率，不支持43000"},
-        {ctl::StopBit, "1", "PC端停止位，PC端停止位不支持1.5位"},
-        {ctl::Parity, "None", "PC端校验"},
-        {ctl::bt, "9600", "模块波特率，不支持43000"},
+        {names::ComboPort, "COM1", "串口"},
+        {names::Combt, "300", "PC端波特率，不支持43000"},
+        {names::StopBit, "1", "PC端停止位，PC端停止位不支持1.5位"},
+        {names::Parity, "None", "PC端校验"},
+        {names::bt, "9600", "模块波特率，不支持43000"},
         // With no entry a list is read by its frame, as before.
-        {ctl::usart_stop, "停止位", "模块停止位，PC端不支持1.5，可使用2.0停止位测试"},
-        {ctl::usart_PS, "校验", "模块校验"},
+        {names::usart_stop, "停止位", "模块停止位，PC端不支持1.5，可使用2.0停止位测试"},
+        {names::usart_PS, "校验", "模块校验"},
     };
     for (auto [name, entry, purpose] : lists) {
         QWidget* list = ui().Get(name);
@@ -140,8 +140,8 @@ TEST_F(RecordWindow, CtrlSAnywhereInTheWindowSavesTheWholeTextAsUtf8) {
     w->show();
     QApplication::setActiveWindow(w.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    ui().Text(ctl::CH2)->setFocus();
-    QTest::keyClick(ui().Text(ctl::CH2), Qt::Key_S, Qt::ControlModifier);
+    ui().Text(names::CH2)->setFocus();
+    QTest::keyClick(ui().Text(names::CH2), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(suggestions.size(), 1) << "the dialog was asked once";
     const QString name = QFileInfo(suggestions[0]).fileName();
     EXPECT_TRUE(name.startsWith("kv27-monitor-") && name.endsWith(".txt")) << suggestions[0].toStdString();
@@ -231,7 +231,7 @@ TEST_F(RecordWindow, TimesStampOnlyTheExchangeAndAreRemembered) {
 
     record().TimesAction()->trigger();
     EXPECT_EQ(platform::SettingsStore::GetSetting(kApp, "Config", "MonitorTimes"), "1");
-    ui().Button(ctl::Command23)->click();
+    ui().Button(names::Command23)->click();
     ReadChannelOne();
     w->AppendMonitor("请先关闭串口");
     // The request leaves at 12:34:57.789; its answer is decoded 50 ms of poll,
@@ -248,7 +248,7 @@ TEST_F(RecordWindow, TimesStampOnlyTheExchangeAndAreRemembered) {
 
     record().TimesAction()->trigger();
     EXPECT_EQ(platform::SettingsStore::GetSetting(kApp, "Config", "MonitorTimes"), "0");
-    ui().Button(ctl::Command23)->click();
+    ui().Button(names::Command23)->click();
     ReadChannelOne();
     EXPECT_EQ(w->MonitorText(), " 发送: \n01 03 00 28 00 01 04 02\n接收: \n01 03 02 00 FA 38 07\n");
 }

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 using OpenError = serial::SerialLibrary::OpenError;
 
 namespace {
@@ -31,7 +31,7 @@ QStringList Lines(const console::frmMain& w) { return w.MonitorText().split('\n'
 
 // Opens and closes the list as a user does.
 void OpenList(console::frmMain& w) {
-    QComboBox* list = w.Ui().List(ctl::ComboPort);
+    QComboBox* list = w.Ui().List(names::ComboPort);
     list->showPopup();
     list->hidePopup();
 }
@@ -68,7 +68,7 @@ TEST_F(PortList, DevicesThatDoNotOpenAreNamedWithTheReason) {
     for (const Case& c : cases)
         if (!c.line.isEmpty()) expected << c.line;
     EXPECT_EQ(Lines(w), expected);
-    EXPECT_EQ(w.Ui().List(ctl::ComboPort)->count(), 1);
+    EXPECT_EQ(w.Ui().List(names::ComboPort)->count(), 1);
     EXPECT_TRUE(boxes.boxes.empty());
 
     // Opening the list again says nothing new about the same devices.
@@ -104,7 +104,7 @@ TEST_F(PortList, OpeningTheListMakesItAgainAndKeepsTheChoice) {
     lib.present = {4, 9};
     lib.devices = {{4, "/dev/ttyUSB0"}, {9, "/dev/ttyUSB1"}};
     TestConsole w(&lib);
-    QComboBox* list = w.Ui().List(ctl::ComboPort);
+    QComboBox* list = w.Ui().List(names::ComboPort);
     list->setCurrentIndex(list->findText("COM9"));
 
     lib.onRescan = [this] {
@@ -125,8 +125,8 @@ TEST_F(PortList, OpeningTheListMakesItAgainAndKeepsTheChoice) {
     EXPECT_EQ(list->currentText(), "COM9");
     EXPECT_TRUE(boxes.boxes.empty());
 
-    w.Ui().List(ctl::Combt)->setCurrentIndex(5);
-    w.Ui().Button(ctl::cmdOpenPort)->click();
+    w.Ui().List(names::Combt)->setCurrentIndex(5);
+    w.Ui().Button(names::cmdOpenPort)->click();
     ASSERT_TRUE(lib.ports[9].open);
     lib.calls.clear();
     list->showPopup();  // disabled while open; even when asked, the list stays as it is
@@ -169,7 +169,7 @@ TEST_F(PortList, RealEntriesThatAreNoSerialPortAreNamed) {
          {"COM2 无法使用: " + file + " 不是串口", "COM3 无法使用: " + folder + " 不是串口",
           QStringLiteral("COM4 无法使用: /dev/null 不是串口"), "COM6 无法使用: 已被其他程序占用 (" + heldPath + ")"})
         EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\nmonitor:\n" << w.MonitorText().toStdString();
-    QComboBox* list = w.Ui().List(ctl::ComboPort);
+    QComboBox* list = w.Ui().List(names::ComboPort);
     EXPECT_GE(list->findText("COM5"), 0);
     list->setCurrentIndex(list->findText("COM5"));
 

@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -39,9 +39,9 @@ protected:
         platform::ManualTime::enable(0);
         lib.present = {kPort};
         w = std::make_unique<TestConsole>(&lib);
-        ui().Text(ctl::Slaveaddr)->setText("1");
-        ui().List(ctl::Combt)->setCurrentIndex(kv27::kBaud9600Position);
-        ui().Button(ctl::cmdOpenPort)->click();
+        ui().Text(names::Slaveaddr)->setText("1");
+        ui().List(names::Combt)->setCurrentIndex(kv27::kBaud9600Position);
+        ui().Button(names::cmdOpenPort)->click();
         ASSERT_TRUE(w->Comm().PortOpen());
         ASSERT_TRUE(dir.isValid());
         platform::SetSaveFileHook([this](const QString&, const QString& suggested) {
@@ -69,7 +69,7 @@ protected:
         platform::ManualTime::advance(ms);
         QCoreApplication::processEvents();
     }
-    QMenu* Menu() { return ui().Button(ctl::cmdTools)->menu(); }
+    QMenu* Menu() { return ui().Button(names::cmdTools)->menu(); }
     void Choose(const char* entry) { ASSERT_TRUE(w->ChooseTool(entry)) << entry; }
     QString File(const char* name, const QByteArray& text) {
         const QString path = dir.filePath(QString::fromLatin1(name));
@@ -83,9 +83,9 @@ protected:
     using Shown = std::vector<std::string>;
     Shown Fields() {
         Shown out;
-        for (const char* box : {ctl::just1, ctl::just2, ctl::just3, ctl::just4, ctl::fhGPRSaddr})
+        for (const char* box : {names::just1, names::just2, names::just3, names::just4, names::fhGPRSaddr})
             out.push_back(ui().Text(box)->text().toStdString());
-        for (const char* list : {ctl::bt, ctl::usart_PS, ctl::usart_stop})
+        for (const char* list : {names::bt, names::usart_PS, names::usart_stop})
             out.push_back(ui().List(list)->currentText().toStdString());
         return out;
     }
@@ -106,15 +106,15 @@ protected:
 
 TEST_F(ProfileInWindow, OneToolsButtonGathersTheAddedWindowsAndKeepsTheirShortcuts) {
     const QRect freeStrip(232, 448, 352 - 232, 507 - 448);
-    const QRect tools = ui().Button(ctl::cmdTools)->geometry();
+    const QRect tools = ui().Button(names::cmdTools)->geometry();
     EXPECT_TRUE(freeStrip.contains(tools));
     for (const console::ControlSpec& c : console::MainWindowControls()) {
-        if (*c.parent || QString::fromLatin1(c.name) == ctl::cmdTools) continue;
+        if (*c.parent || QString::fromLatin1(c.name) == names::cmdTools) continue;
         EXPECT_FALSE(tools.intersects(QRect(c.x, c.y, c.w, c.h))) << c.name;
     }
-    EXPECT_FALSE(ui().Button(ctl::cmdTools)->isHidden());
-    EXPECT_TRUE(ui().Button(ctl::cmdTrend)->isHidden());
-    EXPECT_TRUE(ui().Button(ctl::cmdScan)->isHidden());
+    EXPECT_FALSE(ui().Button(names::cmdTools)->isHidden());
+    EXPECT_TRUE(ui().Button(names::cmdTrend)->isHidden());
+    EXPECT_TRUE(ui().Button(names::cmdScan)->isHidden());
     ASSERT_NE(Menu(), nullptr);
     std::vector<std::string> entries;
     for (QAction* a : Menu()->actions()) entries.push_back(a->isSeparator() ? "--" : a->text().toStdString());
@@ -140,9 +140,9 @@ TEST_F(ProfileInWindow, SaveReadsEverythingFirstThenWritesTheFile) {
     config.parityPosition = 2;
     config.offsets = {5, -3, 0, 12};
     lib.Plug(config);
-    ui().Text(ctl::Slaveaddr)->setText("3");
+    ui().Text(names::Slaveaddr)->setText("3");
     savePath = dir.filePath(QStringLiteral("saved.json"));
-    ui().Text(ctl::just1)->setText("9");
+    ui().Text(names::just1)->setText("9");
     Choose("保存配置");
     EXPECT_TRUE(suggestions.empty()) << "no file is asked for before the module has answered everything";
     Run(kRunMs);
@@ -180,10 +180,10 @@ TEST_F(ProfileInWindow, ApplyWritesFollowsTheModuleReadsBackAndOffersTheRestart)
         << w->MonitorText().toStdString();
     EXPECT_EQ(lib.module->Address(), 7);
     EXPECT_EQ(lib.module->BaudRate(), 19200u);
-    EXPECT_EQ(ui().Text(ctl::Slaveaddr)->text(), "7") << "the next request goes where the module is";
-    EXPECT_EQ(ui().List(ctl::Combt)->currentText(), "19200");
-    EXPECT_EQ(ui().List(ctl::StopBit)->currentText(), "2");
-    EXPECT_EQ(ui().List(ctl::Parity)->currentText(), "Even");
+    EXPECT_EQ(ui().Text(names::Slaveaddr)->text(), "7") << "the next request goes where the module is";
+    EXPECT_EQ(ui().List(names::Combt)->currentText(), "19200");
+    EXPECT_EQ(ui().List(names::StopBit)->currentText(), "2");
+    EXPECT_EQ(ui().List(names::Parity)->currentText(), "Even");
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_TRUE(questions[0].contains(QStringLiteral("重启模块"))) << questions[0].toStdString();
     Run(kRunMs);

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -45,42 +45,43 @@ TEST_F(MainWindow, EveryControlOfTheLayoutTableStandsAtItsPlace) {
         const QString parent = control->parentWidget() == w.get() ? "" : control->parentWidget()->objectName();
         EXPECT_EQ(parent, c.parent) << c.name;
     }
-    EXPECT_FALSE(w->Ui().Get(ctl::Command1)->isVisibleTo(w.get()));
-    EXPECT_TRUE(w->Ui().Get(ctl::Command23)->isVisibleTo(w.get()));
-    EXPECT_EQ(w->Ui().Text(ctl::Slaveaddr)->text(), "0");
-    EXPECT_EQ(w->Ui().Text(ctl::fhGPRSaddr)->text(), "1");
-    EXPECT_EQ(qobject_cast<QGroupBox*>(w->Ui().Get(ctl::fraTemp))->title(), "实时温度(℃)");
-    EXPECT_DOUBLE_EQ(w->Ui().Get(ctl::Label5)->font().pointSizeF(), 27.75);
-    EXPECT_DOUBLE_EQ(w->Ui().Get(ctl::CH1)->font().pointSizeF(), 10.5) << "takes its frame's font";
-    EXPECT_DOUBLE_EQ(w->Ui().Get(ctl::cmdOpenPort)->font().pointSizeF(), 9);
-    EXPECT_DOUBLE_EQ(w->Ui().Get(ctl::Command38)->font().pointSizeF(), 14.25);
+    EXPECT_FALSE(w->Ui().Get(names::Command1)->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->Ui().Get(names::Command23)->isVisibleTo(w.get()));
+    EXPECT_EQ(w->Ui().Text(names::Slaveaddr)->text(), "0");
+    EXPECT_EQ(w->Ui().Text(names::fhGPRSaddr)->text(), "1");
+    EXPECT_EQ(qobject_cast<QGroupBox*>(w->Ui().Get(names::fraTemp))->title(), "实时温度(℃)");
+    EXPECT_DOUBLE_EQ(w->Ui().Get(names::Label5)->font().pointSizeF(), 27.75);
+    EXPECT_DOUBLE_EQ(w->Ui().Get(names::CH1)->font().pointSizeF(), 10.5) << "takes its frame's font";
+    EXPECT_DOUBLE_EQ(w->Ui().Get(names::cmdOpenPort)->font().pointSizeF(), 9);
+    EXPECT_DOUBLE_EQ(w->Ui().Get(names::Command38)->font().pointSizeF(), 14.25);
 }
 
 TEST_F(MainWindow, ListsStartAsTheWindowLoadsThem) {
     auto w = Make();
     const auto& ui = w->Ui();
-    EXPECT_EQ(ui.List(ctl::Combt)->count(), 12);
-    EXPECT_EQ(ui.List(ctl::Combt)->itemText(8), "43000");
-    for (const char* l : {ctl::Combt, ctl::bt}) {
+    EXPECT_EQ(ui.List(names::Combt)->count(), 12);
+    EXPECT_EQ(ui.List(names::Combt)->itemText(8), "43000");
+    for (const char* l : {names::Combt, names::bt}) {
         EXPECT_EQ(ui.List(l)->itemText(11), "115200") << l;
         EXPECT_EQ(ui.List(l)->itemData(5).toInt(), 9600) << l << ": the rate travels as item data";
     }
-    EXPECT_EQ(ui.List(ctl::StopBit)->currentText(), "1");
-    EXPECT_EQ(ui.List(ctl::Parity)->currentText(), "None");
-    for (const char* l : {ctl::bt, ctl::usart_stop, ctl::usart_PS}) EXPECT_EQ(ui.List(l)->currentIndex(), -1) << l;
-    EXPECT_EQ(ui.List(ctl::usart_stop)->itemText(1), "1.5");
+    EXPECT_EQ(ui.List(names::StopBit)->currentText(), "1");
+    EXPECT_EQ(ui.List(names::Parity)->currentText(), "None");
+    for (const char* l : {names::bt, names::usart_stop, names::usart_PS})
+        EXPECT_EQ(ui.List(l)->currentIndex(), -1) << l;
+    EXPECT_EQ(ui.List(names::usart_stop)->itemText(1), "1.5");
     EXPECT_EQ(w->MonitorText(), "本软件不支持43000波特率\n自动查找功能只能接一个设备\n");
 }
 
 TEST_F(MainWindow, FirstStartSelectsTheFirstPortAndThreeHundred) {
     lib.present = {2, 5};
     auto w = Make();
-    EXPECT_EQ(w->Ui().List(ctl::ComboPort)->count(), 2);
-    EXPECT_EQ(w->Ui().List(ctl::ComboPort)->currentText(), "COM2");
-    EXPECT_EQ(w->Ui().List(ctl::Combt)->currentText(), "300");
+    EXPECT_EQ(w->Ui().List(names::ComboPort)->count(), 2);
+    EXPECT_EQ(w->Ui().List(names::ComboPort)->currentText(), "COM2");
+    EXPECT_EQ(w->Ui().List(names::Combt)->currentText(), "300");
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_TRUE(w->Ui().Button(ctl::cmdOpenPort)->isEnabled());
-    EXPECT_FALSE(w->Ui().Button(ctl::cmdClosePort)->isEnabled());
+    EXPECT_TRUE(w->Ui().Button(names::cmdOpenPort)->isEnabled());
+    EXPECT_FALSE(w->Ui().Button(names::cmdClosePort)->isEnabled());
 }
 
 TEST_F(MainWindow, StoredSelectionsAreRestoredAndBadOnesFallBack) {
@@ -98,8 +99,8 @@ TEST_F(MainWindow, StoredSelectionsAreRestoredAndBadOnesFallBack) {
         platform::SettingsStore::SaveSetting(kApp, "Config", "ComPort", c.comPort);
         platform::SettingsStore::SaveSetting(kApp, "Config", "Baudrate", c.baudrate);
         auto w = Make();
-        EXPECT_EQ(w->Ui().List(ctl::ComboPort)->currentIndex(), c.expectedPort) << c.comPort;
-        EXPECT_EQ(w->Ui().List(ctl::Combt)->currentText(), c.expectedBaud) << c.baudrate;
+        EXPECT_EQ(w->Ui().List(names::ComboPort)->currentIndex(), c.expectedPort) << c.comPort;
+        EXPECT_EQ(w->Ui().List(names::Combt)->currentText(), c.expectedBaud) << c.baudrate;
     }
 }
 
@@ -115,8 +116,8 @@ TEST_F(MainWindow, CorruptSettingsFileStartsWithDefaults) {
         f.write(bytes);
         f.close();
         auto w = Make();
-        EXPECT_EQ(w->Ui().List(ctl::ComboPort)->currentIndex(), 0);
-        EXPECT_EQ(w->Ui().List(ctl::Combt)->currentText(), "300");
+        EXPECT_EQ(w->Ui().List(names::ComboPort)->currentIndex(), 0);
+        EXPECT_EQ(w->Ui().List(names::Combt)->currentText(), "300");
     }
 }
 
@@ -128,45 +129,48 @@ TEST_F(MainWindow, NoPortFoundWarnsAndTheRestOfTheLoadStillRuns) {
     EXPECT_EQ(boxes.boxes[0].text, "未发现串口!");
     EXPECT_EQ(boxes.boxes[0].title, "警告");
     EXPECT_EQ(boxes.boxes[0].icon, platform::MsgIcon::Information);
-    EXPECT_EQ(w->Ui().List(ctl::ComboPort)->count(), 0);
-    EXPECT_EQ(w->Ui().List(ctl::Combt)->currentText(), "300");
+    EXPECT_EQ(w->Ui().List(names::ComboPort)->count(), 0);
+    EXPECT_EQ(w->Ui().List(names::Combt)->currentText(), "300");
 }
 
 TEST_F(MainWindow, OpenAndCloseSwitchThePanel) {
     lib.present = {4};
     auto w = Make();
     const auto& ui = w->Ui();
-    ui.List(ctl::Combt)->setCurrentIndex(5);
-    ui.List(ctl::StopBit)->setCurrentIndex(1);
-    ui.List(ctl::Parity)->setCurrentIndex(2);
-    ui.Button(ctl::cmdOpenPort)->click();
+    ui.List(names::Combt)->setCurrentIndex(5);
+    ui.List(names::StopBit)->setCurrentIndex(1);
+    ui.List(names::Parity)->setCurrentIndex(2);
+    ui.Button(names::cmdOpenPort)->click();
     ASSERT_TRUE(w->Comm().PortOpen());
     EXPECT_EQ(lib.ports[4].baudCode, 12);
     EXPECT_EQ(lib.ports[4].mode, 0x18 | 0x03 | 0x04);
-    for (const char* name : {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort, ctl::Command1})
+    for (const char* name :
+         {names::ComboPort, names::Combt, names::StopBit, names::Parity, names::cmdOpenPort, names::Command1})
         EXPECT_FALSE(ui.Get(name)->isEnabled()) << name;
-    EXPECT_TRUE(ui.Button(ctl::cmdClosePort)->isEnabled());
+    EXPECT_TRUE(ui.Button(names::cmdClosePort)->isEnabled());
     EXPECT_EQ(Stored("ComPort"), "0");
     EXPECT_EQ(Stored("Baudrate"), "5");
 
-    ui.Button(ctl::cmdClosePort)->click();
+    ui.Button(names::cmdClosePort)->click();
     EXPECT_FALSE(w->Comm().PortOpen());
     EXPECT_FALSE(lib.ports[4].open);
-    for (const char* name : {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort, ctl::Command1})
+    for (const char* name :
+         {names::ComboPort, names::Combt, names::StopBit, names::Parity, names::cmdOpenPort, names::Command1})
         EXPECT_TRUE(ui.Get(name)->isEnabled()) << name;
-    EXPECT_FALSE(ui.Button(ctl::cmdClosePort)->isEnabled());
+    EXPECT_FALSE(ui.Button(names::cmdClosePort)->isEnabled());
 }
 
 TEST_F(MainWindow, OpeningAtAnUnsupportedRateStaysClosedSaysWhyAndStoresThePositions) {
     lib.present = {1, 2};
     auto w = Make();
     const auto& ui = w->Ui();
-    ui.List(ctl::ComboPort)->setCurrentIndex(1);
-    ui.List(ctl::Combt)->setCurrentIndex(8);  // 43000
-    ui.Button(ctl::cmdOpenPort)->click();
+    ui.List(names::ComboPort)->setCurrentIndex(1);
+    ui.List(names::Combt)->setCurrentIndex(8);  // 43000
+    ui.Button(names::cmdOpenPort)->click();
     EXPECT_FALSE(w->Comm().PortOpen());
-    EXPECT_TRUE(ui.Button(ctl::cmdOpenPort)->isEnabled());
-    for (const char* name : {ctl::Combt, ctl::StopBit, ctl::Parity}) EXPECT_TRUE(ui.Get(name)->isEnabled()) << name;
+    EXPECT_TRUE(ui.Button(names::cmdOpenPort)->isEnabled());
+    for (const char* name : {names::Combt, names::StopBit, names::Parity})
+        EXPECT_TRUE(ui.Get(name)->isEnabled()) << name;
     EXPECT_EQ(Stored("ComPort"), "1");
     EXPECT_EQ(Stored("Baudrate"), "8");
     EXPECT_TRUE(w->MonitorText().endsWith("打开失败: COM2, 不支持43000波特率\n")) << w->MonitorText().toStdString();
@@ -177,9 +181,9 @@ TEST_F(MainWindow, FiftySixThousandOpens) {
     lib.present = {1};
     auto w = Make();
     const auto& ui = w->Ui();
-    ui.List(ctl::ComboPort)->setCurrentIndex(0);
-    ui.List(ctl::Combt)->setCurrentIndex(9);
-    ui.Button(ctl::cmdOpenPort)->click();
+    ui.List(names::ComboPort)->setCurrentIndex(0);
+    ui.List(names::Combt)->setCurrentIndex(9);
+    ui.Button(names::cmdOpenPort)->click();
     ASSERT_TRUE(w->Comm().PortOpen());
     EXPECT_EQ(lib.ports[1].baudCode, Global::BaudToCode(56000));
 }
@@ -188,9 +192,9 @@ TEST_F(MainWindow, OpenWithNoPortSelectedDoesNothing) {
     lib.present = {1};
     platform::SettingsStore::SaveSetting(kApp, "Config", "ComPort", "5");
     auto w = Make();
-    ASSERT_EQ(w->Ui().List(ctl::ComboPort)->currentIndex(), -1);
+    ASSERT_EQ(w->Ui().List(names::ComboPort)->currentIndex(), -1);
     lib.calls.clear();
-    w->Ui().Button(ctl::cmdOpenPort)->click();
+    w->Ui().Button(names::cmdOpenPort)->click();
     EXPECT_TRUE(lib.calls.empty());
     EXPECT_EQ(Stored("ComPort"), "5");
 }
@@ -198,7 +202,7 @@ TEST_F(MainWindow, OpenWithNoPortSelectedDoesNothing) {
 TEST_F(MainWindow, ClrLeavesOneSpaceAndTheNextLineFollowsIt) {
     auto w = Make();
     w->AppendMonitor("a");
-    w->Ui().Button(ctl::Command23)->click();
+    w->Ui().Button(names::Command23)->click();
     EXPECT_EQ(w->MonitorText(), " ");
     w->AppendMonitor("发送: \n01 02");
     EXPECT_EQ(w->MonitorText(), " 发送: \n01 02\n");
@@ -210,7 +214,7 @@ TEST_F(MainWindow, PortEntriesNameTheirDevice) {
     platform::SettingsStore::SaveSetting(kApp, "Ports", "COM9", QString::fromStdString(pty.slavePath()));
     serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
     TestConsole w(&real);
-    QComboBox* ports = w.Ui().List(ctl::ComboPort);
+    QComboBox* ports = w.Ui().List(names::ComboPort);
     const int at = ports->findText("COM9");
     ASSERT_GE(at, 0);
     EXPECT_EQ(ports->itemData(at, Qt::ToolTipRole).toString(), QString::fromStdString(pty.slavePath()));
@@ -225,14 +229,14 @@ TEST_F(MainWindow, ComTwelveOpensPortTwelveAndComThreePortThree) {
     TestConsole w(&real);
     const auto& ui = w.Ui();
     for (auto [entry, pty] : {std::pair{"COM12", &twelve}, std::pair{"COM3", &three}}) {
-        ui.List(ctl::ComboPort)->setCurrentIndex(ui.List(ctl::ComboPort)->findText(entry));
-        ui.List(ctl::Combt)->setCurrentIndex(5);
-        ui.Button(ctl::cmdOpenPort)->click();
+        ui.List(names::ComboPort)->setCurrentIndex(ui.List(names::ComboPort)->findText(entry));
+        ui.List(names::Combt)->setCurrentIndex(5);
+        ui.Button(names::cmdOpenPort)->click();
         ASSERT_TRUE(w.Comm().PortOpen()) << entry;
         EXPECT_EQ(w.Comm().Settings().PortNo, QString(entry).mid(3).toInt());
         w.Comm().SendData(Hex("5A"));
         EXPECT_EQ(pty->Read(1, 2000), Hex("5A")) << entry << " reached its own device";
-        ui.Button(ctl::cmdClosePort)->click();
+        ui.Button(names::cmdClosePort)->click();
     }
 }
 
@@ -251,8 +255,8 @@ TEST_F(MainWindow, AFailedOpenSaysWhyInTheMonitor) {
     serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
     TestConsole w(&real);
     const auto& ui = w.Ui();
-    ASSERT_GE(ui.List(ctl::ComboPort)->findText("COM5"), 0);
-    ASSERT_GE(ui.List(ctl::ComboPort)->findText("COM6"), 0);
+    ASSERT_GE(ui.List(names::ComboPort)->findText("COM5"), 0);
+    ASSERT_GE(ui.List(names::ComboPort)->findText("COM6"), 0);
 
     QFile::remove(link);
     serial::QtSerialLibrary otherProgram(serial::PortMap::Load(kApp));
@@ -263,13 +267,13 @@ TEST_F(MainWindow, AFailedOpenSaysWhyInTheMonitor) {
         {"COM6", QStringLiteral("打开失败: COM6, 已被其他程序占用 (%1)").arg(heldPath)},
     };
     for (const auto& [entry, line] : cases) {
-        ui.List(ctl::ComboPort)->setCurrentIndex(ui.List(ctl::ComboPort)->findText(entry));
-        ui.List(ctl::Combt)->setCurrentIndex(5);
-        ui.Button(ctl::cmdOpenPort)->click();
+        ui.List(names::ComboPort)->setCurrentIndex(ui.List(names::ComboPort)->findText(entry));
+        ui.List(names::Combt)->setCurrentIndex(5);
+        ui.Button(names::cmdOpenPort)->click();
         EXPECT_FALSE(w.Comm().PortOpen()) << entry;
         EXPECT_TRUE(w.MonitorText().endsWith(line + "\n")) << w.MonitorText().toStdString();
-        EXPECT_TRUE(ui.Button(ctl::cmdOpenPort)->isEnabled());
-        EXPECT_FALSE(ui.Button(ctl::cmdClosePort)->isEnabled());
+        EXPECT_TRUE(ui.Button(names::cmdOpenPort)->isEnabled());
+        EXPECT_FALSE(ui.Button(names::cmdClosePort)->isEnabled());
     }
     EXPECT_TRUE(boxes.boxes.empty()) << "no modal box";
 }
@@ -285,9 +289,9 @@ TEST_F(MainWindow, TheRememberedPortFollowsItsDeviceWhenTheListMoves) {
         serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
         TestConsole w(&real);
         const auto& ui = w.Ui();
-        ui.List(ctl::ComboPort)->setCurrentIndex(ui.List(ctl::ComboPort)->findText("COM7"));
-        ui.List(ctl::Combt)->setCurrentIndex(5);
-        ui.Button(ctl::cmdOpenPort)->click();
+        ui.List(names::ComboPort)->setCurrentIndex(ui.List(names::ComboPort)->findText("COM7"));
+        ui.List(names::Combt)->setCurrentIndex(5);
+        ui.Button(names::cmdOpenPort)->click();
         ASSERT_TRUE(w.Comm().PortOpen());
     }
     EXPECT_EQ(Stored("ComName"), "COM7");
@@ -298,7 +302,7 @@ TEST_F(MainWindow, TheRememberedPortFollowsItsDeviceWhenTheListMoves) {
     {
         serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
         TestConsole w(&real);
-        EXPECT_EQ(w.Ui().List(ctl::ComboPort)->currentText(), "COM7");
+        EXPECT_EQ(w.Ui().List(names::ComboPort)->currentText(), "COM7");
     }
     // Settings written before the port itself was stored keep the position.
     platform::SettingsStore::SaveSetting(kApp, "Config", "ComName", "");
@@ -307,7 +311,7 @@ TEST_F(MainWindow, TheRememberedPortFollowsItsDeviceWhenTheListMoves) {
     {
         serial::QtSerialLibrary real(serial::PortMap::Load(kApp));
         TestConsole w(&real);
-        EXPECT_EQ(w.Ui().List(ctl::ComboPort)->currentIndex(), 1);
+        EXPECT_EQ(w.Ui().List(names::ComboPort)->currentIndex(), 1);
     }
 }
 

@@ -25,7 +25,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 using platform::ManualTime;
 
@@ -50,15 +50,15 @@ protected:
         ManualTime::disable();
     }
     const console::Controls& ui() { return w->Ui(); }
-    QPushButton* autoFind() { return ui().Button(ctl::Command1); }
+    QPushButton* autoFind() { return ui().Button(names::Command1); }
     // Runs detection until the button is back, or for a whole silent run.
     void RunDetection() {
         for (std::uint32_t t = 0; t < kWholeRunMs && !autoFind()->isEnabled(); t += 10) ManualTime::advance(10);
     }
     void OpenPort(const char* entry, const char* rate) {
-        ui().List(ctl::ComboPort)->setCurrentIndex(ui().List(ctl::ComboPort)->findText(entry));
-        ui().List(ctl::Combt)->setCurrentIndex(ui().List(ctl::Combt)->findText(rate));
-        ui().Button(ctl::cmdOpenPort)->click();
+        ui().List(names::ComboPort)->setCurrentIndex(ui().List(names::ComboPort)->findText(entry));
+        ui().List(names::Combt)->setCurrentIndex(ui().List(names::Combt)->findText(rate));
+        ui().Button(names::cmdOpenPort)->click();
     }
 
     ModuleLibrary lib;
@@ -67,8 +67,8 @@ protected:
 };
 
 TEST_F(AutoFindWindow, TheFirstAnswerEndsDetectionAndSelectsItsPortAndRate) {
-    ASSERT_EQ(ui().List(ctl::ComboPort)->currentText(), "COM1");
-    ASSERT_EQ(ui().List(ctl::Combt)->currentText(), "300");
+    ASSERT_EQ(ui().List(names::ComboPort)->currentText(), "COM1");
+    ASSERT_EQ(ui().List(names::Combt)->currentText(), "300");
     autoFind()->click();
     EXPECT_FALSE(autoFind()->isEnabled());
     EXPECT_EQ(w->CmdType(), console::cmd::kDetecting);
@@ -87,8 +87,8 @@ TEST_F(AutoFindWindow, TheFirstAnswerEndsDetectionAndSelectsItsPortAndRate) {
     expected += "检测完成!\n";
     EXPECT_EQ(w->MonitorText(), expected);
 
-    EXPECT_EQ(ui().List(ctl::ComboPort)->currentText(), "COM3");
-    EXPECT_EQ(ui().List(ctl::Combt)->currentText(), "115200");
+    EXPECT_EQ(ui().List(names::ComboPort)->currentText(), "COM3");
+    EXPECT_EQ(ui().List(names::Combt)->currentText(), "115200");
     EXPECT_TRUE(autoFind()->isEnabled());
     EXPECT_FALSE(w->Comm().PortOpen()) << "the user opens the port";
     EXPECT_TRUE(lib.Written(4).empty());
@@ -101,17 +101,17 @@ TEST_F(AutoFindWindow, TheFirstAnswerEndsDetectionAndSelectsItsPortAndRate) {
 // port and rate the engine holds, nor take the engine's answer for its own,
 // nor stop the timer the engine runs on.
 TEST_F(AutoFindWindow, ClicksDuringDetectionSendNothingAndDetectionStillEnds) {
-    ui().Text(ctl::Slaveaddr)->setText("1");
+    ui().Text(names::Slaveaddr)->setText("1");
     autoFind()->click();
     ManualTime::advance(1000);  // a try is under way on COM1
     for (int i = 0; i < 2; ++i) {
-        emit ui().Button(ctl::Command8)->clicked();
+        emit ui().Button(names::Command8)->clicked();
         ManualTime::advance(100);
     }
     RunDetection();
     EXPECT_TRUE(w->MonitorText().endsWith("检测完成!\n"));
     EXPECT_TRUE(autoFind()->isEnabled());
-    EXPECT_EQ(ui().Text(ctl::CH1)->text(), " ") << "the probe's answer is no temperature";
+    EXPECT_EQ(ui().Text(names::CH1)->text(), " ") << "the probe's answer is no temperature";
     for (int port : {1, 2, 3})
         for (const Bytes& frame : lib.Written(port))
             EXPECT_EQ(HexOf(frame), "00 03 00 00 00 05 84 18") << "COM" << port;
@@ -119,22 +119,23 @@ TEST_F(AutoFindWindow, ClicksDuringDetectionSendNothingAndDetectionStillEnds) {
 }
 
 TEST_F(AutoFindWindow, DetectionHoldsThePanelAndEveryButtonThatSends) {
-    ui().List(ctl::ComboPort)->setCurrentIndex(1);
+    ui().List(names::ComboPort)->setCurrentIndex(1);
     autoFind()->click();
     ManualTime::advance(500);
     for (const console::ButtonSpec& entry : console::CommandButtons())
         EXPECT_FALSE(ui().Button(entry.button)->isEnabled()) << entry.button;
-    for (const char* name :
-         {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort, ctl::cmdClosePort, ctl::Command1})
+    for (const char* name : {names::ComboPort, names::Combt, names::StopBit, names::Parity, names::cmdOpenPort,
+                             names::cmdClosePort, names::Command1})
         EXPECT_FALSE(ui().Get(name)->isEnabled()) << name;
-    EXPECT_TRUE(ui().Button(ctl::Command23)->isEnabled()) << "CLR sends nothing";
+    EXPECT_TRUE(ui().Button(names::Command23)->isEnabled()) << "CLR sends nothing";
     RunDetection();
     for (const console::ButtonSpec& entry : console::CommandButtons())
         EXPECT_TRUE(ui().Button(entry.button)->isEnabled()) << entry.button;
-    for (const char* name : {ctl::ComboPort, ctl::Combt, ctl::StopBit, ctl::Parity, ctl::cmdOpenPort, ctl::Command1})
+    for (const char* name :
+         {names::ComboPort, names::Combt, names::StopBit, names::Parity, names::cmdOpenPort, names::Command1})
         EXPECT_TRUE(ui().Get(name)->isEnabled()) << name;
-    EXPECT_FALSE(ui().Button(ctl::cmdClosePort)->isEnabled()) << "the port stays closed";
-    ui().Button(ctl::cmdOpenPort)->click();
+    EXPECT_FALSE(ui().Button(names::cmdClosePort)->isEnabled()) << "the port stays closed";
+    ui().Button(names::cmdOpenPort)->click();
     EXPECT_TRUE(w->Comm().PortOpen());
     EXPECT_EQ(w->Comm().Settings().PortNo, 3) << "the port found";
 }
@@ -147,7 +148,7 @@ TEST_F(AutoFindWindow, AnEchoOfTheProbeIsNoModule) {
     RunDetection();
     EXPECT_FALSE(w->MonitorText().contains("收到"));
     EXPECT_FALSE(w->MonitorText().contains("通讯正常"));
-    EXPECT_EQ(ui().List(ctl::ComboPort)->currentText(), "COM1") << "nothing selected";
+    EXPECT_EQ(ui().List(names::ComboPort)->currentText(), "COM1") << "nothing selected";
 }
 
 TEST_F(AutoFindWindow, WithTimesShownEveryDetectionLineCarriesItsTime) {
@@ -173,10 +174,10 @@ TEST_F(AutoFindWindow, WithTimesShownEveryDetectionLineCarriesItsTime) {
 }
 
 TEST_F(AutoFindWindow, StartingBlanksTheFieldsTheModuleWouldFill) {
-    ui().List(ctl::bt)->setCurrentIndex(3);
+    ui().List(names::bt)->setCurrentIndex(3);
     autoFind()->click();
-    for (const char* box : {ctl::CH1, ctl::just1, ctl::fhGPRSaddr}) EXPECT_EQ(ui().Text(box)->text(), " ") << box;
-    EXPECT_EQ(ui().List(ctl::bt)->currentIndex(), 0);
+    for (const char* box : {names::CH1, names::just1, names::fhGPRSaddr}) EXPECT_EQ(ui().Text(box)->text(), " ") << box;
+    EXPECT_EQ(ui().List(names::bt)->currentIndex(), 0);
     ASSERT_NE(w->AutoComm(), nullptr);
     EXPECT_EQ(w->AutoComm()->DetectState(), detect::cAutoComm::NextTry);
 }
@@ -189,8 +190,8 @@ TEST_F(AutoFindWindow, WithoutAModuleEveryPortIsTriedAndTheSelectionsStay) {
     EXPECT_EQ(text.count("通讯超时"), 4 * 11 + 12) << "four ports at every rate, twelve that do not open";
     EXPECT_EQ(text.count("通讯正常"), 0);
     EXPECT_TRUE(text.endsWith("完成检测: COM-16, 波特率 = 300, 通讯超时\n检测完成!\n"));
-    EXPECT_EQ(ui().List(ctl::ComboPort)->currentText(), "COM1");
-    EXPECT_EQ(ui().List(ctl::Combt)->currentText(), "300");
+    EXPECT_EQ(ui().List(names::ComboPort)->currentText(), "COM1");
+    EXPECT_EQ(ui().List(names::Combt)->currentText(), "300");
     EXPECT_TRUE(autoFind()->isEnabled());
 }
 
@@ -211,15 +212,15 @@ TEST_F(AutoFindWindow, AfterDetectionTheFoundPortAnswersTheWindowsOwnRequests) {
     autoFind()->click();
     RunDetection();
     lib.modulePort = 0;
-    ui().Button(ctl::cmdOpenPort)->click();
+    ui().Button(names::cmdOpenPort)->click();
     ASSERT_TRUE(w->Comm().PortOpen());
     EXPECT_EQ(w->Comm().Settings().PortNo, 3);
-    ui().Text(ctl::Slaveaddr)->setText("1");
-    ui().Button(ctl::Command8)->click();
+    ui().Text(names::Slaveaddr)->setText("1");
+    ui().Button(names::Command8)->click();
     EXPECT_EQ(HexOf(lib.Written(3).back()), "01 03 00 28 00 01 04 02");
     lib.Push(3, Hex("01 03 02 00 FA 38 07"));
     ManualTime::advance(1000);
-    EXPECT_EQ(ui().Text(ctl::CH1)->text(), "25");
+    EXPECT_EQ(ui().Text(names::CH1)->text(), "25");
     EXPECT_TRUE(w->Comm().PortOpen()) << "the finished engine no longer reacts to the reply timer";
     EXPECT_TRUE(w->MonitorText().endsWith("接收: \n01 03 02 00 FA 38 07\n"));
 }

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -23,9 +23,9 @@ using DetectSim = LiveConsoleFixture<::testing::TestWithParam<int>>;
 TEST_P(DetectSim, FindsTheModuleThenChannelOneReads) {
     const QString rate = QString::number(GetParam());
     ASSERT_NO_FATAL_FAILURE(StartSim({"--baud", rate.toStdString(), "--temps", "21.5,0,0,0"}));
-    ui().List(ctl::Combt)->setCurrentIndex(0);
+    ui().List(names::Combt)->setCurrentIndex(0);
 
-    QPushButton* autoFind = ui().Button(ctl::Command1);
+    QPushButton* autoFind = ui().Button(names::Command1);
     autoFind->click();
     ASSERT_FALSE(autoFind->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return autoFind->isEnabled(); }, kDetectionBoundMs)) << w->MonitorText().toStdString();
@@ -38,16 +38,16 @@ TEST_P(DetectSim, FindsTheModuleThenChannelOneReads) {
                                   .arg(rate)))
         << text.toStdString();
     EXPECT_EQ(text.count("通讯正常"), 1);
-    EXPECT_EQ(ui().List(ctl::ComboPort)->currentText(), "COM3");
-    EXPECT_EQ(ui().List(ctl::Combt)->currentText(), rate);
+    EXPECT_EQ(ui().List(names::ComboPort)->currentText(), "COM3");
+    EXPECT_EQ(ui().List(names::Combt)->currentText(), rate);
     EXPECT_FALSE(w->Comm().PortOpen());
 
-    ui().Button(ctl::cmdOpenPort)->click();
+    ui().Button(names::cmdOpenPort)->click();
     ASSERT_TRUE(w->Comm().PortOpen());
-    ui().Text(ctl::Slaveaddr)->setText("1");
-    ui().Button(ctl::Command8)->click();
-    EXPECT_TRUE(WaitFor([&] { return ui().Text(ctl::CH1)->text() == "21.5"; }, kWaitMs))
-        << ui().Text(ctl::CH1)->text().toStdString();
+    ui().Text(names::Slaveaddr)->setText("1");
+    ui().Button(names::Command8)->click();
+    EXPECT_TRUE(WaitFor([&] { return ui().Text(names::CH1)->text() == "21.5"; }, kWaitMs))
+        << ui().Text(names::CH1)->text().toStdString();
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

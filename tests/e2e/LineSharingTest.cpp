@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -29,12 +29,12 @@ protected:
     void Start(const std::vector<std::string>& simArgs) {
         ASSERT_NO_FATAL_FAILURE(StartSim(simArgs));
         ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("9600")));
-        ui().Text(ctl::Slaveaddr)->setText("1");
+        ui().Text(names::Slaveaddr)->setText("1");
     }
     trend::TrendWindow* Trend() { return w->findChild<trend::TrendWindow*>(QStringLiteral("trendWindow")); }
     // Opens the trend window and starts watching, the polls shown in the monitor.
     void Watch() {
-        ui().Button(ctl::cmdTrend)->click();
+        ui().Button(names::cmdTrend)->click();
         ASSERT_NE(Trend(), nullptr);
         Trend()->findChild<QCheckBox*>()->setChecked(true);
         Trend()->findChild<QPushButton*>(QStringLiteral("cmdStartTrend"))->click();
@@ -56,8 +56,8 @@ TEST_F(LineSharing, AMessageBoxLeftOpenWhileWatchingPutsNothingFalseIntoTheLog) 
     ASSERT_NE(watch, nullptr);
     ASSERT_TRUE(WaitFor([&] { return watch->Samples().Size() >= 2; }));
     // A restart opens the module's two-second window for a reset.
-    ASSERT_TRUE(Exchange(ctl::Command38));
-    ui().Button(ctl::Command25)->click();
+    ASSERT_TRUE(Exchange(names::Command38));
+    ui().Button(names::Command25)->click();
     ASSERT_TRUE(WaitFor([&] { return shown.contains(QStringLiteral("复位成功")); }, 5000))
         << w->MonitorText().toStdString();
     RunFor(2500);
@@ -78,7 +78,7 @@ TEST_F(LineSharing, AMessageBoxLeftOpenWhileWatchingPutsNothingFalseIntoTheLog) 
 
 TEST_F(LineSharing, ADeviceLostDuringAScanLeavesThePanelClosed) {
     Start({"--address", "1,7,42"});
-    ui().Button(ctl::cmdScan)->click();
+    ui().Button(names::cmdScan)->click();
     const scan::StationScanner* scanner = w->findChild<scan::StationScanner*>();
     ASSERT_TRUE(scanner->Running());
     RunFor(300);
@@ -87,10 +87,10 @@ TEST_F(LineSharing, ADeviceLostDuringAScanLeavesThePanelClosed) {
     ASSERT_TRUE(WaitFor([&] { return !scanner->Running(); }, kScanBoundMs));
     RunFor(200);
     EXPECT_TRUE(w->MonitorText().contains("串口已断开: COM3")) << w->MonitorText().right(300).toStdString();
-    EXPECT_TRUE(ui().Button(ctl::cmdOpenPort)->isEnabled()) << "the port is closed, and the panel says so";
-    EXPECT_FALSE(ui().Button(ctl::cmdClosePort)->isEnabled());
-    EXPECT_TRUE(ui().List(ctl::ComboPort)->isEnabled());
-    EXPECT_TRUE(ui().Button(ctl::Command8)->isEnabled());
+    EXPECT_TRUE(ui().Button(names::cmdOpenPort)->isEnabled()) << "the port is closed, and the panel says so";
+    EXPECT_FALSE(ui().Button(names::cmdClosePort)->isEnabled());
+    EXPECT_TRUE(ui().List(names::ComboPort)->isEnabled());
+    EXPECT_TRUE(ui().Button(names::Command8)->isEnabled());
 }
 
 TEST_F(LineSharing, ClosingTheTrendWindowStopsTheWatch) {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -21,11 +21,11 @@ class LineTrust : public LiveConsoleFixture<> {
 protected:
     void Start(const std::vector<std::string>& simArgs) {
         ASSERT_NO_FATAL_FAILURE(StartSim(simArgs));
-        ui().Text(ctl::Slaveaddr)->setText("1");
-        ui().List(ctl::ComboPort)->setCurrentIndex(ui().List(ctl::ComboPort)->findText("COM3"));
+        ui().Text(names::Slaveaddr)->setText("1");
+        ui().List(names::ComboPort)->setCurrentIndex(ui().List(names::ComboPort)->findText("COM3"));
     }
     bool Detect() {
-        ui().Button(ctl::Command1)->click();
+        ui().Button(names::Command1)->click();
         return WaitFor([&] { return w->MonitorText().contains("检测完成!"); }, kDetectionMs);
     }
 };
@@ -33,12 +33,12 @@ protected:
 TEST_F(LineTrust, ThroughAnEchoingAdapterAReadDecodesAndTheEchoIsNoReply) {
     Start({"--echo", "--temps", "25.0,-20.0,12.3,0"});
     Open("9600");
-    ui().Button(ctl::Command23)->click();
-    ASSERT_TRUE(Exchange(ctl::Command8));
-    EXPECT_EQ(ui().Text(ctl::CH1)->text(), "25");
-    ASSERT_TRUE(Exchange(ctl::Command12));
-    EXPECT_EQ(ui().Text(ctl::CH2)->text(), "-20");
-    EXPECT_EQ(ui().Text(ctl::CH3)->text(), "12.3");
+    ui().Button(names::Command23)->click();
+    ASSERT_TRUE(Exchange(names::Command8));
+    EXPECT_EQ(ui().Text(names::CH1)->text(), "25");
+    ASSERT_TRUE(Exchange(names::Command12));
+    EXPECT_EQ(ui().Text(names::CH2)->text(), "-20");
+    EXPECT_EQ(ui().Text(names::CH3)->text(), "12.3");
     EXPECT_FALSE(w->MonitorText().contains("接收: \n01 03 00 28")) << "our own request is not shown as received";
 }
 
@@ -50,8 +50,8 @@ TEST_F(LineTrust, DetectionOverAnAdapterWithNoModuleFindsNothingAndSaysSo) {
     EXPECT_FALSE(text.contains("通讯正常"));
     EXPECT_EQ(text.count(QStringLiteral("完成检测: COM-3,")), 11) << "every rate tried on COM3";
     EXPECT_TRUE(text.endsWith("检测完成!\n"));
-    EXPECT_TRUE(ui().Button(ctl::Command1)->isEnabled());
-    EXPECT_TRUE(ui().Button(ctl::cmdOpenPort)->isEnabled());
+    EXPECT_TRUE(ui().Button(names::Command1)->isEnabled());
+    EXPECT_TRUE(ui().Button(names::cmdOpenPort)->isEnabled());
 }
 
 TEST_F(LineTrust, DetectionThroughAnEchoingAdapterFindsTheModule) {
@@ -59,7 +59,7 @@ TEST_F(LineTrust, DetectionThroughAnEchoingAdapterFindsTheModule) {
     ASSERT_TRUE(Detect());
     EXPECT_TRUE(w->MonitorText().contains("完成检测: COM-3, 波特率 = 19200, 通讯正常"))
         << w->MonitorText().toStdString();
-    EXPECT_EQ(ui().List(ctl::Combt)->currentText(), "19200");
+    EXPECT_EQ(ui().List(names::Combt)->currentText(), "19200");
 }
 
 TEST_F(LineTrust, FiftySixThousandOpensIsDetectedAndIsWritten) {
@@ -67,17 +67,17 @@ TEST_F(LineTrust, FiftySixThousandOpensIsDetectedAndIsWritten) {
     ASSERT_TRUE(Detect());
     EXPECT_TRUE(w->MonitorText().contains("完成检测: COM-3, 波特率 = 56000, 通讯正常"))
         << w->MonitorText().toStdString();
-    ASSERT_EQ(ui().List(ctl::Combt)->currentText(), "56000");
+    ASSERT_EQ(ui().List(names::Combt)->currentText(), "56000");
 
-    ui().Button(ctl::cmdOpenPort)->click();
+    ui().Button(names::cmdOpenPort)->click();
     ASSERT_TRUE(w->Comm().PortOpen()) << w->MonitorText().toStdString();
-    ASSERT_TRUE(Exchange(ctl::Command8));
-    EXPECT_EQ(ui().Text(ctl::CH1)->text(), "25");
-    ASSERT_TRUE(Exchange(ctl::Command7));
-    EXPECT_EQ(ui().List(ctl::bt)->currentText(), "56000");
+    ASSERT_TRUE(Exchange(names::Command8));
+    EXPECT_EQ(ui().Text(names::CH1)->text(), "25");
+    ASSERT_TRUE(Exchange(names::Command7));
+    EXPECT_EQ(ui().List(names::bt)->currentText(), "56000");
     // Writing 56000 is answered by the module's echo of that write.
-    ui().List(ctl::bt)->setCurrentIndex(9);
-    ASSERT_TRUE(Exchange(ctl::Command6));
+    ui().List(names::bt)->setCurrentIndex(9);
+    ASSERT_TRUE(Exchange(names::Command6));
     EXPECT_TRUE(w->MonitorText().endsWith("接收: \n01 06 00 03 00 09 B9 CC\n")) << w->MonitorText().toStdString();
 }
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -33,7 +33,7 @@ protected:
         LiveConsoleFixture<>::TearDown();
     }
     void Choose(const char* entry) {
-        QMenu* menu = ui().Button(ctl::cmdTools)->menu();
+        QMenu* menu = ui().Button(names::cmdTools)->menu();
         ASSERT_NE(menu, nullptr);
         for (QAction* a : menu->actions())
             if (a->text().startsWith(QString::fromUtf8(entry))) return a->trigger();
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(ProfileSim, AppliedThenSavedBackTheSame) {
     ASSERT_NO_FATAL_FAILURE(StartSim({"--id", "4660"}));
-    ui().Text(ctl::Slaveaddr)->setText("1");
+    ui().Text(names::Slaveaddr)->setText("1");
     Open(QStringLiteral("9600"));
     const QString profile = linkDir.filePath(QStringLiteral("plant.json"));
     const QString saved = linkDir.filePath(QStringLiteral("saved.json"));
@@ -65,9 +65,9 @@ TEST_F(ProfileSim, AppliedThenSavedBackTheSame) {
     ASSERT_TRUE(MonitorSays("重启模块: 站7 已应答", kApplyMs)) << w->MonitorText().toStdString();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
-    EXPECT_EQ(ui().Text(ctl::Slaveaddr)->text(), "7");
-    EXPECT_EQ(ui().List(ctl::Combt)->currentText(), "19200");
-    EXPECT_EQ(ui().List(ctl::StopBit)->currentText(), "2");
+    EXPECT_EQ(ui().Text(names::Slaveaddr)->text(), "7");
+    EXPECT_EQ(ui().List(names::Combt)->currentText(), "19200");
+    EXPECT_EQ(ui().List(names::StopBit)->currentText(), "2");
 
     Choose("保存配置");
     ASSERT_TRUE(MonitorSays("已保存: ", kApplyMs)) << w->MonitorText().toStdString();

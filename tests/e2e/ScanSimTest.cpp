@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST_F(ScanSim, FindsAllThreeStationsAndTheChosenOneAnswersTheNextButton) {
     ASSERT_NO_FATAL_FAILURE(StartSim({"--address", "1,7,42"}));
     ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("9600")));
 
-    ui().Button(ctl::cmdScan)->click();
+    ui().Button(names::cmdScan)->click();
     ASSERT_TRUE(w->Scanner().Running());
     ASSERT_TRUE(WaitFor([&] { return !w->Scanner().Running(); }, kScanBoundMs));
     scan::ScanWindow& view = *w->Scanner().Window();
@@ -41,10 +41,10 @@ TEST_F(ScanSim, FindsAllThreeStationsAndTheChosenOneAnswersTheNextButton) {
     EXPECT_TRUE(w->Comm().PortOpen());
 
     view.ChooseRow(1);
-    EXPECT_EQ(ui().Text(ctl::Slaveaddr)->text(), "7");
-    ui().Button(ctl::Command29)->click();
-    EXPECT_TRUE(WaitFor([&] { return ui().Text(ctl::random_ID)->text() == "19207"; }, kWaitMs))
-        << ui().Text(ctl::random_ID)->text().toStdString();
+    EXPECT_EQ(ui().Text(names::Slaveaddr)->text(), "7");
+    ui().Button(names::Command29)->click();
+    EXPECT_TRUE(WaitFor([&] { return ui().Text(names::random_ID)->text() == "19207"; }, kWaitMs))
+        << ui().Text(names::random_ID)->text().toStdString();
     EXPECT_TRUE(w->MonitorText().endsWith("发送: \n07 03 00 21 00 01 D4 66\n接收: \n07 03 02 4B 07 47 76\n"))
         << w->MonitorText().right(200).toStdString();
     EXPECT_TRUE(boxes.boxes.empty());

@@ -37,7 +37,7 @@
 #include <memory>
 #include <ostream>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace startup {
 void PrintTo(Language language, std::ostream* os) { *os << (language == Language::English ? "en" : "zh"); }
@@ -121,17 +121,17 @@ protected:
         std::map<std::string, QString> t;
         w = std::make_unique<TestConsole>(&lib);
         t["window caption"] = w->windowTitle();
-        t["title label"] = qobject_cast<QLabel*>(ui().Get(ctl::Label5))->text();
-        t["button caption"] = ui().Button(ctl::Command12)->text();
-        t["frame caption"] = qobject_cast<QGroupBox*>(ui().Get(ctl::fraTemp))->title();
-        t["tooltip"] = ui().Get(ctl::Slaveaddr)->toolTip();
-        t["accessible name"] = ui().Get(ctl::just1)->accessibleName();
-        t["accessible description"] = ui().Get(ctl::Combt)->accessibleDescription();
-        t["accessible description, tip in the purpose"] = ui().Get(ctl::Parity)->accessibleDescription();
-        t["list item (a protocol word)"] = ui().List(ctl::Parity)->currentText();
+        t["title label"] = qobject_cast<QLabel*>(ui().Get(names::Label5))->text();
+        t["button caption"] = ui().Button(names::Command12)->text();
+        t["frame caption"] = qobject_cast<QGroupBox*>(ui().Get(names::fraTemp))->title();
+        t["tooltip"] = ui().Get(names::Slaveaddr)->toolTip();
+        t["accessible name"] = ui().Get(names::just1)->accessibleName();
+        t["accessible description"] = ui().Get(names::Combt)->accessibleDescription();
+        t["accessible description, tip in the purpose"] = ui().Get(names::Parity)->accessibleDescription();
+        t["list item (a protocol word)"] = ui().List(names::Parity)->currentText();
         t["first monitor lines"] = w->MonitorText();
 
-        ui().Button(ctl::cmdTrend)->click();
+        ui().Button(names::cmdTrend)->click();
         const auto* trend = w->findChild<trend::TrendWindow*>(QStringLiteral("trendWindow"));
         EXPECT_NE(trend, nullptr);
         if (trend) {
@@ -145,28 +145,28 @@ protected:
         t["scan: button caption"] = scan.findChild<QPushButton*>(QStringLiteral("cmdStartScan"))->text();
         t["scan: list column"] = scan.findChild<QTreeWidget*>(QStringLiteral("lstStations"))->headerItem()->text(2);
 
-        ui().Text(ctl::Slaveaddr)->setText("1");
-        ui().Button(ctl::Command8)->click();
+        ui().Text(names::Slaveaddr)->setText("1");
+        ui().Button(names::Command8)->click();
         t["box: port closed"] = LastBox();
-        ui().Text(ctl::Slaveaddr)->setText("256");
-        ui().Button(ctl::Command8)->click();
+        ui().Text(names::Slaveaddr)->setText("256");
+        ui().Button(names::Command8)->click();
         t["box: bad address"] = LastBox();
-        ui().Text(ctl::Slaveaddr)->setText("1");
+        ui().Text(names::Slaveaddr)->setText("1");
 
-        ui().List(ctl::Combt)->setCurrentIndex(5);
-        ui().Button(ctl::cmdOpenPort)->click();
+        ui().List(names::Combt)->setCurrentIndex(5);
+        ui().Button(names::cmdOpenPort)->click();
         EXPECT_TRUE(w->Comm().PortOpen());
-        ui().Button(ctl::Command23)->click();
-        Exchange(ctl::Command8, "01 03 02 F8 00 FB 84");
+        ui().Button(names::Command23)->click();
+        Exchange(names::Command8, "01 03 02 F8 00 FB 84");
         t["monitor: frame and reply"] = w->MonitorText();
-        t["decoder: error mark"] = ui().Text(ctl::CH1)->text();
-        Exchange(ctl::Command25, "01 06 01 09 A5 5A A3 5F");
+        t["decoder: error mark"] = ui().Text(names::CH1)->text();
+        Exchange(names::Command25, "01 06 01 09 A5 5A A3 5F");
         t["decoder: reset box"] = LastBox();
 
-        ui().Button(ctl::cmdClosePort)->click();
-        ui().List(ctl::Combt)->setCurrentIndex(8);  // 43000: never opened
-        ui().Button(ctl::Command23)->click();
-        ui().Button(ctl::cmdOpenPort)->click();
+        ui().Button(names::cmdClosePort)->click();
+        ui().List(names::Combt)->setCurrentIndex(8);  // 43000: never opened
+        ui().Button(names::Command23)->click();
+        ui().Button(names::cmdOpenPort)->click();
         t["monitor: open failed"] = w->MonitorText().trimmed();
 
         startup::SplashActive = true;
@@ -204,7 +204,7 @@ TEST(LanguageSwitch, ChineseAgainAfterEnglish) {
     ASSERT_TRUE(startup::InstallTranslation(Language::Chinese));
     TestConsole w(&lib);
     EXPECT_EQ(w.windowTitle(), "KV27-N 调试软件 WWW.ORVANTA.EXAMPLE V1.1");
-    EXPECT_EQ(w.Ui().Button(ctl::Command8)->text(), "读取");
+    EXPECT_EQ(w.Ui().Button(names::Command8)->text(), "读取");
 }
 
 // Qt's own texts follow the interface's language, not the system's: a message

@@ -48,7 +48,7 @@ protected:
     }
     ~ExchangeTest() override { ManualTime::disable(); }
 
-    line::Exchange& ex() { return link.Requests(); }
+    line::Exchange& ex() { return link.Exchange(); }
     // A request whose ending is logged as "<name>: <outcome> <reply>".
     line::Request Req(const std::string& name, const Bytes& frame, line::Origin origin = line::Origin::Button,
                       std::function<void()> onDone = {}) {

@@ -54,7 +54,7 @@ class FastReplyTest : public ::testing::Test {
 protected:
     FastReplyTest() {
         ManualTime::enable(kStart);
-        QObject::connect(&link.Requests(), &line::Exchange::Received, [this](const line::Heard& h) {
+        QObject::connect(&link.Exchange(), &line::Exchange::Received, [this](const line::Heard& h) {
             log.push_back("heard " + HexOf(h.reply) + " " + Name(h.match) + " @" + Since());
         });
     }
@@ -74,7 +74,7 @@ protected:
         r.frame = frame;
         r.done = [this](const line::Result& result) { log.push_back(Name(result.outcome) + " @" + Since()); };
         sentAt = platform::GetTickCount();
-        link.Requests().Submit(std::move(r));
+        link.Exchange().Submit(std::move(r));
         std::uint32_t at = 0;
         for (const Piece& p : pieces) {
             ManualTime::advance(p.atMs - at);
@@ -175,7 +175,7 @@ TEST_F(FastReplyTest, AWholeReplyEndsAfterTheSilenceAndAnyOtherBurstSettles) {
         SCOPED_TRACE(c.what);
         Reopen(c.baud);
         EXPECT_EQ(Run(c.request, c.pieces), c.expected);
-        EXPECT_TRUE(link.Requests().Idle());
+        EXPECT_TRUE(link.Exchange().Idle());
     }
 }
 
@@ -222,14 +222,14 @@ TEST_F(FastReplyTest, OffTheLineKeepsTheWindowsTiming) {
             link.SetFastReplies(true);
             link.SetFastReplies(false);
         }
-        EXPECT_FALSE(link.Requests().ReadsFast());
+        EXPECT_FALSE(link.Exchange().ReadsFast());
         EXPECT_TRUE(link.PollTimer().enabled());
         // Pushed at once: the first poll 50 ms after opening reads it.
         EXPECT_EQ(Run(kReadT1, {{0, "01 03 02 00 FA 38 07"}}),
                   (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @500", "Answered @500"}));
         EXPECT_EQ(Run(kReadT1, {{10, "01 03 02 00 FA 38 08"}}),
                   (std::vector<std::string>{"heard 01 03 02 00 FA 38 08 Garbled @500", "Garbled @522"}));
-        EXPECT_EQ(link.Requests().ShortestCycleMs(8, 13), 522);
+        EXPECT_EQ(link.Exchange().ShortestCycleMs(8, 13), 522);
     }
 }
 
@@ -249,7 +249,7 @@ TEST_F(FastReplyTest, TheShortestCycleFollowsTheTiming) {
         SCOPED_TRACE(std::to_string(c.baud) + (c.fast ? " fast" : " settle"));
         Reopen(c.baud);
         link.SetFastReplies(c.fast);
-        EXPECT_EQ(link.Requests().ShortestCycleMs(8, 13), c.cycleMs);
+        EXPECT_EQ(link.Exchange().ShortestCycleMs(8, 13), c.cycleMs);
         EXPECT_EQ(line::Exchange::CycleMs(8, 13, link.Port().Format(), c.fast), c.cycleMs);
     }
 }
@@ -258,12 +258,12 @@ TEST_F(FastReplyTest, TheTimingChangesOnlyBetweenRequests) {
     Reopen(9600);
     line::Request r;
     r.frame = kReadT1;
-    link.Requests().Submit(std::move(r));
+    link.Exchange().Submit(std::move(r));
     link.SetFastReplies(true);
-    EXPECT_FALSE(link.Requests().ReadsFast()) << "the request in flight ends by the timing it went out with";
+    EXPECT_FALSE(link.Exchange().ReadsFast()) << "the request in flight ends by the timing it went out with";
     EXPECT_TRUE(link.PollTimer().enabled());
     ManualTime::advance(kQuietMs);
-    EXPECT_TRUE(link.Requests().ReadsFast());
+    EXPECT_TRUE(link.Exchange().ReadsFast());
     EXPECT_FALSE(link.PollTimer().enabled()) << "one reader of the line at a time";
     EXPECT_EQ(Run(kReadT1, {{10, "01 03 02 00 FA 38 07"}}),
               (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @15", "Answered @15"}));
@@ -276,13 +276,13 @@ TEST_F(FastReplyTest, ALeaseGetsThePortsPollAndGivesTheFastReaderBack) {
     link.SetFastReplies(true);
     std::unique_ptr<line::Lease> lease = link.Borrow({}, line::Lease::Use::Port);
     ASSERT_TRUE(lease->Ready());
-    EXPECT_FALSE(link.Requests().ReadsFast());
+    EXPECT_FALSE(link.Exchange().ReadsFast());
     EXPECT_TRUE(link.PollTimer().enabled());
     // A borrower that starts the poll again after giving the line back (as
     // the scan's line does) does not share the line's bytes with the reader.
     lease.reset();
     link.Port().ResumePolling();
-    EXPECT_TRUE(link.Requests().ReadsFast());
+    EXPECT_TRUE(link.Exchange().ReadsFast());
     EXPECT_EQ(Run(kReadT1, {{10, "01 03 02 00 FA 38 07"}}),
               (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @15", "Answered @15"}));
     EXPECT_FALSE(link.PollTimer().enabled());
@@ -387,8 +387,8 @@ TEST_F(FastReplyTest, AHandlerThatSpinsTheEventLoopMisreadsNothing) {
         lib.Push(kPort, kId2Reply);
         ManualTime::advance(2990);
     };
-    link.Requests().Submit(request("reset", kWrite, box));
-    link.Requests().Submit(request("poll", Hex("02 03 00 21 00 01 D4 33")));
+    link.Exchange().Submit(request("reset", kWrite, box));
+    link.Exchange().Submit(request("poll", Hex("02 03 00 21 00 01 D4 33")));
     lib.Push(kPort, kWrite);  // a write is answered with its own echo
     ManualTime::advance(kQuietMs);
     std::vector<std::string> ends;
@@ -396,18 +396,18 @@ TEST_F(FastReplyTest, AHandlerThatSpinsTheEventLoopMisreadsNothing) {
         if (l.rfind("heard", 0) != 0) ends.push_back(l);
     EXPECT_EQ(ends, (std::vector<std::string>{"reset: Answered 01 06 01 09 12 34 55 43",
                                               "poll: Answered 02 03 02 00 09 3C 42"}));
-    EXPECT_TRUE(link.Requests().Idle());
+    EXPECT_TRUE(link.Exchange().Idle());
 }
 
 TEST_F(FastReplyTest, ADeviceLostMidReplyEndsTheRequestAndTheBurst) {
     Reopen(9600);
     link.SetFastReplies(true);
     bool lost = false;
-    QObject::connect(&link.Requests(), &line::Exchange::Lost, [&] { lost = true; });
+    QObject::connect(&link.Exchange(), &line::Exchange::Lost, [&] { lost = true; });
     line::Request r;
     r.frame = kReadT1;
     r.done = [this](const line::Result& result) { log.push_back(Name(result.outcome)); };
-    link.Requests().Submit(std::move(r));
+    link.Exchange().Submit(std::move(r));
     lib.Push(kPort, Hex("01 03 02"));
     ManualTime::advance(5);
     lib.gone.insert(kPort);
@@ -415,7 +415,7 @@ TEST_F(FastReplyTest, ADeviceLostMidReplyEndsTheRequestAndTheBurst) {
     EXPECT_TRUE(lost);
     EXPECT_FALSE(link.PortOpen());
     EXPECT_EQ(log, (std::vector<std::string>{"Cancelled"})) << "the half reply is heard by nobody";
-    EXPECT_TRUE(link.Requests().Idle());
+    EXPECT_TRUE(link.Exchange().Idle());
 }
 
 }  // namespace

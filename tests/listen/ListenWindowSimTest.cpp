@@ -32,9 +32,9 @@ TEST(ListenWindowSim, HearsAnotherMasterInAdapterPieces) {
     listen::ListenWindow window(line);
     ASSERT_TRUE(window.Start());
     ASSERT_TRUE(WaitUntil([&] { return window.Rows() >= kFrames; }, kWaitBoundMs));
-    EXPECT_TRUE(line.Requests().Held());
+    EXPECT_TRUE(line.Exchange().Held());
     window.Stop();
-    EXPECT_FALSE(line.Requests().Held());
+    EXPECT_FALSE(line.Exchange().Held());
 
     using W = listen::ListenWindow;
     // Listening may begin in the middle of a frame; from the first request on, all are whole.

@@ -62,7 +62,7 @@ TEST_F(ListenWindowTest, ShowsFramesAsTheyComeAndHoldsTheLine) {
     ASSERT_EQ(line_->Open(kPort, kBaud, 0, 0), 0);
     ASSERT_TRUE(window_->Start());
     EXPECT_TRUE(window_->Listening());
-    EXPECT_TRUE(line_->Requests().Held()) << "the window's sending buttons wait meanwhile";
+    EXPECT_TRUE(line_->Exchange().Held()) << "the window's sending buttons wait meanwhile";
 
     const Bytes request = Frame("01 03 00 28 00 04");
     const Bytes reply = Frame("01 03 08 00 FA FF 38 F8 00 00 7B");
@@ -100,7 +100,7 @@ TEST_F(ListenWindowTest, ShowsFramesAsTheyComeAndHoldsTheLine) {
     EXPECT_TRUE(lib_.Written(kPort).empty()) << "a listener sends nothing";
     window_->Stop();
     EXPECT_FALSE(window_->Listening());
-    EXPECT_FALSE(line_->Requests().Held());
+    EXPECT_FALSE(line_->Exchange().Held());
     EXPECT_FALSE(line_->Port().PollingPaused());
 }
 
@@ -136,7 +136,7 @@ TEST_F(ListenWindowTest, AClosedPortOrAHeldLineIsSaid) {
     EXPECT_TRUE(window_->Start());
     // Closing the window gives the line back.
     window_->close();
-    EXPECT_FALSE(line_->Requests().Held());
+    EXPECT_FALSE(line_->Exchange().Held());
 }
 
 TEST_F(ListenWindowTest, ALostDeviceEndsListening) {
@@ -145,7 +145,7 @@ TEST_F(ListenWindowTest, ALostDeviceEndsListening) {
     lib_.gone.insert(kPort);
     ManualTime::advance(1);
     EXPECT_FALSE(window_->Listening());
-    EXPECT_FALSE(line_->Requests().Held());
+    EXPECT_FALSE(line_->Exchange().Held());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST_F(DetectVanish, TheModuleGoesDuringDetectionAndIsFoundWhenBack) {
     MakeWindow(Link());
     TestConsole& w = *this->w;
     const auto& ui = w.Ui();
-    QPushButton* autoFind = ui.Button(ctl::Command1);
+    QPushButton* autoFind = ui.Button(names::Command1);
 
     autoFind->click();
     // Gone while COM3 is being tried at a low rate, its port open.
@@ -56,15 +56,15 @@ TEST_F(DetectVanish, TheModuleGoesDuringDetectionAndIsFoundWhenBack) {
     autoFind->click();
     ASSERT_TRUE(WaitUntil([&] { return autoFind->isEnabled(); }, kDetectionBoundMs)) << w.MonitorText().toStdString();
     EXPECT_EQ(w.MonitorText().count("通讯正常"), 1);
-    EXPECT_EQ(ui.List(ctl::ComboPort)->currentText(), "COM3");
-    EXPECT_EQ(ui.List(ctl::Combt)->currentText(), "115200");
+    EXPECT_EQ(ui.List(names::ComboPort)->currentText(), "COM3");
+    EXPECT_EQ(ui.List(names::Combt)->currentText(), "115200");
 
-    ui.Button(ctl::cmdOpenPort)->click();
+    ui.Button(names::cmdOpenPort)->click();
     ASSERT_TRUE(w.Comm().PortOpen());
-    ui.Text(ctl::Slaveaddr)->setText("1");
+    ui.Text(names::Slaveaddr)->setText("1");
     EXPECT_TRUE(ReadsChannel1("25"));
     EXPECT_TRUE(boxes.boxes.empty());
-    ui.Button(ctl::cmdClosePort)->click();
+    ui.Button(names::cmdClosePort)->click();
     EXPECT_EQ(back.Stop(), 0);
 }
 

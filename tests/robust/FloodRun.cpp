@@ -29,7 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 constexpr int kCom = 3;
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     {
         serial::QtSerialLibrary lib(serial::PortMap({{kCom, QString::fromStdString(link)}}, {}));
         TestConsole w(&lib);
-        w.Ui().Text(ctl::Slaveaddr)->setText("1");
+        w.Ui().Text(names::Slaveaddr)->setText("1");
         if (!OpenPort(w, kCom, kRate)) {
             std::fprintf(stderr, "kv27-flood: the port did not open\n");
             return 1;
@@ -99,18 +99,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kv27-flood: the quiet kv27-sim did not start\n");
             return 1;
         }
-        w.Ui().Button(ctl::cmdClosePort)->click();
+        w.Ui().Button(names::cmdClosePort)->click();
         const bool reopened = OpenPort(w, kCom, kRate);
-        w.Ui().Button(ctl::Command8)->click();
-        const bool read = WaitUntil([&] { return w.Ui().Text(ctl::CH1)->text() == "25"; }, kReplyWaitMs);
-        w.Ui().Button(ctl::cmdClosePort)->click();
+        w.Ui().Button(names::Command8)->click();
+        const bool read = WaitUntil([&] { return w.Ui().Text(names::CH1)->text() == "25"; }, kReplyWaitMs);
+        w.Ui().Button(names::cmdClosePort)->click();
 
         std::printf("RSS at start %ld kB, at end %ld kB, growth %+ld kB\n", rss0, rss1, rss1 - rss0);
         std::printf("buffer at most %d of %d bytes; poll ticks %ld (%ld expected)\n", fullest,
                     serial::cComm::kRecvBufSize, ticks, seconds * 1000 / serial::cComm::kPollMs);
         std::printf(
             "read of channel 1 after the flood: %s\n",
-            read ? "25 (decoded)" : qPrintable(QStringLiteral("'%1' (FAIL)").arg(w.Ui().Text(ctl::CH1)->text())));
+            read ? "25 (decoded)" : qPrintable(QStringLiteral("'%1' (FAIL)").arg(w.Ui().Text(names::CH1)->text())));
         if (!reopened || !read || fullest > serial::cComm::kRecvBufSize) result = 1;
     }
     platform::SetMessageBoxHook({});

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST_F(Flood, NoiseFillsTheBufferNoFurtherAndTheFirstReadAfterItDecodes) {
     ASSERT_TRUE(flood.Start(KV27_SIM_PATH, {"--flood", "--baud", "115200", "--link", link}));
     MakeWindow(Link());
     TestConsole& w = *this->w;
-    w.Ui().Text(ctl::Slaveaddr)->setText("1");
+    w.Ui().Text(names::Slaveaddr)->setText("1");
     ASSERT_TRUE(OpenPort(w, kCom, kRate));
 
     int ticks = 0;
@@ -40,14 +40,14 @@ TEST_F(Flood, NoiseFillsTheBufferNoFurtherAndTheFirstReadAfterItDecodes) {
         fullest = std::max(fullest, w.Comm().DataLen());
     });
     RunFor(kFloodMs / 3);
-    w.Ui().Button(ctl::Command8)->click();  // asked in the middle of the noise
+    w.Ui().Button(names::Command8)->click();  // asked in the middle of the noise
     RunFor(kFloodMs - kFloodMs / 3);
 
     EXPECT_GT(fullest, 0) << "the noise reached the console";
     EXPECT_LE(fullest, serial::cComm::kRecvBufSize);
     // A quarter of the nominal ticks: the poll was not starved by the noise.
     EXPECT_GE(ticks, kFloodMs / serial::cComm::kPollMs / 4);
-    const QString ch1 = w.Ui().Text(ctl::CH1)->text();
+    const QString ch1 = w.Ui().Text(names::CH1)->text();
     EXPECT_TRUE(ch1 == " " || ch1 == "25") << "shown during the noise: " << ch1.toStdString();
     EXPECT_FALSE(w.MonitorText().contains("接收")) << "noise never passes as a reply";
 
@@ -56,12 +56,12 @@ TEST_F(Flood, NoiseFillsTheBufferNoFurtherAndTheFirstReadAfterItDecodes) {
     ASSERT_EQ(flood.Stop(), 0);
     SimProcess quiet;
     ASSERT_TRUE(quiet.Start(KV27_SIM_PATH, {"--baud", "115200", "--link", link}));
-    w.Ui().Button(ctl::cmdClosePort)->click();
+    w.Ui().Button(names::cmdClosePort)->click();
     ASSERT_TRUE(OpenPort(w, kCom, kRate));
     EXPECT_TRUE(ReadsChannel1("25"));
     EXPECT_TRUE(w.MonitorText().contains("接收: \n01 03 02 00 FA 38 07"));
     EXPECT_TRUE(boxes.boxes.empty());
-    w.Ui().Button(ctl::cmdClosePort)->click();
+    w.Ui().Button(names::cmdClosePort)->click();
     EXPECT_EQ(quiet.Stop(), 0);
 }
 

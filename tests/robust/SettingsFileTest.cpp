@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -60,15 +60,15 @@ TEST_P(DamagedSettings, StartWithDefaultsAndOpenWritesValidValues) {
     MessageRecorder boxes;
     TestConsole w(&lib);
     const auto& ui = w.Ui();
-    EXPECT_EQ(ui.List(ctl::ComboPort)->currentText(), "COM3");
-    EXPECT_EQ(ui.List(ctl::Combt)->currentText(), "300");
+    EXPECT_EQ(ui.List(names::ComboPort)->currentText(), "COM3");
+    EXPECT_EQ(ui.List(names::Combt)->currentText(), "300");
     EXPECT_TRUE(boxes.boxes.empty());
 
-    ui.List(ctl::ComboPort)->setCurrentIndex(1);
-    ui.List(ctl::Combt)->setCurrentIndex(ui.List(ctl::Combt)->findText("9600"));
-    ui.Button(ctl::cmdOpenPort)->click();
+    ui.List(names::ComboPort)->setCurrentIndex(1);
+    ui.List(names::Combt)->setCurrentIndex(ui.List(names::Combt)->findText("9600"));
+    ui.Button(names::cmdOpenPort)->click();
     EXPECT_TRUE(w.Comm().PortOpen()) << "a settings file has no say in opening";
-    ui.Button(ctl::cmdClosePort)->click();  // the next window lists the port again
+    ui.Button(names::cmdClosePort)->click();  // the next window lists the port again
     if (c.rewritable) {
         EXPECT_EQ(Stored("ComPort"), "1");
         EXPECT_EQ(Stored("Baudrate"), "5");
@@ -80,8 +80,8 @@ TEST_P(DamagedSettings, StartWithDefaultsAndOpenWritesValidValues) {
         EXPECT_TRUE(text.contains("\nComPort=1\n")) << text.toStdString();
         EXPECT_TRUE(text.contains("\nBaudrate=5\n")) << text.toStdString();
         TestConsole again(&lib);
-        EXPECT_EQ(again.Ui().List(ctl::ComboPort)->currentText(), "COM6");
-        EXPECT_EQ(again.Ui().List(ctl::Combt)->currentText(), "9600");
+        EXPECT_EQ(again.Ui().List(names::ComboPort)->currentText(), "COM6");
+        EXPECT_EQ(again.Ui().List(names::Combt)->currentText(), "9600");
     }
 }
 

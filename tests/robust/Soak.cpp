@@ -32,7 +32,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         serial::QtSerialLibrary lib(serial::PortMap({{kCom, QString::fromStdString(transport->SlavePath())}}, {}));
         TestConsole w(&lib);
         const auto& ui = w.Ui();
-        ui.Text(ctl::Slaveaddr)->setText("1");
+        ui.Text(names::Slaveaddr)->setText("1");
         w.SetAllowMonitor(monitor);
         if (!OpenPort(w, kCom, QStringLiteral("9600"))) {
             std::fprintf(stderr, "kv27-soak: the port did not open\n");
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         }
         // The module's default temperatures, as the window shows them.
         const QString expected[] = {"25", "-20", "12.3", "0"};
-        QObject::connect(ui.Text(ctl::CH4), &QLineEdit::textChanged, [&](const QString& text) {
+        QObject::connect(ui.Text(names::CH4), &QLineEdit::textChanged, [&](const QString& text) {
             if (text.trimmed().isEmpty()) return;  // blanked by the next request
             ++filled;
             for (int ch = 0; ch < 4; ++ch) {
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         reads.setInterval(kReadEveryMs);
         reads.setTimerType(Qt::PreciseTimer);
         QObject::connect(&reads, &QTimer::timeout, [&] {
-            ui.Button(ctl::Command12)->click();
+            ui.Button(names::Command12)->click();
             ++requests;
         });
         QTimer report;
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
 
         const long decoded = w.MonitorText().count(QStringLiteral("接收"));
         const long rss1 = RssKiB();
-        w.Ui().Button(ctl::cmdClosePort)->click();
+        w.Ui().Button(names::cmdClosePort)->click();
         transport->Stop();
         std::printf("requests sent by the console: %ld\n", requests);
         std::printf("replies sent by the module:   %ld\n", sent.load());

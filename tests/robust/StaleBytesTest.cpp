@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -44,8 +44,8 @@ TEST_P(StaleBytes, TheReplyToTheNextRequestStillDecodes) {
     MessageRecorder boxes;
     TestConsole w(&lib);
     const auto& ui = w.Ui();
-    ui.Text(ctl::Slaveaddr)->setText("1");
-    ui.Button(ctl::cmdOpenPort)->click();
+    ui.Text(names::Slaveaddr)->setText("1");
+    ui.Button(names::cmdOpenPort)->click();
     ASSERT_TRUE(w.Comm().PortOpen());
 
     for (int i = 0; i < c.pieces; ++i) {
@@ -55,14 +55,14 @@ TEST_P(StaleBytes, TheReplyToTheNextRequestStillDecodes) {
     if (c.burstEnded) ManualTime::advance(3 * serial::cComm::kPollMs);  // reported, not yet settled
     ASSERT_GT(w.Comm().DataLen(), 0);
 
-    ui.Button(ctl::Command8)->click();
+    ui.Button(names::Command8)->click();
     // The request may wait for the held burst to settle; the module answers
     // once it has gone out.
     for (int t = 0; t < 2000 && lib.Written(kPort).empty(); t += 10) ManualTime::advance(10);
     ASSERT_EQ(lib.Written(kPort).size(), 1u);
     lib.Push(kPort, Hex(kReply));
     ManualTime::advance(1000);
-    EXPECT_EQ(ui.Text(ctl::CH1)->text(), "25");
+    EXPECT_EQ(ui.Text(names::CH1)->text(), "25");
     EXPECT_TRUE(w.MonitorText().endsWith(QStringLiteral("接收: \n%1\n").arg(kReply)));
 }
 

@@ -18,7 +18,7 @@
 
 #include <memory>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -57,19 +57,19 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
     MakeWindow(link);
     TestConsole& w = *this->w;
     const auto& ui = w.Ui();
-    ui.Text(ctl::Slaveaddr)->setText("1");
+    ui.Text(names::Slaveaddr)->setText("1");
     ASSERT_TRUE(OpenPort(w, kCom, kRate));
 
     switch (GetParam().how) {
         case How::SimEnds: ASSERT_EQ(sim.Stop(), 0); break;
         case How::ClosesAfterRequest:
-            ui.Button(ctl::Command8)->click();
+            ui.Button(names::Command8)->click();
             ASSERT_EQ(pty->Read(8, 2000), Hex("01 03 00 28 00 01 04 02"));
             pty->CloseSlaveKeeper();
             pty->CloseMaster();
             break;
         case How::ClosesMidReply:
-            ui.Button(ctl::Command8)->click();
+            ui.Button(names::Command8)->click();
             ASSERT_EQ(pty->Read(8, 2000), Hex("01 03 00 28 00 01 04 02"));
             pty->Write(Hex("01 03 02"));
             RunFor(serial::cComm::kPollMs * 2);  // the console takes the first piece
@@ -88,16 +88,16 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
     EXPECT_LT(cpu, kIdleCpuLimitS) << "CPU seconds over " << kIdleMs << " ms of idle after the vanish";
     EXPECT_LT(events.count(), kIdleEventLimit) << "events over " << kIdleMs << " ms of idle after the vanish";
     RunFor(1000);  // past a burst end and its settle time
-    EXPECT_EQ(ui.Text(ctl::CH1)->text(), ch1) << "nothing came that could be shown";
+    EXPECT_EQ(ui.Text(names::CH1)->text(), ch1) << "nothing came that could be shown";
     // The loss is said once, and the panel is back to closed by itself.
     EXPECT_EQ(w.MonitorText().count(QStringLiteral("串口已断开: COM3")), 1) << w.MonitorText().toStdString();
     EXPECT_FALSE(w.Comm().PortOpen());
-    EXPECT_TRUE(ui.Button(ctl::cmdOpenPort)->isEnabled());
+    EXPECT_TRUE(ui.Button(names::cmdOpenPort)->isEnabled());
 
-    ui.Button(ctl::cmdClosePort)->click();
+    ui.Button(names::cmdClosePort)->click();
     EXPECT_FALSE(w.Comm().PortOpen());
-    EXPECT_TRUE(ui.Button(ctl::cmdOpenPort)->isEnabled());
-    EXPECT_FALSE(ui.Button(ctl::cmdClosePort)->isEnabled());
+    EXPECT_TRUE(ui.Button(names::cmdOpenPort)->isEnabled());
+    EXPECT_FALSE(ui.Button(names::cmdClosePort)->isEnabled());
 
     // The module is back under the same name.
     pty.reset();
@@ -106,7 +106,7 @@ TEST_P(Vanish, NoCrashNoSpinCloseWorksAndTheDeviceComesBack) {
     ASSERT_TRUE(OpenPort(w, kCom, kRate));
     EXPECT_TRUE(this->ReadsChannel1("25"));
     EXPECT_TRUE(boxes.boxes.empty());
-    ui.Button(ctl::cmdClosePort)->click();
+    ui.Button(names::cmdClosePort)->click();
     EXPECT_EQ(back.Stop(), 0);
 }
 

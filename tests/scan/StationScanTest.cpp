@@ -124,7 +124,7 @@ TEST_F(Scan, FindsEveryStationWithItsIdAndFlagsTheRepeatedOne) {
     const int silence = serial::SilenceMs({9600, 10});
     EXPECT_EQ(engine.ScheduleMs(), 243 * kWindow9600 + (5 + 12 + 9 + 6) + 4 * silence);
     EXPECT_EQ(Elapsed(), engine.ScheduleMs());
-    const line::StationRow total = link->Requests().Stats().Total();
+    const line::StationRow total = link->Exchange().Stats().Total();
     EXPECT_EQ(total.sent, 0u) << "a scan's probes are not the line's traffic";
 }
 

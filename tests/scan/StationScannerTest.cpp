@@ -30,7 +30,7 @@
 #include <functional>
 #include <map>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 using platform::ManualTime;
 
@@ -62,16 +62,16 @@ public:
         lib.replies[9] = Hex("09 03 02 00 09 99 83");  // ID 9 as well
         lib.replies[20] = Hex("14 83 02 D1 35");       // refuses the read
         w = std::make_unique<TestConsole>(&lib);
-        QObject::connect(&w->Requests(), &line::Exchange::HeldChanged, [this](bool on) { running.push_back(on); });
+        QObject::connect(&w->Exchange(), &line::Exchange::HeldChanged, [this](bool on) { running.push_back(on); });
     }
     void TearDown() override {
         w.reset();
         ManualTime::disable();
     }
     void OpenPort() {
-        ui().List(ctl::ComboPort)->setCurrentIndex(0);
-        ui().List(ctl::Combt)->setCurrentIndex(5);
-        ui().Button(ctl::cmdOpenPort)->click();
+        ui().List(names::ComboPort)->setCurrentIndex(0);
+        ui().List(names::Combt)->setCurrentIndex(5);
+        ui().Button(names::cmdOpenPort)->click();
         ASSERT_TRUE(w->Comm().PortOpen());
     }
     const console::Controls& ui() { return w->Ui(); }
@@ -84,12 +84,12 @@ public:
 };
 
 TEST_F(Scanner, TheButtonIsHiddenAndKeepsItsCaptionForTheToolsMenu) {
-    EXPECT_EQ(ui().Button(ctl::cmdScan)->text(), "站点扫描");
-    EXPECT_TRUE(ui().Button(ctl::cmdScan)->isHidden()) << "reached through 工具 and Ctrl+Shift+F";
+    EXPECT_EQ(ui().Button(names::cmdScan)->text(), "站点扫描");
+    EXPECT_TRUE(ui().Button(names::cmdScan)->isHidden()) << "reached through 工具 and Ctrl+Shift+F";
 }
 
 TEST_F(Scanner, AClosedPortIsRefusedWithTheUsualMessage) {
-    ui().Button(ctl::cmdScan)->click();
+    ui().Button(names::cmdScan)->click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "串口未打开!");
     EXPECT_EQ(w->Scanner().Window(), nullptr);
@@ -98,10 +98,10 @@ TEST_F(Scanner, AClosedPortIsRefusedWithTheUsualMessage) {
 
 TEST_F(Scanner, FindsTheStationsHoldsTheLineAndHandsAChosenAddressToTheWindow) {
     OpenPort();
-    ui().Button(ctl::cmdScan)->click();
+    ui().Button(names::cmdScan)->click();
     ASSERT_TRUE(w->Scanner().Running());
     EXPECT_EQ(running, std::vector<bool>{true});
-    EXPECT_TRUE(w->Requests().Held());
+    EXPECT_TRUE(w->Exchange().Held());
     EXPECT_FALSE(w->PollTimer().enabled()) << "the 50 ms poll stands still while the scan reads";
     EXPECT_TRUE(view().isVisible());
     ManualTime::advance(10 * 27);
@@ -111,7 +111,7 @@ TEST_F(Scanner, FindsTheStationsHoldsTheLineAndHandsAChosenAddressToTheWindow) {
     ManualTime::advance(kFullScanMs);
     ASSERT_FALSE(w->Scanner().Running());
     EXPECT_EQ(running, (std::vector<bool>{true, false}));
-    EXPECT_FALSE(w->Requests().Held());
+    EXPECT_FALSE(w->Exchange().Held());
     EXPECT_TRUE(w->PollTimer().enabled());
     EXPECT_EQ(view().Status(), "扫描完成: 找到 3 个站点");
     ASSERT_EQ(view().Rows(), 3);
@@ -129,12 +129,12 @@ TEST_F(Scanner, FindsTheStationsHoldsTheLineAndHandsAChosenAddressToTheWindow) {
     EXPECT_EQ(monitor.count("接收: \n"), 3);
 
     view().ChooseRow(1);
-    EXPECT_EQ(ui().Text(ctl::Slaveaddr)->text(), "9");
+    EXPECT_EQ(ui().Text(names::Slaveaddr)->text(), "9");
 }
 
 TEST_F(Scanner, StationsFoundGoToTheTrendWithTheButtonOrTheListsMenu) {
     OpenPort();
-    ui().Button(ctl::cmdScan)->click();
+    ui().Button(names::cmdScan)->click();
     ManualTime::advance(kFullScanMs);
     ASSERT_EQ(view().Rows(), 3);
     auto* add = view().findChild<QPushButton*>("cmdAddToTrend");
@@ -159,17 +159,17 @@ TEST_F(Scanner, StationsFoundGoToTheTrendWithTheButtonOrTheListsMenu) {
 
 TEST_F(Scanner, WaitsForTheRequestInFlightAndLeavesItsLateReplyToIt) {
     OpenPort();
-    ui().Text(ctl::Slaveaddr)->setText("1");
-    ui().Button(ctl::Command8)->click();  // station 1 is slow, and not in the scan's list
+    ui().Text(names::Slaveaddr)->setText("1");
+    ui().Button(names::Command8)->click();  // station 1 is slow, and not in the scan's list
     ASSERT_EQ(lib.Written(kCom).size(), 1u);
-    ui().Button(ctl::cmdScan)->click();
+    ui().Button(names::cmdScan)->click();
     EXPECT_EQ(running, std::vector<bool>{true}) << "held at once: the buttons are still";
-    EXPECT_FALSE(ui().Button(ctl::Command8)->isEnabled());
+    EXPECT_FALSE(ui().Button(names::Command8)->isEnabled());
     ManualTime::advance(400);
     EXPECT_EQ(lib.Written(kCom).size(), 1u) << "the scan waits for the read's answer";
     lib.Push(kCom, Hex("01 03 02 00 FA 38 07"));
     ManualTime::advance(kFullScanMs);
-    EXPECT_EQ(ui().Text(ctl::CH1)->text(), "25") << "the read's own answer, decoded as such";
+    EXPECT_EQ(ui().Text(names::CH1)->text(), "25") << "the read's own answer, decoded as such";
     ASSERT_FALSE(w->Scanner().Running());
     ASSERT_EQ(view().Rows(), 3);
     EXPECT_EQ(view().Cell(0, 0), "3") << "the late reply is no station of the scan's";
@@ -178,9 +178,9 @@ TEST_F(Scanner, WaitsForTheRequestInFlightAndLeavesItsLateReplyToIt) {
 
 TEST_F(Scanner, TheMonitorCanShowOnlyTheStationsFound) {
     OpenPort();
-    ui().Button(ctl::cmdScan)->click();
+    ui().Button(names::cmdScan)->click();
     view().findChild<QCheckBox*>()->setChecked(true);
-    ui().Button(ctl::Command23)->click();  // the first request went out before the choice
+    ui().Button(names::Command23)->click();  // the first request went out before the choice
     ManualTime::advance(kFullScanMs);
     EXPECT_EQ(w->MonitorText().count("发送: \n"), 3);
     EXPECT_TRUE(w->MonitorText().contains("发送: \n14 03 00 21 00 01 D6 C5\n接收: \n14 83 02 D1 35\n"))
@@ -191,14 +191,14 @@ TEST_F(Scanner, ALineHeldByAnotherWindowIsSaidInsteadOfScanningNothing) {
     OpenPort();
     std::unique_ptr<line::Lease> calibration = w->Line().Borrow(QStringLiteral("校准"));
     ASSERT_TRUE(calibration);
-    ui().Button(ctl::cmdScan)->click();
+    ui().Button(names::cmdScan)->click();
     ASSERT_TRUE(w->Scanner().Window());
     EXPECT_FALSE(w->Scanner().Running());
     EXPECT_EQ(view().Status(), "校准正在使用线路, 请稍后再试");
     ManualTime::advance(1000);
     EXPECT_TRUE(lib.Written(kCom).empty()) << "nothing went out for the scan";
     calibration.reset();
-    ui().Button(ctl::cmdScan)->click();
+    ui().Button(names::cmdScan)->click();
     EXPECT_TRUE(w->Scanner().Running()) << "the line given back, the scan runs";
 }
 
@@ -218,21 +218,21 @@ TEST_F(Scanner, StopClosingEitherWindowOrLosingThePortEndsTheScanAndGivesTheLine
         TearDown();
         SetUp();
         OpenPort();
-        ui().Button(ctl::cmdScan)->click();
+        ui().Button(names::cmdScan)->click();
         ManualTime::advance(5 * 27);
         c.act(*this);
         ManualTime::advance(1);
         EXPECT_FALSE(w->Scanner().Running());
-        EXPECT_FALSE(w->Requests().Held());
+        EXPECT_FALSE(w->Exchange().Held());
         EXPECT_EQ(running, (std::vector<bool>{true, false}));
         EXPECT_EQ(view().Status(), c.status);
         // The panel tells the truth: open as before, or closed once the device went.
         const bool open = w->Comm().PortOpen();
         EXPECT_EQ(open, std::string(c.what) != "device gone");
-        EXPECT_EQ(ui().Button(ctl::cmdOpenPort)->isEnabled(), !open);
-        EXPECT_EQ(ui().Button(ctl::cmdClosePort)->isEnabled(), open);
-        EXPECT_EQ(ui().List(ctl::ComboPort)->isEnabled(), !open);
-        EXPECT_TRUE(ui().Button(ctl::Command8)->isEnabled());
+        EXPECT_EQ(ui().Button(names::cmdOpenPort)->isEnabled(), !open);
+        EXPECT_EQ(ui().Button(names::cmdClosePort)->isEnabled(), open);
+        EXPECT_EQ(ui().List(names::ComboPort)->isEnabled(), !open);
+        EXPECT_TRUE(ui().Button(names::Command8)->isEnabled());
         const std::size_t written = lib.Written(kCom).size();
         ManualTime::advance(1000);
         EXPECT_EQ(lib.Written(kCom).size(), written);
@@ -246,7 +246,7 @@ TEST_F(Scanner, StopClosingEitherWindowOrLosingThePortEndsTheScanAndGivesTheLine
 
 TEST_F(Scanner, ClosingTheMainWindowMidScanStopsIt) {
     OpenPort();
-    ui().Button(ctl::cmdScan)->click();
+    ui().Button(names::cmdScan)->click();
     ManualTime::advance(100);
     w->close();
     EXPECT_FALSE(w->Scanner().Running());

@@ -1,6 +1,6 @@
 // The line library made behind the splash: once, when the event loop turns,
 // or at once when the main window asks first; never after its owner is gone.
-#include "startup/LineLibrary.h"
+#include "startup/LazySerialLibrary.h"
 
 #include <QCoreApplication>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(LineLibrary, MadeOnceWhicheverComesFirst) {
+TEST(LazySerialLibrary, MadeOnceWhicheverComesFirst) {
     struct Case {
         const char* what;
         bool soon, turn;
@@ -18,7 +18,7 @@ TEST(LineLibrary, MadeOnceWhicheverComesFirst) {
         {"asked without being queued", false, false},
     };
     for (const Case& c : cases) {
-        startup::LineLibrary library(QStringLiteral("kv27-line-library-test"));
+        startup::LazySerialLibrary library(QStringLiteral("kv27-line-library-test"));
         if (c.soon) library.MakeSoon();
         if (c.turn) QCoreApplication::processEvents();
         serial::QtSerialLibrary* first = &library.Get();
@@ -27,9 +27,9 @@ TEST(LineLibrary, MadeOnceWhicheverComesFirst) {
     }
 }
 
-TEST(LineLibrary, AQueuedMakingDiesWithItsOwner) {
+TEST(LazySerialLibrary, AQueuedMakingDiesWithItsOwner) {
     {
-        startup::LineLibrary library(QStringLiteral("kv27-line-library-test"));
+        startup::LazySerialLibrary library(QStringLiteral("kv27-line-library-test"));
         library.MakeSoon();
     }
     QCoreApplication::processEvents();  // under the sanitizers, a use after free would end the test here

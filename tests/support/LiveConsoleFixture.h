@@ -70,11 +70,11 @@ protected:
     // Reads channel 1 as a user does (the port open, station in the field)
     // and waits until CH1 shows the text.
     ::testing::AssertionResult ReadsChannel1(const QString& shown) {
-        ui().Button(console::ctl::Command8)->click();
-        if (WaitFor([&] { return ui().Text(console::ctl::CH1)->text() == shown; }))
+        ui().Button(console::names::Command8)->click();
+        if (WaitFor([&] { return ui().Text(console::names::CH1)->text() == shown; }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
-               << "CH1 shows '" << ui().Text(console::ctl::CH1)->text().toStdString() << "'";
+               << "CH1 shows '" << ui().Text(console::names::CH1)->text().toStdString() << "'";
     }
 
     QTemporaryDir linkDir;

@@ -6,14 +6,14 @@
 #include <QComboBox>
 #include <QPushButton>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 bool OpenPort(console::frmMain& w, int com, const QString& baud) {
-    QComboBox* ports = w.Ui().List(ctl::ComboPort);
-    QComboBox* rates = w.Ui().List(ctl::Combt);
+    QComboBox* ports = w.Ui().List(names::ComboPort);
+    QComboBox* rates = w.Ui().List(names::Combt);
     ports->setCurrentIndex(ports->findText(QStringLiteral("COM%1").arg(com)));
     rates->setCurrentIndex(rates->findText(baud));
-    w.Ui().Button(ctl::cmdOpenPort)->click();
+    w.Ui().Button(names::cmdOpenPort)->click();
     // Open as the user sees it: the panel offers to close it.
-    return w.Ui().Button(ctl::cmdClosePort)->isEnabled();
+    return w.Ui().Button(names::cmdClosePort)->isEnabled();
 }

@@ -35,7 +35,7 @@ public:
     line::Line& Line() { return line; }
     serial::cComm& Comm() { return line.Port(); }
     platform::Timer& PollTimer() { return line.PollTimer(); }
-    line::Exchange& Requests() { return line.Requests(); }
+    line::Exchange& Exchange() { return line.Exchange(); }
     // The running detection's engine; none between detections.
     detect::cAutoComm* AutoComm() const { return findChild<console::AutoFind*>()->Engine(); }
     scan::StationScanner& Scanner() const { return *findChild<scan::StationScanner*>(); }
@@ -43,7 +43,7 @@ public:
     // Picks the 工具 menu's entry that starts with `entry`, as a user does;
     // false when there is none or it is greyed out.
     bool ChooseTool(const char* entry) {
-        QMenu* menu = Ui().Button(console::ctl::cmdTools)->menu();
+        QMenu* menu = Ui().Button(console::names::cmdTools)->menu();
         for (QAction* a : menu->actions()) {
             if (!a->text().startsWith(QString::fromUtf8(entry))) continue;
             emit menu->aboutToShow();

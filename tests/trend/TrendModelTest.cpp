@@ -1,6 +1,6 @@
 // The trend's pure pieces: statistics with gaps, the poll slots, the log lines.
 #include "protocol/StationList.h"
-#include "trend/CsvLine.h"
+#include "trend/CsvRow.h"
 #include "trend/PollSchedule.h"
 #include "trend/SampleStore.h"
 
@@ -74,7 +74,7 @@ TEST(PollSchedule, AnIntervalShorterThanOneExchangeIsRaised) {
     }
 }
 
-TEST(CsvLine, SamplesToExactLines) {
+TEST(CsvRow, SamplesToExactLines) {
     // 2024-05-01T06:03:07.250Z
     constexpr std::int64_t t = 1714543387250;
     struct Case {
@@ -91,12 +91,12 @@ TEST(CsvLine, SamplesToExactLines) {
         {1735689599999, 3600, {10, 10, 10, 10}, "2025-01-01T00:59:59.999+01:00,1.0,1.0,1.0,1.0"},
         {951782400000, 0, {0, 0, 0, 0}, "2000-02-29T00:00:00.000+00:00,0.0,0.0,0.0,0.0"},
     };
-    for (const Case& c : cases) EXPECT_EQ(trend::CsvLine({c.ms, c.offset}, c.r), c.line);
+    for (const Case& c : cases) EXPECT_EQ(trend::CsvRow({c.ms, c.offset}, c.r), c.line);
     EXPECT_EQ(trend::CsvHeader(), "time,CH1_degC,CH2_degC,CH3_degC,CH4_degC");
     EXPECT_EQ(trend::LogFileName({t, 8 * 3600}), "kv27-trend-20240501-140307.csv");
 }
 
-TEST(CsvLine, CalendarEdgesInTheTimeAndTheFileName) {
+TEST(CsvRow, CalendarEdgesInTheTimeAndTheFileName) {
     struct Case {
         std::int64_t ms;
         int offset;
@@ -134,7 +134,7 @@ TEST(CsvLine, CalendarEdgesInTheTimeAndTheFileName) {
     }
 }
 
-TEST(CsvLine, SeveralStationsNameTheStationOnEachLine) {
+TEST(CsvRow, SeveralStationsNameTheStationOnEachLine) {
     constexpr std::int64_t t = 1714543387250;
     EXPECT_EQ(trend::CsvStationHeader(), "time,station,CH1_degC,CH2_degC,CH3_degC,CH4_degC");
     EXPECT_EQ(trend::CsvStationLine({t, 8 * 3600}, 42, {250, kMark, std::nullopt, -5}),
@@ -142,7 +142,7 @@ TEST(CsvLine, SeveralStationsNameTheStationOnEachLine) {
     EXPECT_EQ(trend::CsvStationLine({t, 0}, 7, {}), "2024-05-01T06:03:07.250+00:00,7,,,,");
 }
 
-TEST(CsvLine, OnlyATimeAsTheLogWritesItIsReadBack) {
+TEST(CsvRow, OnlyATimeAsTheLogWritesItIsReadBack) {
     for (const char* bad :
          {"", "2024-05-01T14:03:07+08:00", "2024-05-01 14:03:07.250+08:00", "2024-05-01T14:03:07.250Z",
           "2024-13-01T14:03:07.250+08:00", "2023-02-29T14:03:07.250+08:00", "2024-05-01T24:03:07.250+08:00",

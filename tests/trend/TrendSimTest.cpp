@@ -53,7 +53,7 @@ TEST(TrendSim, WatchingGivesTheSamplesTheModuleSent) {
     ASSERT_EQ(link.Open(kCom, kBaud, 0, 0), serial::cComm::Opened);
     trend::TrendWatch watch(link);
     std::vector<std::int64_t> sent;
-    QObject::connect(&link.Requests(), &line::Exchange::Sent,
+    QObject::connect(&link.Exchange(), &line::Exchange::Sent,
                      [&](const line::Request&, bool) { sent.push_back(SteadyMs()); });
 
     QTemporaryDir dir;

@@ -62,7 +62,7 @@ protected:
     Stations() {
         ManualTime::enable(kStart);
         link.Open(kPort, 9600, 0, 0);
-        QObject::connect(&link.Requests(), &line::Exchange::Sent, [this](const line::Request& r, bool) {
+        QObject::connect(&link.Exchange(), &line::Exchange::Sent, [this](const line::Request& r, bool) {
             sent.push_back({platform::GetTickCount(), r.frame.front()});
         });
     }

@@ -134,7 +134,7 @@ protected:
     VanishingLibrary lib;
     line::Line link{lib};
     serial::cComm& comm = link.Port();
-    line::Exchange& line = link.Requests();
+    line::Exchange& line = link.Exchange();
     QTemporaryDir dir;
     TrendWatch watch{link, [] { return trend::LocalStamp{kWallStart, kOffset}; }};
     std::deque<std::optional<Bytes>> script;

@@ -25,7 +25,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ctl = console::ctl;
+namespace names = console::names;
 
 namespace {
 
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(TrendInWindow, TheButtonAndCtrlTOpenOneNonModalWindow) {
     EXPECT_EQ(Trend(), nullptr) << "made on first use";
-    w.Ui().Button(ctl::cmdTrend)->click();
+    w.Ui().Button(names::cmdTrend)->click();
     trend::TrendWindow* t = Trend();
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->isVisible());
@@ -62,15 +62,15 @@ TEST_F(TrendInWindow, TheButtonAndCtrlTOpenOneNonModalWindow) {
 }
 
 TEST_F(TrendInWindow, StartingWithThePortClosedSaysSo) {
-    w.Ui().Button(ctl::cmdTrend)->click();
+    w.Ui().Button(names::cmdTrend)->click();
     ButtonOf(Trend(), "开始")->click();
     EXPECT_EQ(Trend()->Status(), "串口未打开!");
     EXPECT_TRUE(ButtonOf(Trend(), "开始")->isEnabled());
 }
 
 TEST_F(TrendInWindow, ABadAddressIsRefusedBeforeAnythingStarts) {
-    w.Ui().Text(ctl::Slaveaddr)->setText("300");
-    w.Ui().Button(ctl::cmdTrend)->click();
+    w.Ui().Text(names::Slaveaddr)->setText("300");
+    w.Ui().Button(names::cmdTrend)->click();
     ButtonOf(Trend(), "开始")->click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "地址: 请输入0到255之间的站地址(0为广播)");
@@ -79,7 +79,7 @@ TEST_F(TrendInWindow, ABadAddressIsRefusedBeforeAnythingStarts) {
 TEST_F(TrendInWindow, ClosingTheWindowStopsTheWatchAndTheMonitorSaysSo) {
     platform::ManualTime::enable(1000);
     ASSERT_TRUE(OpenPort(w, 1, "9600"));
-    w.Ui().Button(ctl::cmdTrend)->click();
+    w.Ui().Button(names::cmdTrend)->click();
     ButtonOf(Trend(), "开始")->click();
     const auto written = [&] { return lib.Written(1).size(); };
     platform::ManualTime::advance(100);
@@ -92,21 +92,21 @@ TEST_F(TrendInWindow, ClosingTheWindowStopsTheWatchAndTheMonitorSaysSo) {
 }
 
 TEST_F(TrendInWindow, TheEchoChoiceIsRemembered) {
-    w.Ui().Button(ctl::cmdTrend)->click();
+    w.Ui().Button(names::cmdTrend)->click();
     QCheckBox* echo = Trend()->findChild<QCheckBox*>();
     ASSERT_NE(echo, nullptr);
     EXPECT_FALSE(echo->isChecked());
     echo->setChecked(true);
     FakeSerialLibrary lib2;
     TestConsole again(&lib2);
-    again.Ui().Button(ctl::cmdTrend)->click();
+    again.Ui().Button(names::cmdTrend)->click();
     EXPECT_TRUE(again.findChild<trend::TrendWindow*>("trendWindow")->findChild<QCheckBox*>()->isChecked());
 }
 
 TEST_F(TrendInWindow, TypedStationsAreWatchedInTurnAndAWrongListIsSaid) {
     platform::ManualTime::enable(1000);
     ASSERT_TRUE(OpenPort(w, 1, "9600"));
-    w.Ui().Button(ctl::cmdTrend)->click();
+    w.Ui().Button(names::cmdTrend)->click();
     auto* stations = Trend()->findChild<QLineEdit*>("txtStations");
     ASSERT_NE(stations, nullptr);
     struct Case {
@@ -148,7 +148,7 @@ TEST_F(TrendInWindow, ALogOpensIntoTheChartWithoutAPort) {
         "2024-05-01T14:03:08.500+08:00,7,30.0,31.0,32.0,33.0\n"
         "not a line\n");
     f.close();
-    w.Ui().Button(ctl::cmdTrend)->click();
+    w.Ui().Button(names::cmdTrend)->click();
     platform::SetOpenFileHook([&](const QString&) { return path; });
     Trend()->findChild<QPushButton*>("cmdOpenLog")->click();
     platform::SetOpenFileHook({});
