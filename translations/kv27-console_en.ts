@@ -1495,6 +1495,81 @@
     </message>
 </context>
 <context>
+    <name>records::Journal</name>
+    <message>
+        <source>%1; 记录留在本机, 稍后再发送</source>
+        <translation>%1; the records wait on this PC and are sent later</translation>
+    </message>
+    <message>
+        <source>%1; 以下为本机的记录</source>
+        <translation>%1; these are this PC&apos;s records</translation>
+    </message>
+</context>
+<context>
+    <name>records::LocalStore</name>
+    <message>
+        <source>Qt SQL 的 SQLite 驱动未安装 (libqt6sql6-sqlite)</source>
+        <translation>Qt SQL&apos;s SQLite driver is not installed (libqt6sql6-sqlite)</translation>
+    </message>
+    <message>
+        <source>记录文件夹 %1 无法创建</source>
+        <translation>the records folder %1 cannot be made</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 无法打开: %2</source>
+        <translation>the records file %1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 无法写入: %2</source>
+        <translation>the records file %1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 无法读取: %2</source>
+        <translation>the records file %1 cannot be read: %2</translation>
+    </message>
+</context>
+<context>
+    <name>records::PlantDatabase</name>
+    <message>
+        <source>工厂数据库 %1 无法连接: %2</source>
+        <translation>the plant database %1 cannot be reached: %2</translation>
+    </message>
+    <message>
+        <source>工厂数据库 %1 拒绝了记录: %2</source>
+        <translation>the plant database %1 refuses the records: %2</translation>
+    </message>
+    <message>
+        <source>Qt SQL 的 PostgreSQL 驱动未安装 (libqt6sql6-psql)</source>
+        <translation>Qt SQL&apos;s PostgreSQL driver is not installed (libqt6sql6-psql)</translation>
+    </message>
+</context>
+<context>
+    <name>records::PlantUrl</name>
+    <message>
+        <source>地址中含有密码: 密码不写在设置文件或命令行中. 请把它放进 ~/.pgpass (或 PGPASSFILE 指定的文件), 或设置 PGPASSWORD</source>
+        <translation>the URL holds a password: a password is never kept in the settings or on the command line. Put it in ~/.pgpass (or the file PGPASSFILE names), or set PGPASSWORD</translation>
+    </message>
+    <message>
+        <source>%1 不是 PostgreSQL 地址, 应为 postgresql://用户@主机/数据库?sslmode=verify-full</source>
+        <translation>%1 is not a PostgreSQL URL: postgresql://user@host/database?sslmode=verify-full</translation>
+    </message>
+    <message>
+        <source>%1=%2 不能用于记录的数据库; 可用的设置: host, port, user, dbname, %3</source>
+        <translation>%1=%2 is not taken for the records&apos; database; the settings it takes: host, port, user, dbname, %3</translation>
+    </message>
+</context>
+<context>
+    <name>records::Schema</name>
+    <message>
+        <source>%1 中的记录为第 %2 版格式, 比本程序的第 %3 版新: 请使用写入它们的程序或更新的版本</source>
+        <translation>%1 holds records of schema version %2, newer than this program&apos;s %3: use the program that wrote them, or a newer one</translation>
+    </message>
+    <message>
+        <source>%1: 记录表无法升级到第 %2 版: %3</source>
+        <translation>%1: the records&apos; tables cannot be brought to version %2: %3</translation>
+    </message>
+</context>
+<context>
     <name>scan::ScanWindow</name>
     <message>
         <source>ID重复</source>

@@ -6,11 +6,7 @@
 #include <QStringList>
 
 namespace records {
-namespace {
-
-QString Tr(const char* text) { return QCoreApplication::translate("records::Journal", text); }
-
-}  // namespace
+namespace {}  // namespace
 
 Journal::Config Journal::FromSettings(const QString& app) {
     const QString section = QStringLiteral("Records");
@@ -41,7 +37,7 @@ void Journal::Problem(PlantDatabase::Sent kind, const QString& why) {
     failedAt_ = platform::GetTickCount();
     if (kind == said_) return;
     said_ = kind;
-    if (say_) say_(Tr("%1; 记录留在本机, 稍后再发送").arg(why));
+    if (say_) say_(QCoreApplication::translate("records::Journal", "%1; 记录留在本机, 稍后再发送").arg(why));
 }
 
 void Journal::Sync() {
@@ -67,7 +63,7 @@ int Journal::Pending() { return plant_ ? local_.Pending() : 0; }
 std::optional<std::vector<Record>> Journal::History(const HistoryFilter& filter, QString& why) {
     if (plant_) {
         if (auto found = plant_->History(filter, why)) return found;
-        if (say_) say_(Tr("%1; 以下为本机的记录").arg(why));
+        if (say_) say_(QCoreApplication::translate("records::Journal", "%1; 以下为本机的记录").arg(why));
     }
     return local_.History(filter, why);
 }

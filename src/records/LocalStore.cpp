@@ -19,8 +19,6 @@ namespace {
 // rather than fail the action.
 constexpr const char* kBusyOptions = "QSQLITE_BUSY_TIMEOUT=10000";
 
-QString Tr(const char* text) { return QCoreApplication::translate("records::LocalStore", text); }
-
 }  // namespace
 
 LocalStore::LocalStore() : connection_(QStringLiteral("records-local-") + QUuid::createUuid().toString()) {}
@@ -40,19 +38,21 @@ QString LocalStore::DefaultPath() {
 bool LocalStore::Open(const QString& path, QString& why) {
     path_ = path;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
-        why = Tr("Qt SQL 的 SQLite 驱动未安装 (libqt6sql6-sqlite)");
+        why = QCoreApplication::translate("records::LocalStore", "Qt SQL 的 SQLite 驱动未安装 (libqt6sql6-sqlite)");
         return false;
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        why = Tr("记录文件夹 %1 无法创建").arg(QDir::toNativeSeparators(folder));
+        why = QCoreApplication::translate("records::LocalStore", "记录文件夹 %1 无法创建")
+                  .arg(QDir::toNativeSeparators(folder));
         return false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     db.setDatabaseName(path);
     db.setConnectOptions(QString::fromLatin1(kBusyOptions));
     if (!db.open()) {
-        why = Tr("记录文件 %1 无法打开: %2").arg(QDir::toNativeSeparators(path), db.lastError().text());
+        why = QCoreApplication::translate("records::LocalStore", "记录文件 %1 无法打开: %2")
+                  .arg(QDir::toNativeSeparators(path), db.lastError().text());
         return false;
     }
     QSqlQuery q(db);
@@ -60,14 +60,12 @@ bool LocalStore::Open(const QString& path, QString& why) {
     // is on the disk before the action it records is said to be done.
     q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
-    if (!Schema::Prepare(db, Dialect::SQLite, QDir::toNativeSeparators(path), why)) {
-        why = Tr("记录文件 %1 无法使用: %2").arg(QDir::toNativeSeparators(path), why);
-        return false;
-    }
+    if (!Schema::Prepare(db, Dialect::SQLite, QDir::toNativeSeparators(path), why)) return false;
     // A file opened read-only takes reads: only a write shows that the
     // records of the next action can be kept.
     if (!q.exec(QStringLiteral("UPDATE kv27_schema SET version = version"))) {
-        why = Tr("记录文件 %1 无法写入: %2").arg(QDir::toNativeSeparators(path), q.lastError().text());
+        why = QCoreApplication::translate("records::LocalStore", "记录文件 %1 无法写入: %2")
+                  .arg(QDir::toNativeSeparators(path), q.lastError().text());
         return false;
     }
     return true;
@@ -78,7 +76,8 @@ bool LocalStore::Add(const Record& r, QString& why) {
     q.prepare(RecordRows::Insert(Dialect::SQLite));
     RecordRows::Bind(q, r);
     if (q.exec()) return true;
-    why = Tr("记录文件 %1 无法写入: %2").arg(QDir::toNativeSeparators(path_), q.lastError().text());
+    why = QCoreApplication::translate("records::LocalStore", "记录文件 %1 无法写入: %2")
+              .arg(QDir::toNativeSeparators(path_), q.lastError().text());
     return false;
 }
 
@@ -128,7 +127,8 @@ std::optional<std::vector<Record>> LocalStore::History(const HistoryFilter& filt
     q.prepare(filter.Query(Dialect::SQLite, bound));
     for (const QVariant& v : bound) q.addBindValue(v);
     if (!q.exec()) {
-        why = Tr("记录文件 %1 无法读取: %2").arg(QDir::toNativeSeparators(path_), q.lastError().text());
+        why = QCoreApplication::translate("records::LocalStore", "记录文件 %1 无法读取: %2")
+                  .arg(QDir::toNativeSeparators(path_), q.lastError().text());
         return std::nullopt;
     }
     std::vector<Record> found;

@@ -12,8 +12,6 @@
 namespace records {
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("records::PlantDatabase", text); }
-
 // SQLSTATE classes of a server that cannot take anything now (a lost
 // connection, a shutdown, no resources): the records wait and go later.
 bool Transient(const QString& state) {
@@ -40,16 +38,19 @@ PlantDatabase::Sent PlantDatabase::Failed(const QSqlError& error, QString& why) 
         // connection without a word.
         QSqlDatabase::database(connection_, false).close();
         ready_ = false;
-        why = Tr("工厂数据库 %1 无法连接: %2").arg(url_.shown, error.text());
+        why = QCoreApplication::translate("records::PlantDatabase", "工厂数据库 %1 无法连接: %2")
+                  .arg(url_.shown, error.text());
         return Sent::Unreachable;
     }
-    why = Tr("工厂数据库 %1 拒绝了记录: %2").arg(url_.shown, error.text());
+    why = QCoreApplication::translate("records::PlantDatabase", "工厂数据库 %1 拒绝了记录: %2")
+              .arg(url_.shown, error.text());
     return Sent::Refused;
 }
 
 PlantDatabase::Sent PlantDatabase::Connect(QString& why) {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
-        why = Tr("Qt SQL 的 PostgreSQL 驱动未安装 (libqt6sql6-psql)");
+        why =
+            QCoreApplication::translate("records::PlantDatabase", "Qt SQL 的 PostgreSQL 驱动未安装 (libqt6sql6-psql)");
         return Sent::Refused;
     }
     if (!QSqlDatabase::contains(connection_)) {
@@ -63,7 +64,8 @@ PlantDatabase::Sent PlantDatabase::Connect(QString& why) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (ready_ && db.isOpen()) return Sent::Done;
     if (!db.isOpen() && !db.open()) {
-        why = Tr("工厂数据库 %1 无法连接: %2").arg(url_.shown, db.lastError().text());
+        why = QCoreApplication::translate("records::PlantDatabase", "工厂数据库 %1 无法连接: %2")
+                  .arg(url_.shown, db.lastError().text());
         // A server that turns the login away (no such role, a bad password)
         // says so with a SQLSTATE of class 28: that stays until someone acts.
         return db.lastError().nativeErrorCode().startsWith(QLatin1String("28")) ? Sent::Refused : Sent::Unreachable;

@@ -34,10 +34,9 @@ constexpr std::array<const char*, 17> kPassedOn = {"sslmode",
                                                    "keepalives_idle",
                                                    "passfile"};
 
-QString Tr(const char* text) { return QCoreApplication::translate("records::PlantUrl", text); }
-
 QString PasswordAdvice() {
-    return Tr(
+    return QCoreApplication::translate(
+        "records::PlantUrl",
         "地址中含有密码: 密码不写在设置文件或命令行中. 请把它放进 ~/.pgpass (或 PGPASSFILE 指定的文件), "
         "或设置 PGPASSWORD");
 }
@@ -55,8 +54,10 @@ QString Quoted(QString value) {
 std::optional<PlantUrl> PlantUrl::Parse(const QString& text, QString& why) {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != QLatin1String("postgresql") && url.scheme() != QLatin1String("postgres"))) {
-        why = Tr("%1 不是 PostgreSQL 地址, 应为 postgresql://用户@主机/数据库?sslmode=verify-full")
-                  .arg(url.toDisplayString(QUrl::RemovePassword));
+        why =
+            QCoreApplication::translate(
+                "records::PlantUrl", "%1 不是 PostgreSQL 地址, 应为 postgresql://用户@主机/数据库?sslmode=verify-full")
+                .arg(url.toDisplayString(QUrl::RemovePassword));
         return std::nullopt;
     }
     if (!url.password().isEmpty()) {
@@ -98,7 +99,8 @@ std::optional<PlantUrl> PlantUrl::Parse(const QString& text, QString& why) {
         if (!known || value.contains(QLatin1Char(';')) || key == QLatin1String("port")) {
             QStringList names;
             for (const char* name : kPassedOn) names << QString::fromLatin1(name);
-            why = Tr("%1=%2 不能用于记录的数据库; 可用的设置: host, port, user, dbname, %3")
+            why = QCoreApplication::translate("records::PlantUrl",
+                                              "%1=%2 不能用于记录的数据库; 可用的设置: host, port, user, dbname, %3")
                       .arg(key, value, names.join(QStringLiteral(", ")));
             return std::nullopt;
         }
