@@ -939,6 +939,21 @@
     </message>
 </context>
 <context>
+    <name>console::RecordsInstall</name>
+    <message>
+        <source>记录无法保存, 未写入模块: %1</source>
+        <translation>The record cannot be kept, so nothing was written to the module: %1</translation>
+    </message>
+    <message>
+        <source>记录无法保存: %1</source>
+        <translation>The record cannot be kept: %1</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Records</translation>
+    </message>
+</context>
+<context>
     <name>console::Replies</name>
     <message>
         <source>错误</source>
@@ -1556,6 +1571,89 @@
     <message>
         <source>%1=%2 不能用于记录的数据库; 可用的设置: host, port, user, dbname, %3</source>
         <translation>%1=%2 is not taken for the records&apos; database; the settings it takes: host, port, user, dbname, %3</translation>
+    </message>
+</context>
+<context>
+    <name>records::RecordsWindow</name>
+    <message>
+        <source>记录</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>扫码或输入后回车</source>
+        <translation>Scan, or type and press Enter</translation>
+    </message>
+    <message>
+        <source>模块序列号:</source>
+        <translation>Module serial number:</translation>
+    </message>
+    <message>
+        <source>操作员:</source>
+        <translation>Operator:</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>从</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>导出 CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>时间 (UTC)</source>
+        <translation>Time (UTC)</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>计算机</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>待发送到工厂数据库: %1 条</source>
+        <translation>Waiting for the plant database: %1</translation>
+    </message>
+    <message>
+        <source>导出记录</source>
+        <translation>Export the records</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>记录无法导出: %1: %2</source>
+        <translation>The records cannot be exported: %1: %2</translation>
     </message>
 </context>
 <context>

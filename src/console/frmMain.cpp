@@ -11,6 +11,7 @@
 #include "MonitorView.h"
 #include "PortListBox.h"
 #include "ProfileActions.h"
+#include "RecordsInstall.h"
 #include "Replies.h"
 #include "ListenInstall.h"
 #include "StatsInstall.h"
@@ -94,6 +95,7 @@ frmMain::frmMain(line::Line& line, QWidget* parent) : QWidget(parent), line_(lin
     InstallCalib(*this, line_);
     InstallListen(*this, line_);
     ProfileActions::Install(*this, line_);
+    InstallRecords(*this);
 }
 
 frmMain::~frmMain() {
