@@ -44,8 +44,14 @@ void Journal::Sync() {
     if (!plant_) return;
     for (;;) {
         const std::vector<Record> batch = local_.PendingBatch(kBatch);
-        if (batch.empty()) break;
         QString why;
+        if (batch.empty()) {
+            // Nothing waits: the connection is made now all the same, so that
+            // a server that will not do is said before the first module, and
+            // the first record does not wait for the connection.
+            if (const auto s = plant_->Connect(why); s != PlantDatabase::Sent::Done) return Problem(s, why);
+            break;
+        }
         const PlantDatabase::Sent sent = plant_->Send(batch, why);
         if (sent != PlantDatabase::Sent::Done) return Problem(sent, why);
         QStringList uuids;

@@ -101,6 +101,16 @@ std::vector<Record> LocalStore::PendingBatch(int limit) {
 
 bool LocalStore::MarkSent(const QStringList& uuids, QString& why) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    // A mark lost to a power cut only sends the record again, which the
+    // plant takes as the row it has: the mark need not wait for the disk.
+    QSqlQuery pace(db);
+    pace.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    const bool marked = Mark(db, uuids, why);
+    pace.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    return marked;
+}
+
+bool LocalStore::Mark(QSqlDatabase& db, const QStringList& uuids, QString& why) {
     if (!db.transaction()) {
         why = db.lastError().text();
         return false;

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+class QSqlDatabase;
+
 namespace records {
 
 class LocalStore {
@@ -37,6 +39,8 @@ public:
     const QString& Path() const { return path_; }
 
 private:
+    bool Mark(QSqlDatabase& db, const QStringList& uuids, QString& why);
+
     QString connection_;
     QString path_;
 };

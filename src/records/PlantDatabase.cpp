@@ -25,6 +25,7 @@ PlantDatabase::PlantDatabase(PlantUrl url)
     : url_(std::move(url)), connection_(QStringLiteral("records-plant-") + QUuid::createUuid().toString()) {}
 
 PlantDatabase::~PlantDatabase() {
+    insert_.reset();
     if (QSqlDatabase::contains(connection_)) {
         QSqlDatabase::database(connection_, false).close();
         QSqlDatabase::removeDatabase(connection_);
@@ -36,6 +37,7 @@ PlantDatabase::Sent PlantDatabase::Failed(const QSqlError& error, QString& why) 
     if (Transient(state)) {
         // Reconnect next time: a server restarted meanwhile ends this
         // connection without a word.
+        insert_.reset();
         QSqlDatabase::database(connection_, false).close();
         ready_ = false;
         why = QCoreApplication::translate("records::PlantDatabase", "工厂数据库 %1 无法连接: %2")
@@ -63,6 +65,7 @@ PlantDatabase::Sent PlantDatabase::Connect(QString& why) {
     }
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (ready_ && db.isOpen()) return Sent::Done;
+    insert_.reset();  // prepared on a connection that is gone
     if (!db.isOpen() && !db.open()) {
         why = QCoreApplication::translate("records::PlantDatabase", "工厂数据库 %1 无法连接: %2")
                   .arg(url_.shown, db.lastError().text());
@@ -83,18 +86,23 @@ PlantDatabase::Sent PlantDatabase::Connect(QString& why) {
 PlantDatabase::Sent PlantDatabase::Send(const std::vector<Record>& batch, QString& why) {
     if (const Sent s = Connect(why); s != Sent::Done) return s;
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (!db.transaction()) return Failed(db.lastError(), why);
-    QSqlQuery q(db);
-    q.prepare(RecordRows::Insert(Dialect::PostgreSQL));
+    // One record, the usual case at a station, is its own transaction: one
+    // round trip to the server instead of three.
+    const bool many = batch.size() > 1;
+    if (many && !db.transaction()) return Failed(db.lastError(), why);
+    if (!insert_) {
+        insert_ = std::make_unique<QSqlQuery>(db);
+        insert_->prepare(RecordRows::Insert(Dialect::PostgreSQL));
+    }
     for (const Record& r : batch) {
-        RecordRows::Bind(q, r);
-        if (!q.exec()) {
-            const QSqlError error = q.lastError();
-            db.rollback();
+        RecordRows::Bind(*insert_, r);
+        if (!insert_->exec()) {
+            const QSqlError error = insert_->lastError();
+            if (many) db.rollback();
             return Failed(error, why);
         }
     }
-    if (!db.commit()) return Failed(db.lastError(), why);
+    if (many && !db.commit()) return Failed(db.lastError(), why);
     return Sent::Done;
 }
 

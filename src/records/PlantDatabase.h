@@ -7,10 +7,12 @@
 #include "PlantUrl.h"
 #include "Record.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QSqlError;
+class QSqlQuery;
 
 namespace records {
 
@@ -43,6 +45,7 @@ private:
     PlantUrl url_;
     QString connection_;
     bool ready_ = false;
+    std::unique_ptr<QSqlQuery> insert_;  // prepared once per connection
 };
 
 }  // namespace records
