@@ -94,8 +94,8 @@ frmMain::frmMain(line::Line& line, QWidget* parent) : QWidget(parent), line_(lin
     InstallStats(*this, line_);
     InstallCalib(*this, line_);
     InstallListen(*this, line_);
-    ProfileActions::Install(*this, line_);
     InstallRecords(*this);
+    ProfileActions::Install(*this, line_);
 }
 
 frmMain::~frmMain() {
