@@ -9,6 +9,7 @@
 #include "profile/ProfileFile.h"
 #include "protocol/RegisterMap.h"
 #include "records/Journal.h"
+#include "records/PlantUrl.h"
 #include "records/view/RecordsWindow.h"
 #include "ToolsMenu.h"
 
@@ -17,9 +18,11 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace console {
 namespace {
@@ -30,25 +33,88 @@ const QString kOperatorKey = QStringLiteral("Operator");
 // A single write: station, function, register, then the value.
 constexpr std::size_t kWrittenValue = 4;
 
+// The plant's copies, on their own thread: at start, every 30 s, after each
+// record, and at the end. Its journal's connections are made and used on
+// that thread only.
+class Copier : public QObject {
+    Q_OBJECT
+public:
+    explicit Copier(records::Journal::Config config) : config_(std::move(config)) {}
+
+    void Start() {
+        journal_ = std::make_unique<records::Journal>();
+        journal_->SetSay([this](const QString& text) { emit Said(text); });
+        QString why;
+        if (!journal_->Open(config_, why)) {
+            emit Said(why);
+            journal_.reset();
+            return;
+        }
+        timer_ = new QTimer(this);
+        timer_->setInterval(records::Journal::kRetryMs);
+        connect(timer_, &QTimer::timeout, this, &Copier::Sync);
+        timer_->start();
+        Sync();
+    }
+    void Sync() {
+        if (!journal_) return;
+        journal_->Sync();
+        emit Pending(journal_->Pending());
+    }
+    void Stop() {
+        Sync();
+        delete timer_;
+        timer_ = nullptr;
+        journal_.reset();
+    }
+
+signals:
+    void Said(const QString& text);
+    void Pending(int pending);
+
+private:
+    records::Journal::Config config_;
+    std::unique_ptr<records::Journal> journal_;
+    QTimer* timer_ = nullptr;
+};
+
 // The journal and the window over it, for as long as the main window lives;
 // the copies still waiting go when it closes.
 class Records : public QObject {
 public:
     explicit Records(frmMain& window) : QObject(&window), window_(window) {
         const QString app = QCoreApplication::applicationName();
-        journal_.SetSay([this](const QString& text) { platform::MessageBoxLater(this, text); });
-        opened_ = journal_.Open(records::Journal::FromSettings(app), why_);
-        operator_ = platform::SettingsStore::GetSetting(app, kSection, kOperatorKey);
-        auto* resend = new QTimer(this);
-        resend->setInterval(records::Journal::kRetryMs);
-        connect(resend, &QTimer::timeout, this, [this] { Sync(); });
-        if (opened_ && journal_.HasPlant()) {
-            resend->start();
-            QTimer::singleShot(0, this, [this] { Sync(); });
+        records::Journal::Config config = records::Journal::FromSettings(app);
+        // The window writes the local file only; the copies to the plant
+        // are made on a thread of their own, so that a server away (a
+        // connection that takes its time-out) never holds the window up.
+        const QString database = std::exchange(config.database, QString());
+        opened_ = journal_.Open(config, why_);
+        if (opened_ && !database.isEmpty()) {
+            QString refused;
+            if (!records::PlantUrl::Parse(database, refused)) {
+                platform::MessageBoxLater(this, refused);
+            } else {
+                copier_ = new Copier({config.file, database});
+                copier_->moveToThread(&thread_);
+                connect(&thread_, &QThread::started, copier_, &Copier::Start);
+                connect(copier_, &Copier::Said, this,
+                        [this](const QString& text) { platform::MessageBoxLater(this, text); });
+                connect(copier_, &Copier::Pending, this, [this](int pending) {
+                    if (view_) view_->ShowPending(pending);
+                });
+                thread_.start();
+            }
         }
+        operator_ = platform::SettingsStore::GetSetting(app, kSection, kOperatorKey);
     }
     ~Records() override {
-        if (opened_) journal_.Sync();
+        if (!copier_) return;
+        // What waits goes before the program ends.
+        QMetaObject::invokeMethod(copier_, &Copier::Stop, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+        delete copier_;
     }
 
     void Open() {
@@ -63,6 +129,7 @@ public:
             view_->SetOperator(operator_.isEmpty() ? records::LoginName() : operator_);
         }
         if (opened_) view_->Refresh();
+        ShowPending();
         view_->show();
         view_->raise();
         view_->activateWindow();
@@ -150,16 +217,14 @@ private:
         ShowPending();
     }
 
-    void Sync() {
-        journal_.Sync();
-        ShowPending();
-    }
     void ShowPending() {
-        if (view_) view_->ShowPending(journal_.Pending());
+        if (copier_) QMetaObject::invokeMethod(copier_, &Copier::Sync, Qt::QueuedConnection);
     }
 
     frmMain& window_;
     records::Journal journal_;
+    QThread thread_;
+    Copier* copier_ = nullptr;  // on thread_ while it runs
     bool opened_ = false;
     QString why_;
     QString operator_;
@@ -180,3 +245,5 @@ void InstallRecords(frmMain& window) {
 }
 
 }  // namespace console
+
+#include "RecordsInstall.moc"

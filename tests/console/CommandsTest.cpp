@@ -5,6 +5,7 @@
 #include "FakeSerialLibrary.h"
 #include "QtPrinters.h"
 #include "MessageRecorder.h"
+#include "PgServer.h"
 #include "console/Commands.h"
 #include "console/frmMain.h"
 #include "platform/ManualTime.h"
@@ -160,6 +161,22 @@ TEST_P(Buttons, EveryWriteLeavesItsRecordAndAStoreThatCannotTakeItRefusesTheWrit
     EXPECT_EQ(lib.Written(kPort).size(), sent);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("records.sqlite"))) << boxes.boxes[0].text.toStdString();
+}
+
+TEST_P(Buttons, TheWindowsRecordsReachThePlantDatabaseAtTheLatestWhenItCloses) {
+    PgServer server;
+    ASSERT_TRUE(server.Create()) << server.Problem().toStdString();
+    platform::SettingsStore::SaveSetting(QStringLiteral("kv27-console"), "Records", "Database", server.Url());
+    w.reset();
+    w = std::make_unique<TestConsole>(&lib);
+    ui().Text(ctl::Slaveaddr)->setText("7");
+    Open();
+    Click(ctl::Command38);
+    RunOut();
+    w.reset();
+    EXPECT_EQ(server.Sql(QStringLiteral("SELECT kind, station, outcome FROM records")), "restart|7|failed")
+        << server.Problem().toStdString();
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_P(Buttons, GuardValuesComeFromTheSettingsWhenWellFormed) {

@@ -116,9 +116,7 @@ QString RecordsWindow::Serial() const { return serial_->text().trimmed(); }
 QString RecordsWindow::Operator() const { return operator_->text().trimmed(); }
 void RecordsWindow::SetOperator(const QString& name) { operator_->setText(name); }
 
-void RecordsWindow::ShowPending(int pending) {
-    pending_->setText(journal_.HasPlant() ? tr("待发送到工厂数据库: %1 条").arg(pending) : QString());
-}
+void RecordsWindow::ShowPending(int pending) { pending_->setText(tr("待发送到工厂数据库: %1 条").arg(pending)); }
 
 HistoryFilter RecordsWindow::Filter() const {
     HistoryFilter f;
@@ -146,7 +144,6 @@ void RecordsWindow::Refresh() {
                                          Cell(r.station), r.ResultText(),   r.operatorName, r.host};
         for (int c = 0; c < kColumns; ++c) table_->setItem(row, c, new QTableWidgetItem(cells[c]));
     }
-    ShowPending(journal_.Pending());
 }
 
 void RecordsWindow::Export() {

@@ -27,6 +27,7 @@ public:
     void SetOperator(const QString& name);
     // Reads the history anew with the filters as they stand.
     void Refresh();
+    // How many records wait for the plant database (only where there is one).
     void ShowPending(int pending);
 
 signals:
