@@ -61,7 +61,7 @@ Exit Program::History() {
         return Fail(Exit::Usage, QStringLiteral("records: %1").arg(why));
     records::Journal journal;
     journal.SetSay([this](const QString& text) { Note(QStringLiteral("records: %1").arg(text)); });
-    if (!journal.Open(config, why)) return Fail(Exit::Failure, QStringLiteral("records: %1").arg(why));
+    if (!journal.OpenForReading(config, why)) return Fail(Exit::Failure, QStringLiteral("records: %1").arg(why));
     if (o_.pending) return PendingCount(journal);
     // What waits goes first: the plant's history then holds this PC's too.
     journal.Sync();

@@ -26,6 +26,15 @@ bool Journal::Open(const Config& config, QString& why) {
     return local_.Open(config.file.isEmpty() ? LocalStore::DefaultPath() : config.file, why);
 }
 
+bool Journal::OpenForReading(const Config& config, QString& why) {
+    if (!config.database.isEmpty()) {
+        const auto url = PlantUrl::Parse(config.database, why);
+        if (!url) return false;
+        plant_ = std::make_unique<PlantDatabase>(*url);
+    }
+    return local_.OpenForReading(config.file.isEmpty() ? LocalStore::DefaultPath() : config.file, why);
+}
+
 bool Journal::Add(const Record& r, QString& why) {
     if (!local_.Add(r, why)) return false;
     if (plant_ && (!failing_ || platform::GetTickCount() - failedAt_ >= static_cast<platform::Tick>(kRetryMs))) Sync();
@@ -41,7 +50,7 @@ void Journal::Problem(PlantDatabase::Sent kind, const QString& why) {
 }
 
 void Journal::Sync() {
-    if (!plant_) return;
+    if (!plant_ || local_.ReadOnly()) return;
     for (;;) {
         const std::vector<Record> batch = local_.PendingBatch(kBatch);
         QString why;

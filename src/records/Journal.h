@@ -39,6 +39,9 @@ public:
     // The local file opened and writable, the URL good: false with the
     // reason, and no action may start.
     bool Open(const Config& config, QString& why);
+    // For a history only: a local file that cannot be written is read as it
+    // is, and nothing is sent from it.
+    bool OpenForReading(const Config& config, QString& why);
     // The record in the local file (false with why: the caller stops), then
     // its copy when the plant can be tried.
     bool Add(const Record& r, QString& why);

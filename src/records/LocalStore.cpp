@@ -71,6 +71,30 @@ bool LocalStore::Open(const QString& path, QString& why) {
     return true;
 }
 
+bool LocalStore::OpenForReading(const QString& path, QString& why) {
+    if (!QFileInfo(path).isFile() || QFileInfo(path).isWritable()) return Open(path, why);
+    path_ = path;
+    readOnly_ = true;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) return Open(path, why);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;") + QString::fromLatin1(kBusyOptions));
+    if (!db.open()) {
+        why = QCoreApplication::translate("records::LocalStore", "记录文件 %1 无法打开: %2")
+                  .arg(QDir::toNativeSeparators(path), db.lastError().text());
+        return false;
+    }
+    const int version = Schema::Version(db, Dialect::SQLite);
+    if (version == Schema::kCurrentVersion) return true;
+    // Older (it would need writing to be brought up to date) or newer: as
+    // opening it for writing says it.
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection_);
+    readOnly_ = false;
+    return Open(path, why);
+}
+
 bool LocalStore::Add(const Record& r, QString& why) {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.prepare(RecordRows::Insert(Dialect::SQLite));

@@ -30,6 +30,10 @@ public:
     // to this program's version, and makes sure it can be written: false with
     // the reason, and then no action may start.
     bool Open(const QString& path, QString& why);
+    // For reading only (a history): a file that cannot be written is read
+    // as it is, if its tables are this program's version.
+    bool OpenForReading(const QString& path, QString& why);
+    bool ReadOnly() const { return readOnly_; }
     bool Add(const Record& r, QString& why);
     // The records not yet copied to the plant; -1 when the file cannot say.
     int Pending();
@@ -43,6 +47,7 @@ private:
 
     QString connection_;
     QString path_;
+    bool readOnly_ = false;
 };
 
 }  // namespace records

@@ -171,6 +171,15 @@ TEST_F(CtlRecords, AFileThatCannotBeWrittenOrAPasswordStopsTheCommandBeforeTheMo
     EXPECT_TRUE(refused.err.contains(file)) << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains(QStringLiteral("nothing is written to a module without its record")))
         << refused.err.toStdString();
+    // Its history is read all the same.
+    const QStringList history = {"history", "--json"};
+    const Outcome read = root ? Execute(QStringLiteral("setpriv"),
+                                        QStringList{"--inh-caps=-all", "--bounding-set=-dac_override,-dac_read_search",
+                                                    "--", QStringLiteral(KV27_CTL_PATH)} +
+                                            history)
+                              : Ctl(history);
+    EXPECT_EQ(read.exit, 0) << read.err.toStdString();
+    EXPECT_EQ(Lines(read.out).size(), 1) << read.out.toStdString();
 
     struct Case {
         const char* what;
