@@ -6,7 +6,9 @@
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowPlacement.h"
+#include "profile/ProfileDiff.h"
 #include "profile/ProfileFile.h"
+#include "profile/ProfileRunner.h"
 #include "protocol/RegisterMap.h"
 #include "records/Journal.h"
 #include "records/PlantUrl.h"
@@ -18,6 +20,7 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -28,6 +31,7 @@ namespace console {
 namespace {
 
 const QString kSection = QStringLiteral("Records");
+const QString kObjectName = QStringLiteral("windowRecords");
 const QString kOperatorKey = QStringLiteral("Operator");
 
 // A single write: station, function, register, then the value.
@@ -80,9 +84,10 @@ private:
 
 // The journal and the window over it, for as long as the main window lives;
 // the copies still waiting go when it closes.
-class Records : public QObject {
+class Records : public QObject, public WindowRecords {
 public:
     explicit Records(frmMain& window) : QObject(&window), window_(window) {
+        setObjectName(kObjectName);
         const QString app = QCoreApplication::applicationName();
         records::Journal::Config config = records::Journal::FromSettings(app);
         // The window writes the local file only; the copies to the plant
@@ -135,6 +140,37 @@ public:
         view_->activateWindow();
     }
 
+    bool Begin(std::uint8_t station) override {
+        if (!opened_) {
+            platform::MessageBox(
+                QCoreApplication::translate("console::RecordsInstall", "记录无法保存, 未写入模块: %1").arg(why_));
+            return false;
+        }
+        applyStation_ = station;
+        return true;
+    }
+
+    void Applied(const profile::Profile& wanted, const profile::RunResult& result) override {
+        records::Record record = records::NewRecord(records::Kind::Apply, operator_);
+        if (view_) record.serial = view_->Serial();
+        record.station = applyStation_;
+        record.lineBefore = {{QStringLiteral("station"), applyStation_}};
+        record.lineAfter = {{QStringLiteral("station"), result.station}};
+        record.valuesBefore = {};
+        record.valuesAfter = ProfileObject(result.read);
+        record.details = {{QStringLiteral("wanted"), ProfileObject(wanted)}};
+        record.outcome = result.ok ? records::Outcome::Ok : records::Outcome::Failed;
+        QStringList what;
+        if (!result.error.isEmpty()) what << result.error;
+        for (const profile::Difference& d : result.differences) what << profile::ProfileDiff::Describe(d);
+        record.detail = what.join(QStringLiteral("; "));
+        QString why;
+        if (!journal_.Add(record, why))
+            platform::MessageBoxLater(
+                this, QCoreApplication::translate("console::RecordsInstall", "记录无法保存: %1").arg(why));
+        ShowPending();
+    }
+
     // A button's write: its record begun, or the write refused.
     std::optional<std::function<void(const line::Result&)>> Write(ButtonRequest request, const Bytes& frame) {
         if (!opened_) {
@@ -153,6 +189,18 @@ public:
     }
 
 private:
+    static QJsonObject ProfileObject(const profile::Profile& p) {
+        QJsonObject o;
+        if (p.station) o.insert(QStringLiteral("address"), *p.station);
+        if (p.baud) o.insert(QStringLiteral("baud"), static_cast<double>(*p.baud));
+        if (p.parity) o.insert(QStringLiteral("parity"), profile::ProfileFile::ParityText(*p.parity));
+        if (p.stopBits) o.insert(QStringLiteral("stop_bits"), profile::ProfileFile::StopBitsText(*p.stopBits));
+        QJsonArray offsets;
+        for (const auto& v : p.offsets) offsets.append(v ? QJsonValue(*v / 10.0) : QJsonValue());
+        o.insert(QStringLiteral("offsets"), offsets);
+        return o;
+    }
+
     // What a write asks the module to hold, named as the tool names it.
     static QJsonObject Written(ButtonRequest request, const Bytes& frame) {
         const auto value = kv27::UnsignedAt(frame, kWrittenValue).value_or(0);
@@ -229,9 +277,14 @@ private:
     QString why_;
     QString operator_;
     QPointer<records::RecordsWindow> view_;
+    std::uint8_t applyStation_ = 0;
 };
 
 }  // namespace
+
+WindowRecords* RecordsOf(frmMain& window) {
+    return dynamic_cast<Records*>(window.findChild<QObject*>(kObjectName, Qt::FindDirectChildrenOnly));
+}
 
 void InstallRecords(frmMain& window) {
     auto* records = new Records(window);

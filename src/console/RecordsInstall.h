@@ -1,8 +1,29 @@
 #pragma once
 
+#include <cstdint>
+
+namespace profile {
+struct Profile;
+struct RunResult;
+}  // namespace profile
+
 namespace console {
 
 class frmMain;
+
+// What the window's other actions tell the records.
+class WindowRecords {
+public:
+    virtual ~WindowRecords() = default;
+    // Before an action writes to the module at `station`: false, once said
+    // why, when its record could not be kept (the action must not start).
+    virtual bool Begin(std::uint8_t station) = 0;
+    // An apply begun so has ended: what was asked and what was read back.
+    virtual void Applied(const profile::Profile& wanted, const profile::RunResult& result) = 0;
+};
+
+// The window's records once installed; null before.
+WindowRecords* RecordsOf(frmMain& window);
 
 // Gives the main window its records: every write of its buttons (a value
 // set, a restart, a reset) leaves one, into the local file and on to the

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "records/LocalStore.h"
+
 #include <gtest/gtest.h>
 
 namespace ctl = console::ctl;
@@ -211,6 +213,20 @@ TEST_F(ProfileInWindow, ApplyShowsWhatTheModuleDidNotTake) {
     const std::size_t written = lib.Written(kPort).size();
     Run(kRunMs);
     EXPECT_EQ(lib.Written(kPort).size(), written) << "declined: no restart";
+
+    // Its record says what differs, and what the module holds now.
+    records::LocalStore file;
+    QString why;
+    ASSERT_TRUE(file.Open(records::LocalStore::DefaultPath(), why)) << why.toStdString();
+    const auto found = file.History({}, why);
+    ASSERT_TRUE(found && found->size() == 1u) << why.toStdString();
+    const records::Record& r = found->front();
+    EXPECT_EQ(r.kind, records::Kind::Apply);
+    EXPECT_EQ(r.outcome, records::Outcome::Failed);
+    EXPECT_TRUE(r.detail.contains(QStringLiteral("offsets 通道4: 应为 1.2, 读回 0"))) << r.detail.toStdString();
+    EXPECT_EQ(r.station, 1);
+    EXPECT_EQ(r.lineAfter.value("station").toInt(), 7);
+    EXPECT_EQ(r.valuesAfter.value("baud").toInt(), 19200);
 }
 
 TEST_F(ProfileInWindow, AProfileThatCannotBeReadSendsNothing) {
