@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "frmMain.h"
+#include "calib/RecordJson.h"
 #include "line/Request.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -140,14 +141,39 @@ public:
         view_->activateWindow();
     }
 
+    bool Ready() override {
+        if (opened_) return true;
+        platform::MessageBox(
+            QCoreApplication::translate("console::RecordsInstall", "记录无法保存, 未写入模块: %1").arg(why_));
+        return false;
+    }
+
     bool Begin(std::uint8_t station) override {
-        if (!opened_) {
-            platform::MessageBox(
-                QCoreApplication::translate("console::RecordsInstall", "记录无法保存, 未写入模块: %1").arg(why_));
-            return false;
-        }
         applyStation_ = station;
-        return true;
+        return Ready();
+    }
+
+    void Calibrated(const calib::CalibrationRecord& done) override {
+        records::Record record = records::NewRecord(records::Kind::Calibration, operator_);
+        if (view_) record.serial = view_->Serial();
+        record.moduleId = done.moduleId;
+        record.station = done.station;
+        const QJsonArray channels = calib::ChannelsJson(done);
+        record.details = {{QStringLiteral("channels"), channels}};
+        QJsonArray before, after;
+        QStringList failed;
+        for (const QJsonValue& c : channels) {
+            const QJsonObject channel = c.toObject();
+            before.append(channel.value(QStringLiteral("offset_before")));
+            after.append(channel.value(QStringLiteral("offset_after")));
+            if (channel.value(QStringLiteral("verdict")) != QJsonValue(QStringLiteral("pass")))
+                failed << QStringLiteral("CH%1").arg(channel.value(QStringLiteral("channel")).toInt());
+        }
+        record.valuesBefore = {{QStringLiteral("offsets"), before}};
+        record.valuesAfter = {{QStringLiteral("offsets"), after}};
+        record.outcome = done.Passed() ? records::Outcome::Ok : records::Outcome::Failed;
+        if (!done.Passed()) record.detail = QStringLiteral("not passed: %1").arg(failed.join(QStringLiteral(", ")));
+        Keep(record);
     }
 
     void Applied(const profile::Profile& wanted, const profile::RunResult& result) override {
@@ -164,11 +190,7 @@ public:
         if (!result.error.isEmpty()) what << result.error;
         for (const profile::Difference& d : result.differences) what << profile::ProfileDiff::Describe(d);
         record.detail = what.join(QStringLiteral("; "));
-        QString why;
-        if (!journal_.Add(record, why))
-            platform::MessageBoxLater(
-                this, QCoreApplication::translate("console::RecordsInstall", "记录无法保存: %1").arg(why));
-        ShowPending();
+        Keep(record);
     }
 
     // A button's write: its record begun, or the write refused.
@@ -240,6 +262,14 @@ private:
         }
     }
 
+    void Keep(const records::Record& record) {
+        QString why;
+        if (!journal_.Add(record, why))
+            platform::MessageBoxLater(
+                this, QCoreApplication::translate("console::RecordsInstall", "记录无法保存: %1").arg(why));
+        ShowPending();
+    }
+
     void Keep(records::Record record, const line::Result& result) {
         switch (result.outcome) {
             case line::Outcome::NotSent: return;  // nothing reached the module
@@ -258,11 +288,7 @@ private:
                 record.detail = QStringLiteral("no answer that matches the request");
                 break;
         }
-        QString why;
-        if (!journal_.Add(record, why))
-            platform::MessageBoxLater(
-                this, QCoreApplication::translate("console::RecordsInstall", "记录无法保存: %1").arg(why));
-        ShowPending();
+        Keep(record);
     }
 
     void ShowPending() {

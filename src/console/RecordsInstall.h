@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace calib {
+struct CalibrationRecord;
+}
 namespace profile {
 struct Profile;
 struct RunResult;
@@ -20,6 +23,11 @@ public:
     virtual bool Begin(std::uint8_t station) = 0;
     // An apply begun so has ended: what was asked and what was read back.
     virtual void Applied(const profile::Profile& wanted, const profile::RunResult& result) = 0;
+    // Before an action that will write: false, once said why, when no record
+    // could be kept.
+    virtual bool Ready() = 0;
+    // A calibration got as far as as left.
+    virtual void Calibrated(const calib::CalibrationRecord& record) = 0;
 };
 
 // The window's records once installed; null before.

@@ -8,6 +8,7 @@
 #include "calib/Calibration.h"
 #include "calib/CertificateCsv.h"
 #include "calib/Record.h"
+#include "calib/RecordJson.h"
 #include "profile/Profile.h"
 #include "protocol/RegisterMap.h"
 #include "records/Journal.h"
@@ -44,9 +45,6 @@ const QStringList kNotValues = {QStringLiteral("time"),    QStringLiteral("stati
 QString LineKey(const QString& setting) {
     return setting == QLatin1String("address") ? QStringLiteral("station") : setting;
 }
-
-QJsonValue Mean(const std::optional<double>& t) { return t ? QJsonValue(*t / 10.0) : QJsonValue(); }
-QJsonValue Tenths(const std::optional<std::int16_t>& t) { return t ? QJsonValue(*t / 10.0) : QJsonValue(); }
 
 }  // namespace
 
@@ -236,21 +234,7 @@ std::optional<QString> Program::ReadInputLine() {
 void Program::KeepCalibration(const calib::Calibration& procedure, bool refused) {
     const calib::CalibrationRecord& record = procedure.Record();
     calibrationRefused_ = refused;
-    QJsonArray channels;
-    for (std::size_t i = 0; i < record.channels.size(); ++i) {
-        const calib::ChannelRecord& c = record.channels[i];
-        if (!c.referenceTenths) continue;
-        channels.append(
-            QJsonObject{{QStringLiteral("channel"), static_cast<int>(i + 1)},
-                        {QStringLiteral("reference"), Tenths(c.referenceTenths)},
-                        {QStringLiteral("as_found"), Mean(c.asFoundTenths)},
-                        {QStringLiteral("as_left"), Mean(c.asLeftTenths)},
-                        {QStringLiteral("offset_before"), c.offsetBeforeTenths / 10.0},
-                        {QStringLiteral("offset_after"), Tenths(c.offsetAfterTenths)},
-                        {QStringLiteral("verdict"),
-                         c.outcome == calib::Outcome::Pass ? QStringLiteral("pass") : QStringLiteral("fail")}});
-    }
-    calibration_ = {{QStringLiteral("id"), record.moduleId}, {QStringLiteral("channels"), channels}};
+    calibration_ = {{QStringLiteral("id"), record.moduleId}, {QStringLiteral("channels"), calib::ChannelsJson(record)}};
     const QString pdf = QString::fromStdString(o_.certificate);
     if (!pdf.isEmpty() && QFileInfo::exists(pdf)) {
         calibration_.insert(QStringLiteral("certificate"), calib::CertificateBaseName(record));
