@@ -3,21 +3,24 @@
 
 # librsvg2-bin renders the fixed-size icons from the SVG drawing; qt6-tools-dev
 # (Qt6LinguistTools) and qt6-l10n-tools (lrelease, lupdate) build the English texts;
-# qt6-translations-l10n puts Qt's own texts (dialog buttons, the file dialog) into Chinese.
+# qt6-translations-l10n puts Qt's own texts (dialog buttons, the file dialog) into Chinese;
+# libqt6sql6-sqlite is Qt SQL's driver for the local file of records, and
+# libqt6sql6-psql its driver for the plant's PostgreSQL database.
 KV27_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
   libgl-dev fonts-wqy-zenhei librsvg2-bin libqcustomplot-dev
-  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql)
 # Qt Charts (and the OpenGL files it needs) is measured against QCustomPlot in
 # a benchmark; lintian and appstream check the package; at-spi2-core, python3-pyatspi and
 # dbus-daemon let a test read the window as a screen reader does; clang-format
 # checks the house style; mbpoll is the peer kv27-ctl is timed against in a
 # benchmark; poppler-utils (pdftotext) reads a calibration certificate back;
-# tshark reads a listener's capture file back as Wireshark does;
+# tshark reads a listener's capture file back as Wireshark does; postgresql is the
+# plant database the records are copied to (each test starts a private server);
 # clang's runtime is added below.
 KV27_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev socat mbpoll
   qt6-charts-dev libqt6opengl6-dev
   clang clang-format llvm xvfb xdotool imagemagick desktop-file-utils dpkg-dev file lintian appstream
-  at-spi2-core python3-pyatspi dbus-daemon poppler-utils python3-jsonschema tshark)
+  at-spi2-core python3-pyatspi dbus-daemon poppler-utils python3-jsonschema tshark postgresql)
 
 # clang's runtimes (libFuzzer, the sanitizers) come one package per clang
 # version, and the Debian release decides which version "clang" is: ask the

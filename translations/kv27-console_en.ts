@@ -939,6 +939,21 @@
     </message>
 </context>
 <context>
+    <name>console::RecordsInstall</name>
+    <message>
+        <source>记录无法保存, 未写入模块: %1</source>
+        <translation>The record cannot be kept, so nothing was written to the module: %1</translation>
+    </message>
+    <message>
+        <source>记录无法保存: %1</source>
+        <translation>The record cannot be kept: %1</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Records</translation>
+    </message>
+</context>
+<context>
     <name>console::Replies</name>
     <message>
         <source>错误</source>
@@ -1492,6 +1507,164 @@
     <message>
         <source>串口改用模块的新设置: %1</source>
         <translation>The port follows the module to its new setting: %1</translation>
+    </message>
+</context>
+<context>
+    <name>records::Journal</name>
+    <message>
+        <source>%1; 记录留在本机, 稍后再发送</source>
+        <translation>%1; the records wait on this PC and are sent later</translation>
+    </message>
+    <message>
+        <source>%1; 以下为本机的记录</source>
+        <translation>%1; these are this PC&apos;s records</translation>
+    </message>
+</context>
+<context>
+    <name>records::LocalStore</name>
+    <message>
+        <source>Qt SQL 的 SQLite 驱动未安装 (libqt6sql6-sqlite)</source>
+        <translation>Qt SQL&apos;s SQLite driver is not installed (libqt6sql6-sqlite)</translation>
+    </message>
+    <message>
+        <source>记录文件夹 %1 无法创建</source>
+        <translation>the records folder %1 cannot be made</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 无法打开: %2</source>
+        <translation>the records file %1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 无法写入: %2</source>
+        <translation>the records file %1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 无法读取: %2</source>
+        <translation>the records file %1 cannot be read: %2</translation>
+    </message>
+</context>
+<context>
+    <name>records::PlantDatabase</name>
+    <message>
+        <source>工厂数据库 %1 无法连接: %2</source>
+        <translation>the plant database %1 cannot be reached: %2</translation>
+    </message>
+    <message>
+        <source>工厂数据库 %1 拒绝了记录: %2</source>
+        <translation>the plant database %1 refuses the records: %2</translation>
+    </message>
+    <message>
+        <source>Qt SQL 的 PostgreSQL 驱动未安装 (libqt6sql6-psql)</source>
+        <translation>Qt SQL&apos;s PostgreSQL driver is not installed (libqt6sql6-psql)</translation>
+    </message>
+</context>
+<context>
+    <name>records::PlantUrl</name>
+    <message>
+        <source>地址中含有密码: 密码不写在设置文件或命令行中. 请把它放进 ~/.pgpass (或 PGPASSFILE 指定的文件), 或设置 PGPASSWORD</source>
+        <translation>the URL holds a password: a password is never kept in the settings or on the command line. Put it in ~/.pgpass (or the file PGPASSFILE names), or set PGPASSWORD</translation>
+    </message>
+    <message>
+        <source>%1 不是 PostgreSQL 地址, 应为 postgresql://用户@主机/数据库?sslmode=verify-full</source>
+        <translation>%1 is not a PostgreSQL URL: postgresql://user@host/database?sslmode=verify-full</translation>
+    </message>
+    <message>
+        <source>%1=%2 不能用于记录的数据库; 可用的设置: host, port, user, dbname, %3</source>
+        <translation>%1=%2 is not taken for the records&apos; database; the settings it takes: host, port, user, dbname, %3</translation>
+    </message>
+</context>
+<context>
+    <name>records::RecordsWindow</name>
+    <message>
+        <source>记录</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>扫码或输入后回车</source>
+        <translation>Scan, or type and press Enter</translation>
+    </message>
+    <message>
+        <source>模块序列号:</source>
+        <translation>Module serial number:</translation>
+    </message>
+    <message>
+        <source>操作员:</source>
+        <translation>Operator:</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>从</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>导出 CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>时间 (UTC)</source>
+        <translation>Time (UTC)</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>计算机</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>待发送到工厂数据库: %1 条</source>
+        <translation>Waiting for the plant database: %1</translation>
+    </message>
+    <message>
+        <source>导出记录</source>
+        <translation>Export the records</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>记录无法导出: %1: %2</source>
+        <translation>The records cannot be exported: %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>records::Schema</name>
+    <message>
+        <source>%1 中的记录为第 %2 版格式, 比本程序的第 %3 版新: 请使用写入它们的程序或更新的版本</source>
+        <translation>%1 holds records of schema version %2, newer than this program&apos;s %3: use the program that wrote them, or a newer one</translation>
+    </message>
+    <message>
+        <source>%1: 记录表无法升级到第 %2 版: %3</source>
+        <translation>%1: the records&apos; tables cannot be brought to version %2: %3</translation>
     </message>
 </context>
 <context>

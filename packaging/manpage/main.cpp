@@ -46,7 +46,12 @@ int main(int argc, char** argv) {
          "    virtual module's link) a fixed COM number; other serial devices get the\n"
          "    lowest free numbers. [Config] keeps the last port and baud rate, [Module]\n"
          "    may hold the module's RestartGuard and ResetGuard values (hexadecimal).\n"
+         "    [Records] File names the records' local file, Database the plant's\n"
+         "    PostgreSQL URL (never with a password), Operator the one remembered.\n"
          "    $XDG_CONFIG_HOME takes the place of ~/.config when it is set.\n"
+         "  ~/.local/share/kv27-console/records.sqlite\n"
+         "    The records of what was done to each module, kept on this PC and\n"
+         "    copied to the plant database when one is set.\n"
          "\n"
          "Serial devices belong to the dialout group; join it to open them."},
         {"See also", "kv27-ctl(1), kv27-sim(1)"},
@@ -63,12 +68,22 @@ int main(int argc, char** argv) {
          "\n"
          "kv27-ctl --port COM3 scan 1-20\n"
          "\n"
-         "kv27-ctl --port COM3 --interval 1000 --csv watch > run.csv"},
+         "kv27-ctl --port COM3 --interval 1000 --csv watch > run.csv\n"
+         "\n"
+         "kv27-ctl --port COM3 --ask-serial --repeat --records\n"
+         "postgresql://eol2@db.plant/records?sslmode=verify-full commission plan.json\n"
+         "\n"
+         "kv27-ctl history --serial SN-0042 --csv > SN-0042.csv"},
         {"Files",
          "  ~/.config/kv27-console/kv27-console.ini\n"
          "    The console's settings: [Ports] maps COM numbers to devices, [Module]\n"
-         "    may hold the module's RestartGuard and ResetGuard values.\n"
+         "    may hold the module's RestartGuard and ResetGuard values, [Records] File\n"
+         "    and Database where the records go.\n"
          "    $XDG_CONFIG_HOME takes the place of ~/.config when it is set.\n"
+         "  ~/.local/share/kv27-console/records.sqlite\n"
+         "    The records, on this PC ($XDG_DATA_HOME takes the place of\n"
+         "    ~/.local/share). A password for the plant database comes from\n"
+         "    ~/.pgpass, the file PGPASSFILE names, or PGPASSWORD.\n"
          "  /usr/share/kv27-console/schemas/\n"
          "    JSON Schema files: one per kind of line --json writes (read.schema.json,\n"
          "    scan.schema.json, ...), profile.schema.json for the profile file, and\n"

@@ -2,6 +2,8 @@
 
 #include "Commands.h"
 #include "frmMain.h"
+#include "RecordsInstall.h"
+#include "calib/Calibration.h"
 #include "calib/view/CalibWindow.h"
 #include "platform/WindowPlacement.h"
 #include "ToolsMenu.h"
@@ -22,10 +24,20 @@ void InstallCalib(frmMain& window, line::Line& line) {
     auto view = std::make_shared<QPointer<calib::CalibWindow>>();
     const auto open = [&window, &line, view] {
         if (!*view) {
+            // Records: a calibration writes offsets; without its record it does not start.
+            WindowRecords* records = RecordsOf(window);
+            if (records && !records->Ready()) return;
             *view = new calib::CalibWindow(
                 line, [&window] { return TargetAddress(window.Ui()); }, &window);
             (*view)->setObjectName(QStringLiteral("calibWindow"));
             platform::WindowPlacement::Install(**view, window, QStringLiteral("Calib"));
+            calib::Calibration& procedure = (*view)->Procedure();
+            if (records)
+                QObject::connect(&procedure, &calib::Calibration::PhaseChanged, *view,
+                                 [records, &procedure](auto phase) {
+                                     if (phase == calib::Calibration::Phase::Done)
+                                         records->Calibrated(procedure.Record());
+                                 });
         }
         (*view)->show();
         (*view)->raise();

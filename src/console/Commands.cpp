@@ -111,13 +111,22 @@ void Commands::Click(const ButtonSpec& entry) {
     // nothing goes on the line.
     const std::optional<Bytes> request = BuildRequest(entry);
     if (!request) return;
+    // Records: every write has its record, or does not go out.
+    std::function<void(const line::Result&)> done;
+    if (recorder_ && (entry.request == ButtonRequest::ResetComm || entry.request == ButtonRequest::Restart ||
+                      entry.request >= ButtonRequest::WriteStationAddress)) {
+        auto kept = recorder_(entry.request, *request);
+        if (!kept) return;
+        done = std::move(*kept);
+    }
     for (const char* field : entry.blank)
         if (field) ui.Text(field)->setText(kBlank);
     if (entry.deselect) ui.List(entry.deselect)->setCurrentIndex(-1);
-    SendCommand(*request, entry.cmdType, GuardOf(entry.request));
+    SendCommand(*request, entry.cmdType, GuardOf(entry.request), std::move(done));
 }
 
-void Commands::SendCommand(const Bytes& request, int cmdType, std::uint16_t guard) {
+void Commands::SendCommand(const Bytes& request, int cmdType, std::uint16_t guard,
+                           std::function<void(const line::Result&)> done) {
     Bytes frame = kv27::RequestFrame(request);
     if (frame.empty()) return;
     // A request made while another is in flight waits for it: its reply is
@@ -126,6 +135,7 @@ void Commands::SendCommand(const Bytes& request, int cmdType, std::uint16_t guar
     submitted.kind = cmdType;
     submitted.frame = std::move(frame);
     submitted.guard = guard;
+    submitted.done = std::move(done);
     if (exchange_.Submit(std::move(submitted)) == line::Exchange::Submitted::PortClosed)
         platform::MessageBox(tr("串口未打开!"), platform::MsgIcon::Information);
 }

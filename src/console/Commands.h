@@ -7,13 +7,15 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 
 namespace line {
 class Exchange;
-}
+struct Result;
+}  // namespace line
 
 namespace console {
 
@@ -87,8 +89,17 @@ public:
     void Connect();
     void Click(const ButtonSpec& entry);
     // Appends the CRC and hands the frame to the exchange, which writes it
-    // when the line is free; warns when the port is closed.
-    void SendCommand(const Bytes& request, int cmdType = 0, std::uint16_t guard = 0);
+    // when the line is free; warns when the port is closed. `done` hears
+    // how it ended.
+    void SendCommand(const Bytes& request, int cmdType = 0, std::uint16_t guard = 0,
+                     std::function<void(const line::Result&)> done = {});
+
+    // The records: asked for every write before it goes out, with the
+    // request; what it hands back hears how the write ended, and nothing
+    // refuses the write (it has said why).
+    using WriteRecorder =
+        std::function<std::optional<std::function<void(const line::Result&)>>(ButtonRequest, const Bytes&)>;
+    void SetRecorder(WriteRecorder recorder) { recorder_ = std::move(recorder); }
 
 private:
     std::optional<Bytes> BuildRequest(const ButtonSpec& entry);
@@ -98,6 +109,7 @@ private:
 
     frmMain& w_;
     line::Exchange& exchange_;
+    WriteRecorder recorder_;
 };
 
 }  // namespace console

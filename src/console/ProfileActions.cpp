@@ -1,4 +1,5 @@
 #include "ProfileActions.h"
+#include "RecordsInstall.h"
 #include "ControlNames.h"
 
 #include "Commands.h"
@@ -86,6 +87,7 @@ void ProfileActions::Apply() {
         Tell(tr("配置文件中没有要写入的设置"));
         return;
     }
+    if (auto* records = RecordsOf(w_); records && !records->Begin(*station)) return;  // records: none, no write
     asked_ = Asked::Apply;
     applied_ = *wanted;
     Say(tr("应用配置: %1").arg(QDir::toNativeSeparators(path)));
@@ -125,6 +127,7 @@ void ProfileActions::Saved(const profile::RunResult& result) {
 }
 
 void ProfileActions::Applied(const profile::RunResult& result) {
+    if (auto* records = RecordsOf(w_)) records->Applied(applied_, result);  // records: the apply's record
     // Later requests go where the module now answers.
     if (result.station != 0) w_.Ui().Text(names::Slaveaddr)->setText(QString::number(result.station));
     ShowRead(result.read);

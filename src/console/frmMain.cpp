@@ -11,6 +11,7 @@
 #include "MonitorView.h"
 #include "PortListBox.h"
 #include "ProfileActions.h"
+#include "RecordsInstall.h"
 #include "Replies.h"
 #include "ListenInstall.h"
 #include "StatsInstall.h"
@@ -93,6 +94,7 @@ frmMain::frmMain(line::Line& line, QWidget* parent) : QWidget(parent), line_(lin
     InstallStats(*this, line_);
     InstallCalib(*this, line_);
     InstallListen(*this, line_);
+    InstallRecords(*this);
     ProfileActions::Install(*this, line_);
 }
 

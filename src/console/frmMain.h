@@ -36,6 +36,7 @@ public:
     ~frmMain() override;
 
     const Controls& Ui() const { return ui_; }
+    Commands& Buttons() { return *commands_; }
 
     void SetButtonState();
     // The monitor gets the text and a line break at its end; it scrolls there.

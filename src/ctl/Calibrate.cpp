@@ -245,7 +245,9 @@ Exit Program::Calibrate() {
     const bool finished = procedure.CurrentPhase() == Phase::Done;
     run.stopping = true;
     procedure.Stop();
-    return CalibrationEnd(procedure, run, finished);
+    const Exit end = CalibrationEnd(procedure, run, finished);
+    KeepCalibration(procedure, run.refused);  // records: what the run found and left
+    return end;
 }
 
 Exit Program::CalibrationEnd(const calib::Calibration& procedure, const CalibrationRun& run, bool finished) {

@@ -257,6 +257,56 @@ const OptionRow kOptions[] = {
      Text<&Options::instrumentCertificate>},
     {"--ambient", "TEXT", "calibrate: the certificate's ambient conditions\n(\"23.5 C, 45 %RH\")", "a text",
      Text<&Options::ambient>},
+    {"--operator", "NAME", "who does it, as the records keep it (default: the\nlogin name)", "a name",
+     [](Options& o, const std::string& v) {
+         o.operatorName = v;
+         return !v.empty();
+     }},
+    {"--serial", "S", "the module's serial number, kept in its record;\nhistory: only that module's records",
+     "a serial number",
+     [](Options& o, const std::string& v) {
+         o.serial = v;
+         return !v.empty();
+     }},
+    {"--ask-serial", nullptr,
+     "commission: ask each module's serial number before it\nis written, one line from standard input (a\n"
+     "barcode scanner types it)",
+     nullptr, [](Options& o, const std::string&) { return o.askSerial = true; }},
+    {"--require-serial", nullptr, "refuse to write a module without its serial number", nullptr,
+     [](Options& o, const std::string&) { return o.requireSerial = true; }},
+    {"--records", "URL",
+     "copy the records to this plant database instead of\n[Records] Database: postgresql://user@host/db?\n"
+     "sslmode=verify-full (a password from ~/.pgpass or\nPGPASSWORD, never in the URL)",
+     "a postgresql:// URL",
+     [](Options& o, const std::string& v) {
+         o.records = v;
+         return !v.empty();
+     }},
+    {"--id", "N", "history: only the records of the module with this ID", "a module ID, 0 to 65535",
+     [](Options& o, const std::string& v) {
+         o.historyId = InRange(v, 0, UINT16_MAX);
+         return o.historyId.has_value();
+     }},
+    {"--kind", "K", "history: only commission, apply, set, calibration,\nrestart or reset records",
+     "commission, apply, set, calibration, restart or reset",
+     [](Options& o, const std::string& v) {
+         o.kind = Lower(v);
+         return IndexOf(v, {"commission", "apply", "set", "calibration", "restart", "reset"}).has_value();
+     }},
+    {"--since", "DATE", "history: from this date (2026-12-01, a local day) or\ntime (2026-12-01T08:00)",
+     "a date such as 2026-12-01 or a time such as 2026-12-01T08:00",
+     [](Options& o, const std::string& v) {
+         o.since = v;
+         return !v.empty();
+     }},
+    {"--until", "DATE", "history: up to the end of this date, or this time",
+     "a date such as 2026-12-31 or a time such as 2026-12-31T18:00",
+     [](Options& o, const std::string& v) {
+         o.until = v;
+         return !v.empty();
+     }},
+    {"--pending", nullptr, "history: how many records wait for the plant database", nullptr,
+     [](Options& o, const std::string&) { return o.pending = true; }},
     {"--strict", nullptr, "watch: end at the first reading that fails", nullptr,
      [](Options& o, const std::string&) { return o.strict = true; }},
     {"--stats", nullptr, "write the line's statistics at the end", nullptr,
@@ -276,9 +326,9 @@ const OptionRow* FindOption(const std::string& name) {
 using Words = std::vector<std::string>;
 
 // In the order of Command.
-constexpr std::array<std::string_view, 13> kCommandNames = {"ports",      "read",      "set",   "restart", "reset",
-                                                            "detect",     "scan",      "watch", "save",    "apply",
-                                                            "commission", "calibrate", "listen"};
+constexpr std::array<std::string_view, 14> kCommandNames = {"ports",      "read",      "set",    "restart", "reset",
+                                                            "detect",     "scan",      "watch",  "save",    "apply",
+                                                            "commission", "calibrate", "listen", "history"};
 
 bool Fail(std::string& error, std::string text) {
     error = std::move(text);
@@ -380,7 +430,7 @@ bool ParseScan(const Words& w, Options& o, std::string& error) {
 bool ParseCommand(const Words& w, Options& o, std::string& error) {
     static const char* kCommands =
         "commands: ports, read, set, restart, reset, detect, scan, watch, save, apply, commission, calibrate, "
-        "listen (see --help)";
+        "listen, history (see --help)";
     if (w.empty()) return Fail(error, "no command given; " + std::string(kCommands));
     const auto i = std::find(kCommandNames.begin(), kCommandNames.end(), Lower(w[0]));
     if (i == kCommandNames.end()) return Fail(error, "unknown command '" + w[0] + "'; " + kCommands);
@@ -409,6 +459,11 @@ bool CheckStation(const Options& o, std::string& error) {
     if (o.stations.size() > 1 && o.command != Command::Watch)
         return Fail(error, "--station: only watch takes several stations; " + name + " takes one");
     switch (o.command) {
+        case Command::History:
+            // A filter here: the records of what was done at that station.
+            if (!o.stationGiven || (o.station >= kv27::kBroadcastAddress && o.station <= kv27::kLastStation))
+                return true;
+            return Fail(error, "--station: history takes a station from 0 to 247");
         case Command::Ports:
         case Command::Detect:
         case Command::Scan:
@@ -434,15 +489,46 @@ bool CheckStation(const Options& o, std::string& error) {
     }
 }
 
+// The records' options by command: who and which module for the commands
+// that write a module, the filters for history.
+bool CheckRecords(const Options& o, std::string& error) {
+    const bool history = o.command == Command::History;
+    if (!history && (o.historyId || !o.kind.empty() || !o.since.empty() || !o.until.empty() || o.pending))
+        return Fail(error, "--id, --kind, --since, --until, --pending: only for history");
+    if (history && (o.askSerial || o.requireSerial || !o.operatorName.empty()))
+        return Fail(error, "--operator, --ask-serial, --require-serial: for the commands that write a module");
+    if (history && o.pending &&
+        (o.format == Format::Csv || !o.serial.empty() || o.historyId || o.stationGiven || !o.kind.empty() ||
+         !o.since.empty() || !o.until.empty()))
+        return Fail(error, "history --pending counts every record that waits: it takes no filter, and --json only");
+    if (history) return true;
+    const bool recorded = IsRecorded(o.command);
+    if (!recorded &&
+        (!o.serial.empty() || o.askSerial || o.requireSerial || !o.operatorName.empty() || !o.records.empty()))
+        return Fail(error,
+                    "--serial, --ask-serial, --require-serial, --operator, --records: only for set, apply, restart, "
+                    "reset, commission, calibrate and history");
+    if (o.askSerial && o.command != Command::Commission) return Fail(error, "--ask-serial: only for commission");
+    if (o.askSerial && !o.serial.empty()) return Fail(error, "--serial and --ask-serial: choose one");
+    if (o.command == Command::Commission && o.repeat && !o.serial.empty())
+        return Fail(error, "--serial names one module: commission --repeat asks each one's with --ask-serial");
+    if (o.requireSerial && o.serial.empty() && !o.askSerial)
+        return Fail(error, o.command == Command::Commission
+                               ? "--require-serial: give the module's serial number with --serial, or --ask-serial"
+                               : "--require-serial: give the module's serial number with --serial");
+    return true;
+}
+
 // What no single value shows: a combination that makes no sense.
 bool CheckTogether(const Options& o, std::string& error) {
-    const bool needsPort = o.command != Command::Ports && o.command != Command::Detect;
+    if (!CheckRecords(o, error)) return false;
+    const bool needsPort = o.command != Command::Ports && o.command != Command::Detect && o.command != Command::History;
     if (needsPort && o.port.empty())
         return Fail(error, "--port is needed: a COM name (see 'kv27-ctl ports') or a device path");
     if (!CheckStation(o, error)) return false;
     const bool temperatures = o.command == Command::Watch || (o.command == Command::Read && o.read == ReadWhat::Temps);
-    if (o.format == Format::Csv && !temperatures && o.command != Command::Listen)
-        return Fail(error, "--csv: only for 'read temps', 'watch' and 'listen'");
+    if (o.format == Format::Csv && !temperatures && o.command != Command::Listen && o.command != Command::History)
+        return Fail(error, "--csv: only for 'read temps', 'watch', 'listen' and 'history'");
     if (o.command != Command::Listen && (o.listenMs || !o.pcap.empty()))
         return Fail(error, "--seconds, --pcap: only for listen");
     const bool referenced = std::any_of(o.references.begin(), o.references.end(), [](const auto& r) { return r; });
@@ -464,6 +550,18 @@ bool CheckTogether(const Options& o, std::string& error) {
 }
 
 }  // namespace
+
+bool IsRecorded(Command command) {
+    switch (command) {
+        case Command::Set:
+        case Command::Apply:
+        case Command::Restart:
+        case Command::Reset:
+        case Command::Commission:
+        case Command::Calibrate: return true;
+        default: return false;
+    }
+}
 
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
     Options o;
@@ -552,6 +650,19 @@ std::string HelpText() {
         "                        station, function, direction, turnaround, status,\n"
         "                        the module's words, hex), per station counts and\n"
         "                        turnaround at the end; --count, --seconds, --pcap\n"
+        "  history               the records of what was done to modules, newest\n"
+        "                        first: from the plant database when one is set,\n"
+        "                        else from this PC's file; --serial, --id,\n"
+        "                        --station, --kind, --since, --until narrow them\n"
+        "\n"
+        "Every set, apply, restart, reset, commission (each module) and calibrate\n"
+        "leaves a record: the time, this PC, the operator, the module's serial\n"
+        "number and ID, its settings and values before and after, the result. It\n"
+        "goes into ~/.local/share/kv27-console/records.sqlite ([Records] File)\n"
+        "first: a command that cannot write it does nothing. With a plant database\n"
+        "([Records] Database or --records) each record is copied there; while the\n"
+        "server cannot be reached they wait in the file and go at the next start,\n"
+        "30 s after, or at the end.\n"
         "\n"
         "Options:\n";
     for (const auto& row : kOptions) {

@@ -41,7 +41,8 @@ enum class Command {
     Apply,
     Commission,
     Calibrate,
-    Listen
+    Listen,
+    History
 };
 enum class ReadWhat { Temps, Offsets, Settings, Id, All };
 enum class SetWhat { Address, Baud, Parity, Stop, Offset, Offsets };
@@ -94,6 +95,18 @@ struct Options {
     std::optional<long long> count;
     std::optional<long long> listenMs;  // listen --seconds
     std::string pcap;                   // listen: the capture file; empty: none
+    // The records of what is done to a module.
+    std::string operatorName;  // empty: the login name
+    std::string serial;        // the module's serial number; history: the one asked for
+    bool askSerial = false;    // commission: each module's serial number from standard input
+    bool requireSerial = false;
+    std::string records;  // the plant database's URL; empty: [Records] Database
+    // history: what to show.
+    std::optional<int> historyId;
+    std::string kind;
+    std::string since;
+    std::string until;
+    bool pending = false;
     bool help = false;
     bool version = false;
 };
@@ -101,6 +114,9 @@ struct Options {
 // `args` are the arguments after the program name. nullopt with one line
 // saying what is allowed in `error` when anything is wrong.
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+
+// The commands that write to a module or certify it: each leaves a record.
+bool IsRecorded(Command command);
 
 std::string HelpText();
 std::string VersionText();

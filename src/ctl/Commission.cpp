@@ -189,6 +189,7 @@ Exit Program::Commission() {
             if (code != Exit::Done) return code;  // the port is gone
             break;                                // interrupted while waiting
         }
+        if (!TakeSerial(station)) break;  // records: the module's serial number, before it is written
         Fields row{{QStringLiteral("time"), Printer::UtcTime(QDateTime::currentMSecsSinceEpoch())},
                    {QStringLiteral("station"), station}};
         Progress(QStringLiteral("commission: the module at station %1 found, commissioning it").arg(station));
@@ -213,6 +214,7 @@ Exit Program::Commission() {
         if (!o_.report.empty() && !AppendRow(QString::fromStdString(o_.report), row, error))
             return Fail(Exit::Failure, QStringLiteral("%1: %2").arg(QString::fromStdString(o_.report), error));
         if (code == Exit::LineLost || code == Exit::PortNotOpened) return code;
+        if (recordFailed_) return Exit::Failure;  // records: no module written without its record
         if (!o_.repeat) break;
         Progress(QStringLiteral("commission: waiting until the module is taken off (Ctrl+C ends)"));
         AwaitRemoval(station);

@@ -3,6 +3,7 @@
 #include "line/Exchange.h"
 #include "line/Line.h"
 #include "platform/SettingsStore.h"
+#include "records/Journal.h"
 #include "profile/Profile.h"
 #include "profile/ProfileFile.h"
 #include "serial/PortMap.h"
@@ -57,6 +58,7 @@ void Program::Interrupt() {
 }
 
 void Program::Note(const QString& message) {
+    notes_ << message;  // records: what went wrong, for the record's detail
     if (std::exchange(statusOpen_, false)) std::fputc('\n', err_);
     const QByteArray text = (QStringLiteral("kv27-ctl: ") + message).toUtf8();
     std::fprintf(err_, "%s\n", text.constData());
@@ -81,6 +83,7 @@ Exit Program::Run() {
     Exit code = Exit::Done;
     switch (o_.command) {
         case Command::Ports: return Ports();
+        case Command::History: return History();
         case Command::Detect: code = Detect(); break;
         default: {
             // A bad profile is said before the port is touched.
@@ -95,25 +98,32 @@ Exit Program::Run() {
                 wanted_ = std::make_unique<profile::Profile>(*wanted);
             }
             if (o_.command == Command::Calibrate && !CertificateWritable()) return Exit::Failure;
+            // Records: nothing is written to a module without its record.
+            if (IsRecorded(o_.command) && !OpenRecords(code)) return code;
             code = Open(o_.baud, o_.parity, o_.stopBits);
-            if (code != Exit::Done) return code;
+            if (code != Exit::Done) {
+                CloseRecords();
+                return code;
+            }
+            using records::Kind;
             switch (o_.command) {
                 case Command::Read: code = Read(); break;
-                case Command::Set: code = Set(); break;
-                case Command::Restart: code = Guarded(true); break;
-                case Command::Reset: code = Guarded(false); break;
+                case Command::Set: code = Recorded(Kind::Set, &Program::Set); break;
+                case Command::Restart: code = Recorded(Kind::Restart, &Program::Restart); break;
+                case Command::Reset: code = Recorded(Kind::Reset, &Program::Reset); break;
                 case Command::Scan: code = Scan(); break;
                 case Command::Watch: code = Watch(); break;
                 case Command::Save: code = Save(); break;
-                case Command::Apply: code = Apply(); break;
-                case Command::Commission: code = Commission(); break;
-                case Command::Calibrate: code = Calibrate(); break;
+                case Command::Apply: code = Recorded(Kind::Apply, &Program::Apply); break;
+                case Command::Commission: code = Commission(); break;  // a record per module
+                case Command::Calibrate: code = Recorded(Kind::Calibration, &Program::Calibrate); break;
                 case Command::Listen: code = Listen(); break;
                 default: break;
             }
         }
     }
     if (o_.stats && line_) WriteStats();
+    CloseRecords();
     return code;
 }
 

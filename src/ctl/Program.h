@@ -3,9 +3,12 @@
 #include "CommandLine.h"
 #include "Link.h"
 #include "Printer.h"
+#include "records/Record.h"
 
 #include <QObject>
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -28,6 +31,9 @@ namespace calib {
 class Calibration;
 struct CalibrationRecord;
 }  // namespace calib
+namespace records {
+class Journal;
+}
 
 namespace ctl {
 
@@ -63,6 +69,8 @@ private:
     Exit Read();
     Exit Set();
     Exit Guarded(bool restart);
+    Exit Restart() { return Guarded(true); }
+    Exit Reset() { return Guarded(false); }
     Exit Detect();
     Exit Scan();
     Exit Watch();
@@ -102,6 +110,28 @@ private:
     std::optional<profile::Profile> AskProfile(std::uint8_t station, Exit& code);
     Fields ProfileFields(const profile::Profile& p) const;
     void WriteStats();
+
+    // The records (Recording.cpp). Opened before the port: false with the
+    // exit status once said why, and then nothing is written to a module.
+    bool OpenRecords(Exit& code);
+    // Runs `action` and keeps its record: the module, its line and values
+    // before and after, how it ended.
+    Exit Recorded(records::Kind kind, Exit (Program::*action)());
+    // commission: each module's row as its record.
+    void RecordRow(const Fields& row);
+    // commission: the module's serial number before it is written (asked
+    // with --ask-serial); false when none will come (end of input, Ctrl+C).
+    bool TakeSerial(std::uint8_t station);
+    std::optional<QString> ReadInputLine();
+    // calibrate: what the run found and left, for its record.
+    void KeepCalibration(const calib::Calibration& procedure, bool refused);
+    // The plant's copies still waiting, sent before the program ends.
+    void CloseRecords();
+    // The PC's line and the station, as the records keep them.
+    QJsonObject LineNow(int station) const;
+    bool Keep(const records::Record& record);
+    Exit History();
+    Exit PendingCount(records::Journal& journal);
 
     // One request, unless interrupted (Exit::Failure then).
     Reply Call(const Bytes& request);
@@ -149,9 +179,16 @@ private:
     bool interrupted_ = false;
     QObject* waiting_ = nullptr;  // the event loop a wait runs, for Interrupt
     CertificateWriter certificate_;
-    bool statusOpen_ = false;
-    Exit followed_ = Exit::Done;  // how the last reopen to follow the module went  // a status line on the terminal
-                                  // awaits its line end
+    bool statusOpen_ = false;     // a status line on the terminal awaits its line end
+    Exit followed_ = Exit::Done;  // how the last reopen to follow the module went
+    // The records: where they go, what the command wrote and said meanwhile.
+    std::unique_ptr<records::Journal> journal_;
+    std::vector<Fields> printed_;
+    QStringList notes_;
+    QString moduleSerial_;       // commission: the module's in hand
+    bool recordFailed_ = false;  // a record could not be kept: stop writing modules
+    QJsonObject calibration_;    // calibrate: the channels, for the record's details
+    bool calibrationRefused_ = false;
 };
 
 }  // namespace ctl

@@ -5,14 +5,18 @@
 #include "FakeSerialLibrary.h"
 #include "QtPrinters.h"
 #include "MessageRecorder.h"
+#include "PgServer.h"
 #include "StationCases.h"
 #include "console/Commands.h"
 #include "console/frmMain.h"
 #include "platform/ManualTime.h"
 #include "platform/SettingsStore.h"
+#include "protocol/RegisterMap.h"
+#include "records/LocalStore.h"
 #include "serial/cComm.h"
 
 #include <QComboBox>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -115,6 +119,65 @@ TEST_P(Buttons, WriteAllOffsetsRestartAndResetUseTheirFrames) {
     Click(names::Command25);
     EXPECT_EQ(LastWritten().substr(0, 17), "01 06 01 09 A5 5A");
     EXPECT_EQ(w->CmdType(), 7);
+}
+
+TEST_P(Buttons, EveryWriteLeavesItsRecordAndAStoreThatCannotTakeItRefusesTheWrite) {
+    Open();
+    const char* values[] = {"1.0", "-1.0", "0", "12.7"};
+    for (int i = 0; i < 4; ++i) ui().Text(QString("just%1").arg(i + 1))->setText(values[i]);
+    Click(names::Command19);
+    lib.Push(kPort, kv27::RequestFrame({0x01, 0x10, 0x01, 0xF4, 0x00, 0x04}));  // the module's answer
+    RunOut();
+    Click(names::Command38);  // nobody answers the restart
+    RunOut();
+    Click(names::Command8);  // a read leaves none
+    RunOut();
+
+    records::LocalStore file;
+    QString why;
+    ASSERT_TRUE(file.Open(records::LocalStore::DefaultPath(), why)) << why.toStdString();
+    const auto found = file.History({}, why);
+    ASSERT_TRUE(found) << why.toStdString();
+    ASSERT_EQ(found->size(), 2u);
+    const records::Record& restart = (*found)[0];
+    EXPECT_EQ(restart.kind, records::Kind::Restart);
+    EXPECT_EQ(restart.outcome, records::Outcome::Failed);
+    EXPECT_EQ(restart.detail, "no answer");
+    const records::Record& set = (*found)[1];
+    EXPECT_EQ(set.kind, records::Kind::Set);
+    EXPECT_EQ(set.outcome, records::Outcome::Ok);
+    EXPECT_EQ(set.station, 1);
+    EXPECT_EQ(set.operatorName, records::LoginName());
+    EXPECT_EQ(QJsonDocument(set.valuesAfter).toJson(QJsonDocument::Compact), R"({"offsets":[1,-1,0,12.7]})");
+
+    // A file that cannot be made: the write does not go out, and says why.
+    platform::SettingsStore::SaveSetting(QStringLiteral("kv27-console"), "Records", "File",
+                                         records::LocalStore::DefaultPath() + QStringLiteral("/inside-a-file.sqlite"));
+    w.reset();
+    w = std::make_unique<TestConsole>(&lib);
+    ui().Text(names::Slaveaddr)->setText("1");
+    Open();
+    const auto sent = lib.Written(kPort).size();
+    Click(names::Command38);
+    EXPECT_EQ(lib.Written(kPort).size(), sent);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("records.sqlite"))) << boxes.boxes[0].text.toStdString();
+}
+
+TEST_P(Buttons, TheWindowsRecordsReachThePlantDatabaseAtTheLatestWhenItCloses) {
+    PgServer server;
+    ASSERT_TRUE(server.Create()) << server.Problem().toStdString();
+    platform::SettingsStore::SaveSetting(QStringLiteral("kv27-console"), "Records", "Database", server.Url());
+    w.reset();
+    w = std::make_unique<TestConsole>(&lib);
+    ui().Text(names::Slaveaddr)->setText("7");
+    Open();
+    Click(names::Command38);
+    RunOut();
+    w.reset();
+    EXPECT_EQ(server.Sql(QStringLiteral("SELECT kind, station, outcome FROM records")), "restart|7|failed")
+        << server.Problem().toStdString();
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_P(Buttons, GuardValuesComeFromTheSettingsWhenWellFormed) {

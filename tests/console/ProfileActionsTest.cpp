@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "records/LocalStore.h"
+
 #include <gtest/gtest.h>
 
 namespace names = console::names;
@@ -119,12 +121,14 @@ TEST_F(ProfileInWindow, OneToolsButtonGathersTheAddedWindowsAndKeepsTheirShortcu
     std::vector<std::string> entries;
     for (QAction* a : Menu()->actions()) entries.push_back(a->isSeparator() ? "--" : a->text().toStdString());
     EXPECT_EQ(entries, (std::vector<std::string>{"实时曲线\tCtrl+T", "站点扫描\tCtrl+Shift+F", "通信统计\tCtrl+Shift+L",
-                                                 "校准\tCtrl+Shift+K", "总线监听\tCtrl+Shift+B", "--", "保存配置...",
-                                                 "应用配置..."}));
+                                                 "校准\tCtrl+Shift+K", "总线监听\tCtrl+Shift+B", "记录\tCtrl+Shift+R",
+                                                 "--", "保存配置...", "应用配置..."}));
     Choose("实时曲线");
     EXPECT_NE(w->findChild<trend::TrendWindow*>("trendWindow"), nullptr);
     Choose("通信统计");
     EXPECT_NE(w->findChild<stats::StatsWindow*>("statsWindow"), nullptr);
+    Choose("记录");
+    EXPECT_NE(w->findChild<QWidget*>("recordsWindow"), nullptr);
     Choose("校准");
     EXPECT_NE(w->findChild<QWidget*>("calibWindow"), nullptr);
     // The calibration window holds the line while it is shown: listening says so.
@@ -209,6 +213,20 @@ TEST_F(ProfileInWindow, ApplyShowsWhatTheModuleDidNotTake) {
     const std::size_t written = lib.Written(kPort).size();
     Run(kRunMs);
     EXPECT_EQ(lib.Written(kPort).size(), written) << "declined: no restart";
+
+    // Its record says what differs, and what the module holds now.
+    records::LocalStore file;
+    QString why;
+    ASSERT_TRUE(file.Open(records::LocalStore::DefaultPath(), why)) << why.toStdString();
+    const auto found = file.History({}, why);
+    ASSERT_TRUE(found && found->size() == 1u) << why.toStdString();
+    const records::Record& r = found->front();
+    EXPECT_EQ(r.kind, records::Kind::Apply);
+    EXPECT_EQ(r.outcome, records::Outcome::Failed);
+    EXPECT_TRUE(r.detail.contains(QStringLiteral("offsets 通道4: 应为 1.2, 读回 0"))) << r.detail.toStdString();
+    EXPECT_EQ(r.station, 1);
+    EXPECT_EQ(r.lineAfter.value("station").toInt(), 7);
+    EXPECT_EQ(r.valuesAfter.value("baud").toInt(), 19200);
 }
 
 TEST_F(ProfileInWindow, AProfileThatCannotBeReadSendsNothing) {

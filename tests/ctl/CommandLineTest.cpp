@@ -136,6 +136,33 @@ TEST(CtlCommandLine, CalibrateTakesTheWindowsReferences) {
     EXPECT_EQ(empty->technician, "");
 }
 
+TEST(CtlCommandLine, TheRecordsOptionsNameWhoWhichModuleAndWhatToShow) {
+    std::string error;
+    auto o = ParseCommandLine(Words("--port COM3 commission p.json --repeat --ask-serial --require-serial "
+                                    "--operator wang --records postgresql://eol@db/records"),
+                              error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->askSerial);
+    EXPECT_TRUE(o->requireSerial);
+    EXPECT_EQ(o->operatorName, "wang");
+    EXPECT_EQ(o->records, "postgresql://eol@db/records");
+    EXPECT_TRUE(ctl::IsRecorded(o->command));
+
+    // history needs no port; --station and --serial are filters there.
+    o = ParseCommandLine(Words("history --serial SN-1 --id 4660 --station 0 --kind Calibration --since 2026-12-01 "
+                               "--until 2026-12-14 --csv"),
+                         error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->command, Command::History);
+    EXPECT_EQ(o->serial, "SN-1");
+    EXPECT_EQ(o->historyId, 4660);
+    EXPECT_EQ(o->station, 0);
+    EXPECT_EQ(o->kind, "calibration");
+    EXPECT_EQ(o->since, "2026-12-01");
+    EXPECT_FALSE(ctl::IsRecorded(o->command));
+    ASSERT_TRUE(ParseCommandLine(Words("history --pending --json"), error)) << error;
+}
+
 TEST(CtlCommandLine, RefusesWhatCannotBeMeantWithOneLine) {
     struct Case {
         const char* args;
@@ -221,6 +248,20 @@ TEST(CtlCommandLine, RefusesWhatCannotBeMeantWithOneLine) {
         {"watch --port COM1 --technician Zhang", "only for calibrate"},
         {"calibrate --port COM1 --reference 25,,, --interval 0", "100 to 10000"},
         {"calibrate --port COM1 --reference 25,,, --interval 10001", "100 to 10000"},
+        // The records: who and which module for the writing commands, filters for history.
+        {"read temps --port COM1 --serial SN-1", "only for set, apply, restart"},
+        {"set offset 1 0.5 --port COM1 --ask-serial", "--ask-serial: only for commission"},
+        {"commission p.json --port COM1 --repeat --serial SN-1", "asks each one's with --ask-serial"},
+        {"commission p.json --port COM1 --require-serial", "--serial, or --ask-serial"},
+        {"restart --port COM1 --require-serial", "give the module's serial number with --serial"},
+        {"commission p.json --port COM1 --ask-serial --serial SN-1", "choose one"},
+        {"set offset 1 0.5 --port COM1 --kind set", "only for history"},
+        {"history --kind module", "--kind: commission, apply, set"},
+        {"history --id 65536", "--id: a module ID"},
+        {"history --station 248", "--station: history takes a station from 0 to 247"},
+        {"history --pending --serial SN-1", "takes no filter"},
+        {"history --operator wang", "for the commands that write a module"},
+        {"history --records", "needs a value"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -538,6 +538,24 @@ TEST_F(CtlCalibrate, CorrectsASensorThatReadsHighAndCertifiesIt) {
     const QString kept = QString::fromUtf8(settings.readAll());
     EXPECT_TRUE(kept.contains("C-2026-117")) << kept.toStdString();
     EXPECT_FALSE(kept.contains("C-2027-001")) << kept.toStdString();
+
+    // Its record: per channel, and the certificate by its number and file.
+    const Outcome history = Ctl({"history", "--kind", "calibration", "--json"});
+    ASSERT_EQ(Lines(history.out).size(), 1) << history.out.toStdString() << history.err.toStdString();
+    const QJsonObject record = QJsonDocument::fromJson(history.out.toUtf8()).object();
+    EXPECT_EQ(record.value("result").toString(), "ok");
+    EXPECT_EQ(record.value("id").toInt(), kId);
+    const QJsonObject details = record.value("details").toObject();
+    EXPECT_TRUE(details.value("certificate").toString().startsWith("kv27-calib-4660-"))
+        << details.value("certificate").toString().toStdString();
+    EXPECT_EQ(details.value("certificate_file").toString(), QFileInfo(pdf).absoluteFilePath());
+    const QJsonArray kept2 = details.value("channels").toArray();
+    ASSERT_EQ(kept2.size(), 3) << "channel 3 left out";
+    EXPECT_EQ(kept2[1].toObject().value("channel").toInt(), 2);
+    EXPECT_DOUBLE_EQ(kept2[1].toObject().value("reference").toDouble(), -20.0);
+    EXPECT_DOUBLE_EQ(kept2[1].toObject().value("offset_after").toDouble(), -0.7);
+    EXPECT_EQ(kept2[1].toObject().value("verdict").toString(), "pass");
+    EXPECT_EQ(record.value("values_after").toObject().value("offsets").toArray().at(1).toDouble(), -0.7);
 }
 
 // A module that keeps its offsets fails (exit 7, certificate and all); an

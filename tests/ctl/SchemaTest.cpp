@@ -112,9 +112,12 @@ TEST_F(CtlSchema, EveryKindOfLineAndTheProfileFollowTheSchemas) {
     EXPECT_EQ(calibrate.exitCode(), 0) << calibrate.readAllStandardError().toStdString();
     for (const QString& line : Lines(QString::fromUtf8(calibrate.readAllStandardOutput())))
         lines_[QStringLiteral("calibrate")] << line;
+    // The records every command above left, and how many wait.
+    Run("history", {"history"});
+    Run("history", {"history", "--pending"});
 
-    const QStringList kinds = {"ports", "read",    "set",        "watch",  "scan",      "save",
-                               "apply", "restart", "commission", "detect", "calibrate", "statistics"};
+    const QStringList kinds = {"ports",   "read",       "set",    "watch",     "scan",       "save",   "apply",
+                               "restart", "commission", "detect", "calibrate", "statistics", "history"};
     for (const QString& kind : kinds) {
         SCOPED_TRACE(kind.toStdString());
         const QStringList& lines = lines_[kind];

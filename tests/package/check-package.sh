@@ -152,6 +152,10 @@ for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
   has_dependency "$lib" || fail "Depends lacks $lib"
 done
 has_dependency "fonts-wqy-zenhei | fonts-noto-cjk" || fail "Depends lacks a CJK font"
+# Qt SQL's drivers are plugins, which dpkg-shlibdeps cannot see.
+has_dependency libqt6sql6-sqlite || fail "Depends lacks the records' SQLite driver"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -qw libqt6sql6-psql <<<"$recommends" || fail "Recommends lacks the PostgreSQL driver"
 
 # Debian's own checks, at their default level: not one error or warning.
 if ! lint=$(lintian --fail-on error,warning "$deb" 2>&1); then

@@ -7,6 +7,7 @@ if(NOT TARGET kv27_livesupport)
   add_library(kv27_livesupport STATIC
     ${_support}/EventCounter.cpp
     ${_support}/EventLoop.cpp
+    ${_support}/PgServer.cpp
     ${_support}/PortPanel.cpp
     ${_support}/ProcessCost.cpp
     ${_support}/PtyPair.cpp
