@@ -5,6 +5,7 @@
 
 #include "Values.h"
 #include "trend/CsvRow.h"
+#include "trend/PollSchedule.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -25,7 +26,7 @@ Exit Program::Watch() {
     long long made = 0, lost = 0, rounds = 0;
     Exit end = Exit::Done;
     bool over = false;
-    const platform::Tick start = platform::GetTickCount();
+    const trend::PollSchedule schedule(platform::GetTickCount(), o_.intervalMs);
     while (!over && !interrupted_ && (!o_.count || rounds < *o_.count)) {
         // A round reads every station in turn, each as soon as the one before has ended.
         for (std::size_t i = 0; i < stations.size() && !over; ++i) {
@@ -74,11 +75,8 @@ Exit Program::Watch() {
         if (over) break;
         ++rounds;
         if (o_.count && rounds >= *o_.count) break;
-        // Rounds keep to their slots: start + n × interval.
-        const platform::Tick due =
-            start + static_cast<platform::Tick>(rounds) * static_cast<platform::Tick>(o_.intervalMs);
-        const platform::Tick now = platform::GetTickCount();
-        WaitMs(due > now ? static_cast<int>(due - now) : 0);
+        // Rounds keep to their slots, as the window's watch does.
+        WaitMs(schedule.MsUntil(static_cast<std::uint64_t>(rounds), platform::GetTickCount()));
     }
     if (printer_.Mode() == Format::Json)
         printer_.Write({{QStringLiteral("time"), Printer::UtcTime(QDateTime::currentMSecsSinceEpoch())},

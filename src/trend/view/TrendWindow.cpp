@@ -4,6 +4,7 @@
 #include "protocol/StationList.h"
 #include "trend/TrendWatch.h"
 #include "platform/FileDialog.h"
+#include "platform/LocalTime.h"
 #include "platform/WindowPlacement.h"
 #include "platform/SettingsStore.h"
 
@@ -341,8 +342,7 @@ void TrendWindow::ChooseFolder() {
 void TrendWindow::AskForPicture() {
     const QString suggested =
         QDir(LogFolder())
-            .filePath(QStringLiteral("kv27-trend-%1.png")
-                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+            .filePath(QStringLiteral("kv27-trend-%1.png").arg(platform::FileStamp(QDateTime::currentDateTime())));
     const QString path = QFileDialog::getSaveFileName(this, tr("保存图片"), suggested, QStringLiteral("PNG (*.png)"));
     if (!path.isEmpty()) SavePicture(path);
 }
