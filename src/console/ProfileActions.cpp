@@ -146,6 +146,7 @@ void ProfileActions::Applied(const profile::RunResult& result) {
     if (!result.lineChanged || !result.error.isEmpty()) return;
     if (!platform::Ask(tr("新的通信设置已写入模块 (站%1). 现在重启模块, 让它以新的设置启动?").arg(result.station)))
         return;
+    if (auto* records = RecordsOf(w_); records && !records->Ready()) return;  // records: none, no restart
     asked_ = Asked::Restart;
     runner_.Restart(result.station, RestartGuard());
 }
@@ -170,6 +171,7 @@ void ProfileActions::ShowRead(const profile::Profile& read) {
 }
 
 void ProfileActions::Restarted(const profile::RunResult& result) {
+    if (auto* records = RecordsOf(w_)) records->Restarted(result.station, result);  // records: the restart's record
     if (result.ok)
         Say(tr("重启模块: 站%1 已应答").arg(result.station));
     else

@@ -176,6 +176,15 @@ public:
         Keep(record);
     }
 
+    void Restarted(std::uint8_t station, const profile::RunResult& result) override {
+        records::Record record = records::NewRecord(records::Kind::Restart, operator_);
+        if (view_) record.serial = view_->Serial();
+        record.station = station;
+        record.outcome = result.ok ? records::Outcome::Ok : records::Outcome::Failed;
+        record.detail = result.error;
+        Keep(record);
+    }
+
     void Applied(const profile::Profile& wanted, const profile::RunResult& result) override {
         records::Record record = records::NewRecord(records::Kind::Apply, operator_);
         if (view_) record.serial = view_->Serial();

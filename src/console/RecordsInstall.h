@@ -26,6 +26,9 @@ public:
     // Before an action that will write: false, once said why, when no record
     // could be kept.
     virtual bool Ready() = 0;
+    // The restart offered after an apply has ended (its record was begun
+    // with Ready).
+    virtual void Restarted(std::uint8_t station, const profile::RunResult& result) = 0;
     // A calibration got as far as as left.
     virtual void Calibrated(const calib::CalibrationRecord& record) = 0;
 };

@@ -193,6 +193,18 @@ TEST_F(ProfileInWindow, ApplyWritesFollowsTheModuleReadsBackAndOffersTheRestart)
     Run(kRunMs);
     EXPECT_EQ(HexOf(lib.Written(kPort).back()), "07 06 00 25 55 AA 27 48");
     EXPECT_TRUE(w->MonitorText().contains(QStringLiteral("重启模块: 站7 已应答")));
+
+    // The apply and the restart each leave their record.
+    records::LocalStore file;
+    QString why;
+    ASSERT_TRUE(file.Open(records::LocalStore::DefaultPath(), why)) << why.toStdString();
+    const auto found = file.History({}, why);
+    ASSERT_TRUE(found && found->size() == 2u) << why.toStdString();
+    const records::Record& restart = found->front();  // newest first
+    EXPECT_EQ(restart.kind, records::Kind::Restart);
+    EXPECT_EQ(restart.outcome, records::Outcome::Ok);
+    EXPECT_EQ(restart.station, 7);
+    EXPECT_EQ(found->back().kind, records::Kind::Apply);
 }
 
 TEST_F(ProfileInWindow, ApplyShowsWhatTheModuleDidNotTake) {
