@@ -222,13 +222,7 @@ public:
 private:
     static QJsonObject ProfileObject(const profile::Profile& p) {
         QJsonObject o;
-        if (p.station) o.insert(QStringLiteral("address"), *p.station);
-        if (p.baud) o.insert(QStringLiteral("baud"), static_cast<double>(*p.baud));
-        if (p.parity) o.insert(QStringLiteral("parity"), profile::ProfileFile::ParityText(*p.parity));
-        if (p.stopBits) o.insert(QStringLiteral("stop_bits"), profile::ProfileFile::StopBitsText(*p.stopBits));
-        QJsonArray offsets;
-        for (const auto& v : p.offsets) offsets.append(v ? QJsonValue(*v / 10.0) : QJsonValue());
-        o.insert(QStringLiteral("offsets"), offsets);
+        for (const auto& [name, value] : profile::ProfileFile::JsonFields(p)) o.insert(name, value);
         return o;
     }
 

@@ -11,21 +11,10 @@
 #include "protocol/RegisterMap.h"
 
 #include <QDateTime>
-#include <QJsonArray>
 
 namespace ctl {
 
-Fields Program::ProfileFields(const profile::Profile& p) const {
-    Fields fields;
-    if (p.station) fields.emplace_back(QStringLiteral("address"), *p.station);
-    if (p.baud) fields.emplace_back(QStringLiteral("baud"), static_cast<double>(*p.baud));
-    if (p.parity) fields.emplace_back(QStringLiteral("parity"), profile::ProfileFile::ParityText(*p.parity));
-    if (p.stopBits) fields.emplace_back(QStringLiteral("stop_bits"), profile::ProfileFile::StopBitsText(*p.stopBits));
-    QJsonArray offsets;
-    for (const auto& v : p.offsets) offsets.append(v ? Degrees(*v) : QJsonValue::Null);
-    fields.emplace_back(QStringLiteral("offsets"), offsets);
-    return fields;
-}
+Fields Program::ProfileFields(const profile::Profile& p) const { return profile::ProfileFile::JsonFields(p); }
 
 std::optional<profile::Profile> Program::AskProfile(std::uint8_t station, Exit& code) {
     profile::Profile read;

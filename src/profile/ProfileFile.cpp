@@ -308,6 +308,18 @@ QString ProfileFile::StopBitsText(std::uint8_t position) {
     }
 }
 
+std::vector<std::pair<QString, QJsonValue>> ProfileFile::JsonFields(const Profile& p) {
+    std::vector<std::pair<QString, QJsonValue>> fields;
+    if (p.station) fields.emplace_back(QStringLiteral("address"), *p.station);
+    if (p.baud) fields.emplace_back(QStringLiteral("baud"), static_cast<double>(*p.baud));
+    if (p.parity) fields.emplace_back(QStringLiteral("parity"), ParityText(*p.parity));
+    if (p.stopBits) fields.emplace_back(QStringLiteral("stop_bits"), StopBitsText(*p.stopBits));
+    QJsonArray offsets;
+    for (const auto& v : p.offsets) offsets.append(v ? QJsonValue(*v / 10.0) : QJsonValue());
+    fields.emplace_back(QStringLiteral("offsets"), offsets);
+    return fields;
+}
+
 QString ProfileFile::OffsetText(std::int16_t tenths) { return QString::fromStdString(kv27::TenthsText(tenths, true)); }
 
 std::optional<FileError> ProfileFile::Check(const Profile& p) {

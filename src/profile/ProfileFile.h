@@ -16,10 +16,13 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QJsonValue>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace profile {
 
@@ -67,6 +70,11 @@ public:
     static QString ParityText(std::uint8_t position);
     static QString StopBitsText(std::uint8_t position);
     static QString OffsetText(std::int16_t tenths);
+
+    // What a profile holds as kv27-ctl's JSON and the records name it, in
+    // that order: address, baud, parity, stop_bits (those known), then the
+    // offsets in degrees (null where unknown).
+    static std::vector<std::pair<QString, QJsonValue>> JsonFields(const Profile& profile);
 };
 
 }  // namespace profile
