@@ -54,6 +54,15 @@ struct Fixture {
     }
 };
 
+// The run finished exactly once, where and how expected, after `written` frames.
+void ExpectEnd(Fixture& f, How how, std::size_t atStep, line::Outcome last, std::size_t written) {
+    ASSERT_EQ(f.ends.size(), 1u) << "finished exactly once";
+    EXPECT_EQ(f.ends[0].how, how);
+    EXPECT_EQ(f.ends[0].step, atStep);
+    EXPECT_EQ(Name(f.ends[0].last.outcome), Name(last));
+    EXPECT_EQ(f.lib.Written(kPort).size(), written);
+}
+
 class SequenceTest : public ::testing::Test {
 protected:
     SequenceTest() { ManualTime::enable(1000); }
@@ -97,11 +106,7 @@ TEST_F(SequenceTest, StopsAtTheFirstFailureAndFollowsTheLineOnlyOnceAWriteIsAnsw
         ASSERT_TRUE(f.sequence.Start(f.Steps()));
         EXPECT_FALSE(f.sequence.Start(f.Steps())) << "one run at a time";
         ManualTime::advance(5000);
-        ASSERT_EQ(f.ends.size(), 1u) << "finished exactly once";
-        EXPECT_EQ(f.ends[0].how, c.end);
-        EXPECT_EQ(f.ends[0].step, c.atStep);
-        EXPECT_EQ(Name(f.ends[0].last.outcome), Name(c.last));
-        EXPECT_EQ(f.lib.Written(kPort).size(), c.written);
+        ASSERT_NO_FATAL_FAILURE(ExpectEnd(f, c.end, c.atStep, c.last, c.written));
         EXPECT_EQ(f.link.Port().Baudrate(), static_cast<std::int32_t>(c.baudAfter));
         EXPECT_EQ(f.followedAt.size(), c.baudAfter == 19200 ? 1u : 0u);
         EXPECT_FALSE(f.sequence.Running());
@@ -147,11 +152,7 @@ TEST_F(SequenceTest, EndsWithoutSendingMoreWhenAStepCannotBeTakenOrTheLineCannot
         c.arrange(f, steps);
         ASSERT_TRUE(f.sequence.Start(std::move(steps)));
         ManualTime::advance(5000);
-        ASSERT_EQ(f.ends.size(), 1u) << "finished exactly once";
-        EXPECT_EQ(f.ends[0].how, c.end);
-        EXPECT_EQ(f.ends[0].step, c.atStep);
-        EXPECT_EQ(Name(f.ends[0].last.outcome), Name(c.last));
-        EXPECT_EQ(f.lib.Written(kPort).size(), c.written);
+        ASSERT_NO_FATAL_FAILURE(ExpectEnd(f, c.end, c.atStep, c.last, c.written));
     }
 }
 
