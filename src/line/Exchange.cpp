@@ -387,9 +387,10 @@ void Exchange::OnFastRead() {
     if (inFlight_ && inFlight_->frame.size() > 1 && inFlight_->frame[1] != kv27::kFnWriteSingle &&
         burst_.StartsWith(inFlight_->frame))
         echo_ = Echo::Yes;
-    if (inFlight_ &&
-        (burst_.Complete(inFlight_->frame, comm_.Format(), now, echo_) ||
-         (!inFlight_->previous.empty() && burst_.Complete(inFlight_->previous, comm_.Format(), now, Echo::No)))) {
+    const bool whole = comm_.WholeFrames();
+    if (inFlight_ && (burst_.Complete(inFlight_->frame, comm_.Format(), now, echo_, whole) ||
+                      (!inFlight_->previous.empty() &&
+                       burst_.Complete(inFlight_->previous, comm_.Format(), now, Echo::No, whole)))) {
         settle_->stop();
         Hear(burst_.Take());
         Advance();

@@ -31,9 +31,9 @@ bool ReplyBurst::StartsWith(std::span<const std::uint8_t> request) const {
 }
 
 bool ReplyBurst::Complete(std::span<const std::uint8_t> request, const serial::LineFormat& format,
-                          platform::MicroTick now, Echo echo) const {
+                          platform::MicroTick now, Echo echo, bool whole) const {
     if (bytes_.empty() || request.size() < 2) return false;
-    if (now - lastAt_ < static_cast<platform::MicroTick>(serial::SilenceUs(format))) return false;
+    if (!whole && now - lastAt_ < static_cast<platform::MicroTick>(serial::SilenceUs(format))) return false;
     std::span<const std::uint8_t> reply = kv27::DropLocalEcho(request, bytes_);
     if (reply.empty()) {
         // Only the request came back: a single write is answered with its

@@ -53,9 +53,10 @@ public:
     // expected for, bytes that keep coming) is left to the settle time. A
     // write's lone copy is its answer only on a line known not to echo:
     // elsewhere it may be the adapter's echo, the module's own (or its
-    // refusal) still to come.
+    // refusal) still to come. On a line that hands replies over whole
+    // (`whole`) the frame has ended as it came: no silence is waited for.
     bool Complete(std::span<const std::uint8_t> request, const serial::LineFormat& format, platform::MicroTick now,
-                  Echo echo) const;
+                  Echo echo, bool whole = false) const;
     // The burst begins with the exact request: the adapter echoes.
     bool StartsWith(std::span<const std::uint8_t> request) const;
 

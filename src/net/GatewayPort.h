@@ -15,6 +15,8 @@ class GatewayPort : public NetPort {
 public:
     using NetPort::NetPort;
 
+    bool WholeFrames() const override { return true; }
+
 protected:
     Bytes Outgoing(std::span<const std::uint8_t> data) override;
     void Incoming(std::span<const std::uint8_t> in, Bytes& out) override;

@@ -43,6 +43,8 @@ public:
     int Read(char* buf, int len);
     // The whole frame or an error; kErrGone when the connection has dropped.
     int Write(const char* buf, int len, std::uint32_t timeoutMs);
+    // Whether each reply comes over whole, framed by the protocol itself.
+    virtual bool WholeFrames() const { return false; }
     // The connection's round trip, measured as it came up, in whole ms (at least 1).
     int RoundTripMs() const { return roundTripMs_; }
     const LineUrl& Url() const { return url_; }

@@ -167,6 +167,11 @@ int NetworkLibrary::RoundTripMs(int port) const {
     return roundTripMs_ ? *roundTripMs_ : o->port->RoundTripMs();
 }
 
+bool NetworkLibrary::WholeFrames(int port) const {
+    const Open* o = Find(port);
+    return o ? o->port->WholeFrames() : local_.WholeFrames(port);
+}
+
 QIODevice* NetworkLibrary::Device(int port) { return IsNetwork(port) ? nullptr : local_.Device(port); }
 
 }  // namespace net

@@ -47,6 +47,7 @@ public:
     std::string DeviceName(int port) const override { return local_.DeviceName(port); }
     bool Present(int port) override;
     int RoundTripMs(int port) const override;
+    bool WholeFrames(int port) const override;
     QIODevice* Device(int port) override;
     void Rescan() override { local_.Rescan(); }
 

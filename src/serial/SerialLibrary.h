@@ -100,6 +100,14 @@ public:
         return 0;
     }
 
+    // Whether the line hands over each reply whole, framed by a protocol of
+    // its own (a gateway's length header): then no silence on the wire need
+    // be waited for before a complete reply counts.
+    virtual bool WholeFrames(int port) const {
+        (void)port;
+        return false;
+    }
+
     // The open port as Qt's device, for a reader that waits for its bytes
     // (readyRead) rather than polling for them; null where the library has
     // none to offer, or the port is not open.

@@ -124,6 +124,8 @@ std::string cComm::DeviceName(std::int32_t port) const { return lib_.DeviceName(
 
 int cComm::RoundTripMs() const { return settings_.PortOpen ? lib_.RoundTripMs(settings_.PortNo) : 0; }
 
+bool cComm::WholeFrames() const { return settings_.PortOpen && lib_.WholeFrames(settings_.PortNo); }
+
 bool cComm::SendData(const Bytes& arrData) {
     const int port = settings_.PortNo;
     std::uint32_t saved = 0;

@@ -98,6 +98,8 @@ public:
     std::string DeviceName(std::int32_t port) const;
     // What the open line adds to an answer's time (a network's round trip).
     int RoundTripMs() const;
+    // The open line hands each reply over whole (see SerialLibrary).
+    bool WholeFrames() const;
 
 signals:
     void OnComm();

@@ -53,6 +53,11 @@ TEST(CtlCommandLine, ReadsCommandsAndOptionsAnywhere) {
     EXPECT_EQ(o->count, 5);
     EXPECT_TRUE(o->strict && o->settle && o->stats);
 
+    o = ParseCommandLine(Words("read temps --port rtu+tcp://[::1]:4001 --net-delay 0"), error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->port, "rtu+tcp://[::1]:4001");
+    EXPECT_EQ(o->netDelayMs, 0);
+
     o = ParseCommandLine(Words("scan 3-20 --port COM1"), error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->scanFirst, 3);
@@ -198,6 +203,8 @@ TEST(CtlCommandLine, RefusesWhatCannotBeMeantWithOneLine) {
         {"read temps --port COM1 --stop 1.5", "--stop: 1 or 2"},
         {"read temps --port COM1 --timeout 0", "1 to 60000"},
         {"read temps --port COM1 --timeout", "needs a value"},
+        {"read temps --port tcp://gw --net-delay -1", "0 to 10000"},
+        {"read temps --port tcp://gw --net-delay 10001", "0 to 10000"},
         {"read temps --port COM1 --json --csv", "choose one"},
         {"read id --port COM1 --csv", "--csv: only for"},
         {"read temps --port COM1 --bogus", "unknown option --bogus"},
@@ -302,6 +309,7 @@ TEST(CtlCommandLine, HelpNamesEveryCommandOptionAndExitStatus) {
                              "--stop N",
                              "--station N",
                              "--timeout MS",
+                             "--net-delay MS",
                              "--interval MS",
                              "--count N",
                              "--json",

@@ -202,6 +202,8 @@ TEST(ReplyBurstTest, TheFrameEndsTheMicrosecondTheSilenceHasPassed) {
         burst.Add(Hex("01 03 02"), kLastIn - 900);
         burst.Add(Hex("00 FA 38 07"), kLastIn);
         EXPECT_EQ(burst.Complete(kReadT1, c.format, kLastIn + c.quietUs, line::Echo::Unknown), c.complete);
+        // A line that hands replies over whole (a gateway's) needs no silence.
+        EXPECT_TRUE(burst.Complete(kReadT1, c.format, kLastIn, line::Echo::Unknown, true));
         EXPECT_EQ(burst.StartedAt(), static_cast<platform::Tick>((kLastIn - 900) / 1000)) << "the first piece's tick";
     }
 }

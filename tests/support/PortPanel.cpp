@@ -11,7 +11,7 @@ namespace names = console::names;
 bool OpenPort(console::frmMain& w, int com, const QString& baud) {
     QComboBox* ports = w.Ui().List(names::ComboPort);
     QComboBox* rates = w.Ui().List(names::Combt);
-    ports->setCurrentIndex(ports->findText(QStringLiteral("COM%1").arg(com)));
+    ports->setCurrentIndex(ports->findData(com));
     rates->setCurrentIndex(rates->findText(baud));
     w.Ui().Button(names::cmdOpenPort)->click();
     // Open as the user sees it: the panel offers to close it.
