@@ -850,6 +850,30 @@
         <source>COM%1 无法使用: %2</source>
         <translation>COM%1 unusable: %2</translation>
     </message>
+    <message>
+        <source>%1 不是网络线路地址 (rtu+tcp://, tcp:// 或 rfc2217://)</source>
+        <translation>%1 is not a network line address (rtu+tcp://, tcp:// or rfc2217://)</translation>
+    </message>
+    <message>
+        <source>主机未知 (%1)</source>
+        <translation>host unknown (%1)</translation>
+    </message>
+    <message>
+        <source>连接被拒绝 (%1)</source>
+        <translation>connection refused (%1)</translation>
+    </message>
+    <message>
+        <source>没有通往主机的路由 (%1)</source>
+        <translation>no route to the host (%1)</translation>
+    </message>
+    <message>
+        <source>连接超时 (%1)</source>
+        <translation>timed out on connect (%1)</translation>
+    </message>
+    <message>
+        <source>设备服务器不允许PC设置其串口参数 (%1)</source>
+        <translation>the device server does not let the PC set its line (%1)</translation>
+    </message>
 </context>
 <context>
     <name>console::ProfileActions</name>
@@ -1267,6 +1291,14 @@
     <message>
         <source>应答</source>
         <translation>reply</translation>
+    </message>
+    <message>
+        <source>网关无通往总线的路径</source>
+        <translation>the gateway has no path to the line</translation>
+    </message>
+    <message>
+        <source>网关的目标站无响应</source>
+        <translation>the gateway&apos;s target did not respond</translation>
     </message>
 </context>
 <context>
@@ -1755,7 +1787,7 @@
     </message>
     <message>
         <source>选中的站点加入实时曲线的站点</source>
-        <translation>Add the selected stations to the live trend's stations</translation>
+        <translation>Add the selected stations to the live trend&apos;s stations</translation>
     </message>
 </context>
 <context>
@@ -2070,7 +2102,7 @@
     </message>
     <message>
         <source>站点: &quot;%1&quot; 不是站地址或范围 (如 1,7,42 或 1-8)</source>
-        <translation>Stations: "%1" is no station address or range (such as 1,7,42 or 1-8)</translation>
+        <translation>Stations: &quot;%1&quot; is no station address or range (such as 1,7,42 or 1-8)</translation>
     </message>
     <message>
         <source>站点: %1 超出 1 到 247</source>
@@ -2090,11 +2122,11 @@
     </message>
     <message>
         <source>主窗口的地址</source>
-        <translation>Main window's address</translation>
+        <translation>Main window&apos;s address</translation>
     </message>
     <message>
         <source>最多 %1 个站点, 如 1,7,42 或 1-8; 空: 主窗口的地址</source>
-        <translation>Up to %1 stations, such as 1,7,42 or 1-8; empty: the main window's address</translation>
+        <translation>Up to %1 stations, such as 1,7,42 or 1-8; empty: the main window&apos;s address</translation>
     </message>
     <message>
         <source>站点</source>

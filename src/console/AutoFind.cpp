@@ -118,7 +118,7 @@ void AutoFind::OnRecvData(Bytes& outData, bool& isContinue) {
 
     const Controls& ui = w_.Ui();
     QComboBox* ports = ui.List(names::ComboPort);
-    const int port = ports->findText(QStringLiteral("COM%1").arg(engine->ComPort()));
+    const int port = ports->findData(engine->ComPort());
     if (port >= 0) ports->setCurrentIndex(port);
 
     QComboBox* rates = ui.List(names::Combt);

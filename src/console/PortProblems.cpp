@@ -25,6 +25,12 @@ QString PortProblems::Reason(OpenError error, const QString& device) {
                 .arg(device);
         case OpenError::Busy: return frmMain::tr("已被其他程序占用") + QStringLiteral(" (%1)").arg(device);
         case OpenError::NotSerial: return tr("%1 不是串口").arg(device);
+        case OpenError::BadAddress: return tr("%1 不是网络线路地址 (rtu+tcp://, tcp:// 或 rfc2217://)").arg(device);
+        case OpenError::HostUnknown: return tr("主机未知 (%1)").arg(device);
+        case OpenError::ConnectionRefused: return tr("连接被拒绝 (%1)").arg(device);
+        case OpenError::Unreachable: return tr("没有通往主机的路由 (%1)").arg(device);
+        case OpenError::ConnectTimedOut: return tr("连接超时 (%1)").arg(device);
+        case OpenError::NoLineControl: return tr("设备服务器不允许PC设置其串口参数 (%1)").arg(device);
         case OpenError::UnsupportedRate:
         case OpenError::Other: break;
     }

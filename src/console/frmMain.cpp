@@ -1,4 +1,6 @@
 #include "frmMain.h"
+
+#include "net/LineUrl.h"
 #include "ControlNames.h"
 
 #include "AppIcon.h"
@@ -7,6 +9,7 @@
 #include "Commands.h"
 #include "line/Exchange.h"
 #include "line/Line.h"
+#include "net/LineUrl.h"
 #include "MonitorRecord.h"
 #include "MonitorView.h"
 #include "PortListBox.h"
@@ -170,8 +173,11 @@ void frmMain::FillPortList(bool again) {
     }
     list->clear();
     for (std::int32_t i = 0; i < count; ++i) {
-        list->addItem(QStringLiteral("COM%1").arg(ports[i]));
         const QString device = QString::fromStdString(line_.Port().DeviceName(ports[i]));
+        // A network line says where it leads beside its number; a device
+        // path is in the tooltip.
+        const QString name = QStringLiteral("COM%1").arg(ports[i]);
+        list->addItem(net::LooksLikeUrl(device) ? QStringLiteral("%1  %2").arg(name, device) : name, ports[i]);
         if (!device.isEmpty()) list->setItemData(i, device, Qt::ToolTipRole);
     }
     if (again) {
@@ -233,7 +239,7 @@ void frmMain::OpenPort() {
     QComboBox* ports = ui_.List(names::ComboPort);
     const QString entry = ports->currentText();
     if (entry.isEmpty()) return;
-    const int port = entry.mid(3).toInt();
+    const int port = ports->currentData().toInt();
     const int baud = ui_.List(names::Combt)->currentData().toInt();
     const std::int32_t result =
         line_.Open(port, baud, ui_.List(names::StopBit)->currentIndex(), ui_.List(names::Parity)->currentIndex());
@@ -264,6 +270,13 @@ QString frmMain::OpenFailure(int port, int baud, int result) const {
         case serial::SerialLibrary::OpenError::UnsupportedRate: return head + tr("不支持%1波特率").arg(baud);
         case serial::SerialLibrary::OpenError::NotSerial:
             return head + PortProblems::Reason(serial::SerialLibrary::OpenError::NotSerial, device);
+        case serial::SerialLibrary::OpenError::BadAddress:
+        case serial::SerialLibrary::OpenError::HostUnknown:
+        case serial::SerialLibrary::OpenError::ConnectionRefused:
+        case serial::SerialLibrary::OpenError::Unreachable:
+        case serial::SerialLibrary::OpenError::ConnectTimedOut:
+        case serial::SerialLibrary::OpenError::NoLineControl:
+            return head + PortProblems::Reason(line_.Port().LastOpenError(), device);
         default:
             return head + tr("无法设置串口参数") + (device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
     }

@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "net/RoundTrip.h"
 
 #include "protocol/Reference.h"
 #include "protocol/RegisterMap.h"
@@ -130,8 +131,10 @@ struct OptionRow {
 
 const OptionRow kOptions[] = {
     {"--port", "PORT",
-     "the module's port: a COM name of the console's map\n(COM3; see 'ports') or a device path (/dev/ttyUSB0)",
-     "a COM name such as COM3 or a device path",
+     "the module's port: a COM name of the console's map\n(COM3; see 'ports'), a device path (/dev/ttyUSB0)\n"
+     "or a network line: rtu+tcp://HOST:PORT (a device\nserver), tcp://HOST[:PORT] (a Modbus TCP gateway,\n"
+     "port 502) or rfc2217://HOST:PORT (a device server\nthat lets the PC set its line)",
+     "a COM name such as COM3, a device path or a network line such as rtu+tcp://10.0.0.5:4001",
      [](Options& o, const std::string& v) {
          o.port = v;
          return !v.empty();
@@ -180,6 +183,15 @@ const OptionRow kOptions[] = {
      [](Options& o, const std::string& v) {
          const auto t = InRange(v, 1, kLongestTimeoutMs);
          if (t) o.timeoutMs = *t;
+         return t.has_value();
+     }},
+    {"--net-delay", "MS",
+     "a network line's round trip, added to every answer's\ntime, 0 to 10000 milliseconds (default: measured\n"
+     "as it connects, or [Network] DelayMs)",
+     "a number of milliseconds from 0 to 10000",
+     [](Options& o, const std::string& v) {
+         const auto t = InRange(v, 0, net::kMostRoundTripMs);
+         if (t) o.netDelayMs = *t;
          return t.has_value();
      }},
     {"--interval", "MS",

@@ -77,7 +77,7 @@ struct Options {
     int scanFirst = 1;
     int scanLast = kv27::kLastStation;
 
-    std::string port;  // a COM name or a device path; empty: not given
+    std::string port;  // a COM name, a device path or a network line; empty: not given
     std::uint32_t baud = 9600;
     int parity = 0;    // the PC's: 0 none, 1 odd, 2 even
     int stopBits = 0;  // the PC's: 0 one, 1 two
@@ -87,6 +87,7 @@ struct Options {
     // one was given, which `station` holds. `station` is the first of a list.
     std::vector<int> stations;
     std::optional<int> timeoutMs;
+    std::optional<int> netDelayMs;  // a network line's round trip instead of the measured one
     Format format = Format::Table;
     bool settle = false;  // the window's reply timing
     bool stats = false;

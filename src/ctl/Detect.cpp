@@ -22,8 +22,7 @@ const QString kApp = QString::fromLatin1(Program::kConsoleApp);
 }  // namespace
 
 Exit Program::Detect() {
-    library_ = std::make_unique<serial::QtSerialLibrary>(serial::PortMap::Load(kApp));
-    line_ = std::make_unique<line::Line>(*library_);
+    MakeLibrary(serial::PortMap::Load(kApp));
     std::unique_ptr<line::Lease> lease = line_->Borrow({}, line::Lease::Use::Port);
     platform::Timer settle;
     detect::cAutoComm engine;

@@ -1,5 +1,7 @@
 #include "Link.h"
 
+#include "protocol/Mbap.h"
+
 #include "line/Exchange.h"
 #include "line/Line.h"
 #include "protocol/RegisterMap.h"
@@ -25,7 +27,11 @@ Reply Link::ReplyOf(const line::Result& heard) {
         // Something came back that is not its answer: that is what the line
         // said instead.
         case line::Outcome::Garbled: result.code = Exit::BadReply; break;
-        case line::Outcome::NoAnswer: result.code = heard.reply.empty() ? Exit::NoAnswer : Exit::BadReply; break;
+        // A gateway's word that its station was silent is no answer too.
+        case line::Outcome::NoAnswer:
+            result.code =
+                heard.reply.empty() || kv27::GatewayTargetSilent(heard.reply) ? Exit::NoAnswer : Exit::BadReply;
+            break;
         default: result.code = Exit::LineLost; break;
     }
     return result;

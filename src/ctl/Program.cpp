@@ -7,6 +7,7 @@
 #include "profile/Profile.h"
 #include "profile/ProfileFile.h"
 #include "serial/PortMap.h"
+#include "net/NetworkLibrary.h"
 #include "serial/QtSerialLibrary.h"
 #include "serial/cComm.h"
 
@@ -36,6 +37,13 @@ QString OpenFailure(std::int32_t result, OpenError error, std::uint32_t baud) {
         case OpenError::Busy: return QStringLiteral("held by another program");
         case OpenError::UnsupportedRate: return QStringLiteral("does not run at %1 bit/s").arg(baud);
         case OpenError::NotSerial: return QStringLiteral("not a serial port");
+        case OpenError::BadAddress: return QStringLiteral("not a network line address");
+        case OpenError::HostUnknown: return QStringLiteral("did not open: host unknown");
+        case OpenError::ConnectionRefused: return QStringLiteral("did not open: connection refused");
+        case OpenError::Unreachable: return QStringLiteral("did not open: no route to the host");
+        case OpenError::ConnectTimedOut: return QStringLiteral("did not open: timed out on connect");
+        case OpenError::NoLineControl:
+            return QStringLiteral("did not open: the device server does not let the PC set its line");
         default: return QStringLiteral("cannot take the line settings");
     }
 }
@@ -169,8 +177,9 @@ Exit Program::Open(std::uint32_t baud, int parity, int stopBits) {
             portNumber_ = serial::PortMap::kFirst;
         }
         device_ = map.DeviceFor(portNumber_);
-        library_ = std::make_unique<serial::QtSerialLibrary>(map);
-        line_ = std::make_unique<line::Line>(*library_);
+        if (QString why; net::LooksLikeUrl(device_) && !net::ParseLineUrl(device_, &why))
+            return Fail(Exit::Usage, QStringLiteral("%1: not a network line: %2").arg(device_, why));
+        MakeLibrary(std::move(map));
         link_ = std::make_unique<Link>(*line_);
         // The module runs at a new setting once it has answered its write:
         // the port follows, and every later open is at the module's settings.
@@ -200,6 +209,13 @@ Exit Program::Open(std::uint32_t baud, int parity, int stopBits) {
     }
     line_->SetFastReplies(!o_.settle);
     return Exit::Done;
+}
+
+void Program::MakeLibrary(serial::PortMap map) {
+    library_ = std::make_unique<serial::QtSerialLibrary>(std::move(map));
+    net_ = std::make_unique<net::NetworkLibrary>(*library_,
+                                                 o_.netDelayMs ? o_.netDelayMs : net::ConfiguredRoundTripMs(kApp));
+    line_ = std::make_unique<line::Line>(*net_);
 }
 
 void Program::WaitMs(int ms) {

@@ -19,7 +19,11 @@
 #include <vector>
 
 namespace serial {
+class PortMap;
 class QtSerialLibrary;
+}  // namespace serial
+namespace net {
+class NetworkLibrary;
 }
 namespace line {
 class Line;
@@ -162,6 +166,8 @@ private:
     // Takes the progress line off the terminal before a result is written.
     void EndProgress();
     Exit Fail(Exit code, const QString& message);
+    // The line library for `map`: its serial ports, and any network line in it.
+    void MakeLibrary(serial::PortMap map);
     QString PortName() const;
     Fields Head(std::uint8_t station, qint64 epochMs) const;
     void WaitMs(int ms);
@@ -170,6 +176,7 @@ private:
     std::FILE* err_;
     Printer printer_;
     std::unique_ptr<serial::QtSerialLibrary> library_;
+    std::unique_ptr<net::NetworkLibrary> net_;  // over library_: a port may be a network line
     std::unique_ptr<line::Line> line_;
     std::unique_ptr<Link> link_;
     int portNumber_ = 0;

@@ -4,6 +4,7 @@
 #include "Program.h"
 
 #include "Values.h"
+#include "protocol/Mbap.h"
 #include "protocol/Module1.h"
 #include "protocol/RegisterMap.h"
 
@@ -15,6 +16,7 @@ QString ExceptionName(std::uint8_t code) {
         case kv27::kExIllegalFunction: return QStringLiteral("illegal function");
         case kv27::kExIllegalAddress: return QStringLiteral("illegal data address");
         case kv27::kExIllegalValue: return QStringLiteral("illegal data value");
+        case kv27::kGatewayPathUnavailable: return QStringLiteral("the gateway has no path to the line");
         default: return QStringLiteral("exception");
     }
 }
@@ -30,7 +32,11 @@ Exit Program::Say(const Reply& reply, std::uint8_t station) {
                                         .arg(who)
                                         .arg(reply.exceptionCode, 2, 16, QLatin1Char('0'))
                                         .arg(ExceptionName(reply.exceptionCode)));
-        case Exit::NoAnswer: return Fail(reply.code, QStringLiteral("no answer from %1").arg(who));
+        case Exit::NoAnswer:
+            if (kv27::GatewayTargetSilent(reply.bytes))
+                return Fail(reply.code,
+                            QStringLiteral("no answer from %1: the gateway's target did not respond").arg(who));
+            return Fail(reply.code, QStringLiteral("no answer from %1").arg(who));
         case Exit::BadReply:
             return Fail(reply.code,
                         QStringLiteral("%1: a reply with a bad CRC, or one that does not answer the request").arg(who));

@@ -142,7 +142,8 @@ void cAutoComm::TryNext() {
         // bytes still reach the next GetData.
         DetectState_ = AwaitAnswer;
         late_.Reset();
-        oTimer->restart(AnswerWindowMs(SendFrame.size(), baud));
+        // A line over the network adds its round trip, and only that.
+        oTimer->restart(AnswerWindowMs(SendFrame.size(), baud) + oComm->RoundTripMs());
         return;
     }
 

@@ -2,6 +2,7 @@
 
 #include "Lease.h"
 #include "platform/Timer.h"
+#include "protocol/Mbap.h"
 #include "protocol/Module1.h"
 #include "protocol/RegisterMap.h"
 #include "serial/cComm.h"
@@ -157,7 +158,7 @@ void Exchange::Send(Request request) {
     const bool ownWindow = inFlight_->timing.answerMs > 0;
     if (ownWindow) {
         inFlight_->sentAt = platform::GetTickCount();
-        deadline_->restart(inFlight_->timing.answerMs);
+        deadline_->restart(inFlight_->timing.answerMs + comm_.RoundTripMs());
     }
     const bool written = comm_.SendData(inFlight_->frame);
     if (!ownWindow) inFlight_->sentAt = platform::GetTickCount();
@@ -172,7 +173,9 @@ void Exchange::Send(Request request) {
         Later([this] { emit Lost(); });
         return;
     }
-    if (!ownWindow) deadline_->restart(AnswerDeadlineMs(inFlight_->frame.size(), comm_.Format(), turnaroundMs_));
+    if (!ownWindow)
+        deadline_->restart(AnswerDeadlineMs(inFlight_->frame.size(), comm_.Format(), turnaroundMs_) +
+                           comm_.RoundTripMs());
 }
 
 void Exchange::Advance() {
@@ -335,6 +338,12 @@ void Exchange::Hear(const Burst& heardBurst) {
     const Bytes bytes = heard.reply;
     Later([this, heard = std::move(heard)] { emit Received(heard); });
     if (answers) {
+        // A gateway that heard nothing from its station says so: that is no
+        // answer from the module, whatever way it came.
+        if (exception && kv27::GatewayTargetSilent(bytes)) {
+            Finish(Outcome::NoAnswer, bytes, firstIn);
+            return;
+        }
         Finish(exception ? Outcome::Exception : Outcome::Answered, bytes, firstIn);
         return;
     }
@@ -429,7 +438,7 @@ void Exchange::OnDeadline() {
     if (!inFlight_) return;
     // An answer that started in time belongs to this request even when its
     // burst ends later: wait for it to settle.
-    const int capMs = inFlight_->timing.capMs;
+    const int capMs = inFlight_->timing.capMs > 0 ? inFlight_->timing.capMs + comm_.RoundTripMs() : 0;
     if (capMs > 0) {
         // A last look at the line as the window ends: a reply whose first
         // byte is there now began in time.

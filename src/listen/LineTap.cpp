@@ -3,7 +3,7 @@
 #include "Listener.h"
 #include "line/Lease.h"
 #include "line/Line.h"
-#include "serial/QtSerialLibrary.h"
+#include "serial/SerialLibrary.h"
 
 namespace listen {
 
@@ -27,10 +27,8 @@ bool LineTap::Start() {
 
 void LineTap::Begin() {
     serial::cComm* port = lease_ ? lease_->Port() : nullptr;
-    // Qt's own port says when bytes are there; any other line library is read on a timer.
-    QIODevice* readable = nullptr;
-    if (auto* qt = dynamic_cast<serial::QtSerialLibrary*>(&line_.Library()); qt && port)
-        readable = qt->Device(port->Settings().PortNo);
+    // Qt's own port says when bytes are there; any other line is read on a timer.
+    QIODevice* readable = port ? line_.Library().Device(port->Settings().PortNo) : nullptr;
     if (!port || !listener_.Start(*port, readable)) {
         OnLost();
         return;

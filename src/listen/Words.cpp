@@ -1,5 +1,6 @@
 #include "Words.h"
 
+#include "protocol/Mbap.h"
 #include "protocol/RegisterMap.h"
 
 #include <QStringList>
@@ -203,6 +204,8 @@ QString Words::ExceptionName(std::uint8_t code) {
         case kv27::kExIllegalFunction: return tr("非法功能");
         case kv27::kExIllegalAddress: return tr("非法数据地址");
         case kv27::kExIllegalValue: return tr("非法数据值");
+        case kv27::kGatewayPathUnavailable: return tr("网关无通往总线的路径");
+        case kv27::kGatewayTargetNoResponse: return tr("网关的目标站无响应");
         default: return tr("异常码 %1").arg(code);
     }
 }

@@ -1,6 +1,7 @@
 #include "Mbap.h"
 
 #include "Module1.h"
+#include "RegisterMap.h"
 
 namespace kv27 {
 
@@ -19,6 +20,10 @@ constexpr std::size_t kCrcSize = 2;
 constexpr std::size_t kLengthBefore = 6;  // header bytes the length field does not count
 
 }  // namespace
+
+bool GatewayTargetSilent(std::span<const std::uint8_t> rtu) {
+    return rtu.size() >= 3 && (rtu[1] & kExceptionFlag) != 0 && rtu[2] == kGatewayTargetNoResponse;
+}
 
 std::optional<std::size_t> MbapAduSize(std::span<const std::uint8_t> data) {
     if (data.size() < kMbapHeaderSize) return std::size_t{0};

@@ -26,6 +26,9 @@ inline constexpr std::size_t kMaxPdu = 253;
 inline constexpr std::uint8_t kGatewayPathUnavailable = 0x0A;
 inline constexpr std::uint8_t kGatewayTargetNoResponse = 0x0B;
 
+// Whether an RTU reply is a gateway's word that its station did not answer.
+bool GatewayTargetSilent(std::span<const std::uint8_t> rtu);
+
 struct MbapAdu {
     std::uint16_t transaction = 0;
     std::uint8_t unit = 0;

@@ -2,6 +2,7 @@
 
 #include "line/Lease.h"
 #include "line/Request.h"
+#include "protocol/Mbap.h"
 #include "protocol/Module1.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/ReplyMatch.h"
@@ -132,11 +133,12 @@ void StationScan::OnResult(std::uint64_t run, const line::Result& result) {
         case line::Outcome::Exception:
         case line::Outcome::Garbled: Judge(result); return;
         case line::Outcome::NoAnswer:
-            if (!result.reply.empty()) {
+            if (!result.reply.empty() && !kv27::GatewayTargetSilent(result.reply)) {
                 Judge(result);
                 return;
             }
-            // Silence, or only an echoing adapter's copy of the request.
+            // Silence, only an echoing adapter's copy of the request, or a
+            // gateway's word that nobody answered it.
             scheduleMs_ += windowMs_;
             previousFrame_ = frame_;
             previousSentAt_ = sentAt_;

@@ -41,9 +41,7 @@ public:
     std::string DeviceName(int port) const override { return map_.DeviceFor(port).toStdString(); }
     void Rescan() override;
     const PortMap& Map() const { return map_; }
-    // The open port as Qt's device, for a reader that waits for its bytes
-    // (readyRead) rather than polling for them; null while it is not open.
-    QIODevice* Device(int port);
+    QIODevice* Device(int port) override;
 
 private:
     struct Port;

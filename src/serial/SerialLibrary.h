@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+class QIODevice;
+
 namespace serial {
 
 // The operations the serial port object needs from a line library. Results
@@ -27,8 +29,25 @@ public:
 
     // Why the last sio_open or sio_ioctl of a port failed.
     // NotSerial: the name is there but is no serial device (a plain file, a
-    // folder, /dev/null).
-    enum class OpenError { None, NoDevice, PermissionDenied, Busy, UnsupportedRate, NotSerial, Other };
+    // folder, /dev/null). The rest are a network line's: a name that is no
+    // line address, a host nobody knows, nothing listening on the port, no
+    // way to the host, no answer to the connection, a device server that
+    // does not let the PC set its line.
+    enum class OpenError {
+        None,
+        NoDevice,
+        PermissionDenied,
+        Busy,
+        UnsupportedRate,
+        NotSerial,
+        Other,
+        BadAddress,
+        HostUnknown,
+        ConnectionRefused,
+        Unreachable,
+        ConnectTimedOut,
+        NoLineControl,
+    };
 
     virtual ~SerialLibrary() = default;
 
@@ -63,6 +82,30 @@ public:
     virtual std::string DeviceName(int port) const {
         (void)port;
         return {};
+    }
+
+    // Whether the port number leads anywhere, for a list of ports: by
+    // opening it and closing it again, unless the library knows better
+    // (a network line is listed by its address, without connecting).
+    virtual bool Present(int port) {
+        const bool opened = sio_open(port) == 0;
+        sio_close(port);
+        return opened;
+    }
+
+    // What a network line adds to every answer's time: one round trip
+    // (measured or set); 0 for a cable.
+    virtual int RoundTripMs(int port) const {
+        (void)port;
+        return 0;
+    }
+
+    // The open port as Qt's device, for a reader that waits for its bytes
+    // (readyRead) rather than polling for them; null where the library has
+    // none to offer, or the port is not open.
+    virtual QIODevice* Device(int port) {
+        (void)port;
+        return nullptr;
     }
 
     // Looks again for the system's serial devices, so that an adapter plugged

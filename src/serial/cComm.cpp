@@ -56,10 +56,8 @@ void cComm::InitObject(platform::Timer* oFrmTimer) {
 std::int32_t cComm::GetComPortList(std::vector<std::int32_t>& outComPortList) {
     outComPortList.assign(kMaxPorts, 0);
     std::int32_t count = 0;
-    for (int n = 1; n <= kMaxPorts; ++n) {
-        if (lib_.sio_open(n) == 0) outComPortList[count++] = n;
-        lib_.sio_close(n);
-    }
+    for (int n = 1; n <= kMaxPorts; ++n)
+        if (lib_.Present(n)) outComPortList[count++] = n;
     return count;
 }
 
@@ -123,6 +121,8 @@ LineFormat cComm::Format() const {
 }
 
 std::string cComm::DeviceName(std::int32_t port) const { return lib_.DeviceName(port); }
+
+int cComm::RoundTripMs() const { return settings_.PortOpen ? lib_.RoundTripMs(settings_.PortNo) : 0; }
 
 bool cComm::SendData(const Bytes& arrData) {
     const int port = settings_.PortNo;

@@ -96,6 +96,8 @@ public:
     // Why the last OpenComm failed, and which device the port number names.
     SerialLibrary::OpenError LastOpenError() const { return openError_; }
     std::string DeviceName(std::int32_t port) const;
+    // What the open line adds to an answer's time (a network's round trip).
+    int RoundTripMs() const;
 
 signals:
     void OnComm();

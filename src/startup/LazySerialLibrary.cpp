@@ -11,11 +11,12 @@ void LazySerialLibrary::MakeSoon() {
     QTimer::singleShot(0, &queue_, [this] { Get(); });
 }
 
-serial::QtSerialLibrary& LazySerialLibrary::Get() {
+serial::SerialLibrary& LazySerialLibrary::Get() {
     if (!library_) {
         const QString app = app_;
-        library_ = std::make_unique<serial::QtSerialLibrary>(serial::PortMap::Load(app),
-                                                             [app] { return serial::PortMap::Load(app); });
+        serial_ = std::make_unique<serial::QtSerialLibrary>(serial::PortMap::Load(app),
+                                                            [app] { return serial::PortMap::Load(app); });
+        library_ = std::make_unique<net::NetworkLibrary>(*serial_, net::ConfiguredRoundTripMs(app));
     }
     return *library_;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/NetworkLibrary.h"
 #include "serial/QtSerialLibrary.h"
 
 #include <QObject>
@@ -13,7 +14,8 @@ namespace startup {
 // serial devices reads every tty under /sys (some 20 ms on a machine with
 // sixty of them); made before the splash it delays the splash, made with the
 // main window it delays that. Its map is made again from the same settings
-// whenever the window asks for a fresh port list.
+// whenever the window asks for a fresh port list. A [Ports] entry that is a
+// network address is a line over the network.
 class LazySerialLibrary {
 public:
     // `app`: whose settings' [Ports] map COM numbers to devices.
@@ -24,11 +26,12 @@ public:
     // that is up by then.
     void MakeSoon();
     // The library, made now if it is not yet.
-    serial::QtSerialLibrary& Get();
+    serial::SerialLibrary& Get();
 
 private:
     QString app_;
-    std::unique_ptr<serial::QtSerialLibrary> library_;
+    std::unique_ptr<serial::QtSerialLibrary> serial_;
+    std::unique_ptr<net::NetworkLibrary> library_;
     // The queued making ends with this object: gone before the loop turns, nothing runs.
     QObject queue_;
 };

@@ -21,7 +21,7 @@ TEST(LazySerialLibrary, MadeOnceWhicheverComesFirst) {
         startup::LazySerialLibrary library(QStringLiteral("kv27-line-library-test"));
         if (c.soon) library.MakeSoon();
         if (c.turn) QCoreApplication::processEvents();
-        serial::QtSerialLibrary* first = &library.Get();
+        serial::SerialLibrary* first = &library.Get();
         QCoreApplication::processEvents();
         EXPECT_EQ(&library.Get(), first) << c.what;
     }
