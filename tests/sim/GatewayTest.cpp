@@ -56,14 +56,26 @@ TEST(NetListenGateway, AnswersAsAGatewayBeforeAnRtuLine) {
         std::vector<std::uint16_t> registers;
         int error;
     };
+    // An answer that comes is given time to spare (a loaded machine may stall
+    // the simulator longer than the default waits); the default is what a
+    // silent station meets.
+    const std::vector<std::string> patient = {"--gateway-timeout", "2000"};
+    const auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), patient.begin(), patient.end());
+        return args;
+    };
     const Case cases[] = {
-        {"holding registers", {}, "127.0.0.1", 1, false, kStation1, 0},
-        {"over IPv6", {}, "::1", 1, false, kStation1, 0},
-        {"the unit picks the station", {"--address", "1,2"}, "127.0.0.1", 2, false, kStation2, 0},
-        {"at 9600 on a paced line with an echo", {"--wire", "--echo"}, "127.0.0.1", 1, false, kStation1, 0},
-        {"input registers: the module's own refusal", {}, "127.0.0.1", 1, true, {}, EMBXILFUN},
+        {"holding registers", patient, "127.0.0.1", 1, false, kStation1, 0},
+        {"over IPv6", patient, "::1", 1, false, kStation1, 0},
+        {"the unit picks the station", with({"--address", "1,2"}), "127.0.0.1", 2, false, kStation2, 0},
+        {"at 9600 on a paced line with an echo", with({"--wire", "--echo"}), "127.0.0.1", 1, false, kStation1, 0},
+        {"at 1200 on a paced line", with({"--wire", "--baud", "1200"}), "127.0.0.1", 1, false, kStation1, 0},
+        // The module takes a function it does not know for a frame only after a
+        // silence, longer than the default wait.
+        {"input registers: the module's own refusal", patient, "127.0.0.1", 1, true, {}, EMBXILFUN},
         {"a station that is not there", {}, "127.0.0.1", 9, false, {}, EMBXGTAR},
-        {"an answer with a bad CRC", {"--bad-crc"}, "127.0.0.1", 1, false, {}, EMBXGTAR},
+        {"a station that is not there, on a paced line", {"--wire"}, "127.0.0.1", 9, false, {}, EMBXGTAR},
+        {"an answer with a bad CRC", with({"--bad-crc"}), "127.0.0.1", 1, false, {}, EMBXGTAR},
         {"an answer later than the gateway waits",
          {"--reply-delay", "300", "--gateway-timeout", "50"},
          "127.0.0.1",
@@ -71,13 +83,7 @@ TEST(NetListenGateway, AnswersAsAGatewayBeforeAnRtuLine) {
          false,
          {},
          EMBXGTAR},
-        {"a slow answer within the gateway's time",
-         {"--reply-delay", "50", "--gateway-timeout", "3000"},
-         "127.0.0.1",
-         1,
-         false,
-         kStation1,
-         0},
+        {"a slow answer within the gateway's time", with({"--reply-delay", "50"}), "127.0.0.1", 1, false, kStation1, 0},
         {"the path down", {"--gateway-path-down"}, "127.0.0.1", 1, false, {}, EMBXGPATH},
     };
     for (const Case& c : cases) {
@@ -94,17 +100,20 @@ TEST(NetListenGateway, AnswersAsAGatewayBeforeAnRtuLine) {
 
 TEST(NetListenGateway, AnswersRequestsSentTogetherInTheirOrder) {
     NetSim sim;
-    ASSERT_TRUE(sim.Start("127.0.0.1", {"--listen-mode", "mbap", "--address", "1,2"}));
+    ASSERT_TRUE(sim.Start("127.0.0.1", {"--listen-mode", "mbap", "--address", "1,2", "--gateway-timeout", "300"}));
     LineClient net(TcpConnect("127.0.0.1", sim.port));
     // Transaction 0x0101 to station 2 (its ID), 0x0102 to station 9 (silent),
-    // 0x0103 to station 1 (its rate), in one write.
+    // 0x0103 to station 1 (its rate), 0x0104 writes station 1's first offset
+    // (0.5), all in one write.
     ASSERT_TRUE(
         net.SendRaw(Hex("01 01 00 00 00 06 02 03 00 21 00 01 "
                         "01 02 00 00 00 06 09 03 00 21 00 01 "
-                        "01 03 00 00 00 06 01 03 00 03 00 01")));
+                        "01 03 00 00 00 06 01 03 00 03 00 01 "
+                        "01 04 00 00 00 06 01 06 01 F4 00 05")));
     EXPECT_EQ(GetHEXString(net.Read(11)), "01 01 00 00 00 05 02 03 02 4B 02");
     EXPECT_EQ(GetHEXString(net.Read(9)), "01 02 00 00 00 03 09 83 0B");
     EXPECT_EQ(GetHEXString(net.Read(11)), "01 03 00 00 00 05 01 03 02 00 05");
+    EXPECT_EQ(GetHEXString(net.Read(12)), "01 04 00 00 00 06 01 06 01 F4 00 05");
 }
 
 TEST(NetListenGateway, ClosesAConnectionThatSpeaksNoModbusTcp) {
