@@ -12,7 +12,7 @@ constexpr std::uint8_t kAsk = 0;
 constexpr std::uint8_t kMinDatasize = 5;
 constexpr std::uint8_t kMaxDatasize = 8;
 constexpr std::uint8_t kMaxParity = 5;  // none, odd, even, mark, space
-// SET-CONTROL's values beyond the lead's constants, as the option numbers them.
+// SET-CONTROL's values that protocol/Telnet.h does not name, as the option numbers them.
 constexpr std::uint8_t kControlAskBreak = 4;
 constexpr std::uint8_t kControlBreakOn = 5;
 constexpr std::uint8_t kControlBreakOff = 6;
