@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kBacklog = 4;
 constexpr std::size_t kReadChunk = 4096;
+// What a connected client may still have in flight when the next connects.
+constexpr int kDrainReads = 64;
 // A client that stops reading: the line is left unread beyond this, as a
 // device server's buffer fills, rather than the simulator's memory.
 constexpr std::size_t kMaxPendingToClient = 64 * 1024;
@@ -176,15 +178,8 @@ void NetListener::Run() {
         }
         // The client's entries describe a connection that Accept may only just have made.
         if (client_ >= 0 && fds.size() > clientAt && fds[clientAt].fd == client_) {
+            if ((fds[clientAt].revents & (POLLIN | POLLHUP | POLLERR)) && ReadClient() == ClientRead::Gone) continue;
             BridgeOut out;
-            if (fds[clientAt].revents & (POLLIN | POLLHUP | POLLERR)) {
-                const ssize_t n = read(client_, buf, sizeof buf);
-                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                    Disconnect("left");
-                    continue;
-                }
-                if (n > 0) mode_->FromClient(std::span(buf, static_cast<std::size_t>(n)), NowUs(), out);
-            }
             if (fds[clientAt + 1].revents & POLLIN) {
                 const ssize_t n = read(line_->Fd(), buf, sizeof buf);
                 if (n > 0) mode_->FromLine(std::span(buf, static_cast<std::size_t>(n)), NowUs(), out);
@@ -208,6 +203,10 @@ void NetListener::Accept(int listenFd) {
     const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
     const std::string peer = Numeric(reinterpret_cast<sockaddr*>(&from), length);
+    // A client that closed just before this one connected (a program run
+    // again, a port reopened) has gone: its end is read before judging.
+    for (int i = 0; i < kDrainReads && client_ >= 0 && ReadClient() == ClientRead::Data; ++i) {
+    }
     if (client_ >= 0) {
         Log("refused " + peer + ": " + peer_ + " is connected");
         close(fd);
@@ -229,6 +228,19 @@ void NetListener::Accept(int listenFd) {
     peer_ = peer;
     mode_ = MakeMode();
     Log("client " + peer_ + " connected");
+}
+
+NetListener::ClientRead NetListener::ReadClient() {
+    std::uint8_t buf[kReadChunk];
+    const ssize_t n = read(client_, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        Disconnect("left");
+        return ClientRead::Gone;
+    }
+    if (n < 0) return ClientRead::Nothing;
+    BridgeOut out;
+    mode_->FromClient(std::span(buf, static_cast<std::size_t>(n)), NowUs(), out);
+    return Deliver(out) ? ClientRead::Data : ClientRead::Gone;
 }
 
 void NetListener::Disconnect(const char* why) {

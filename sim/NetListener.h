@@ -59,6 +59,9 @@ private:
     explicit NetListener(ListenOptions options, std::string device);
     void Run();
     void Accept(int listenFd);
+    enum class ClientRead { Nothing, Data, Gone };
+    // One read from the client, handed to the mode and delivered.
+    ClientRead ReadClient();
     void Disconnect(const char* why);
     std::unique_ptr<BridgeMode> MakeMode();
     // Sends what `out` holds; false when the client is gone.

@@ -65,6 +65,19 @@ TEST(NetListenRaw, TheNextClientIsServedOnceTheFirstHasGone) {
     EXPECT_EQ(next.ReplyText(), WithCrc(kTemperatures));
 }
 
+TEST(NetListenRaw, AClientThatConnectsAsTheLastClosesIsServed) {
+    // As a program run again and again does: the last one's end and the next
+    // one's connection reach the server together.
+    NetSim sim;
+    ASSERT_TRUE(sim.Start("127.0.0.1", {}));
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        LineClient net(TcpConnect("127.0.0.1", sim.port));
+        ASSERT_TRUE(net.Send(ReadAllTemperaturesText(1)));
+        ASSERT_EQ(net.ReplyText(), WithCrc(kTemperatures));
+    }
+}
+
 TEST(NetListen, RefusesWhatItCannotListenOn) {
     struct Case {
         const char* what;
