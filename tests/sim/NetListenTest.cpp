@@ -137,7 +137,7 @@ struct NetListenRfc2217 : ::testing::Test {
 };
 
 TEST_F(NetListenRfc2217, NegotiatesTheComPortOptionAndRefusesOthers) {
-    Connect({});
+    ASSERT_NO_FATAL_FAILURE(Connect({}));
     // WILL COM-PORT, DO/WILL BINARY, DO/WILL SUPPRESS-GO-AHEAD, then WILL STATUS (5)
     // and DO TERMINAL-TYPE (24), which the server does not do.
     EXPECT_EQ(Exchange("FF FB 2C FF FD 00 FF FB 00 FF FD 03 FF FB 03 FF FB 05 FF FD 18", 21),
@@ -147,7 +147,7 @@ TEST_F(NetListenRfc2217, NegotiatesTheComPortOptionAndRefusesOthers) {
 }
 
 TEST_F(NetListenRfc2217, AnswersEachSettingWithTheValueInEffect) {
-    Connect({});
+    ASSERT_NO_FATAL_FAILURE(Connect({}));
     const struct {
         const char* what;
         const char* sent;
@@ -175,7 +175,7 @@ TEST_F(NetListenRfc2217, AnswersEachSettingWithTheValueInEffect) {
 }
 
 TEST_F(NetListenRfc2217, TheModuleHearsOnlyTheRateTheClientSet) {
-    Connect({});
+    ASSERT_NO_FATAL_FAILURE(Connect({}));
     // The module takes 19200 (position 6) after answering at 9600.
     ASSERT_TRUE(net->Send(WriteBaudRateText(1, 6)));
     EXPECT_EQ(net->ReplyText(), "01 06 00 03 00 06 F9 C8");
@@ -189,13 +189,13 @@ TEST_F(NetListenRfc2217, TheModuleHearsOnlyTheRateTheClientSet) {
 
 TEST_F(NetListenRfc2217, UndoublesAnFfInTheClientsFrame) {
     // Station 14's read of its ID ends in the CRC D4 FF.
-    Connect({"--address", "14", "--id", "4660"});
+    ASSERT_NO_FATAL_FAILURE(Connect({"--address", "14", "--id", "4660"}));
     ASSERT_TRUE(net->SendRaw(Hex("0E 03 00 21 00 01 D4 FF FF")));
     EXPECT_EQ(net->ReplyText(), "0E 03 02 12 34 E1 32");
 }
 
 TEST_F(NetListenRfc2217, ANewClientFindsTheLineAsConfigured) {
-    Connect({});
+    ASSERT_NO_FATAL_FAILURE(Connect({}));
     EXPECT_EQ(Exchange("FF FA 2C 01 00 00 4B 00 FF F0", 10), "FF FA 2C 65 00 00 4B 00 FF F0");
     net.reset();
     EXPECT_NE(sim.ErrorLineWith(" left"), "");

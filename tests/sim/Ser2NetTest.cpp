@@ -16,8 +16,11 @@ struct Ser2NetFixture : ::testing::Test {
     Ser2Net server;
     std::unique_ptr<LineClient> net;
 
-    void Serve(Ser2Net::Mode mode, std::vector<std::string> args) {
+    void SetUp() override {
         if (Ser2Net::Program().empty()) GTEST_SKIP() << "ser2net is not installed (apt-get install ser2net)";
+    }
+
+    void Serve(Ser2Net::Mode mode, std::vector<std::string> args) {
         ASSERT_TRUE(sim.Start(KV27_SIM_PATH, args));
         ASSERT_TRUE(server.Start(sim.Device(), mode)) << server.Problem();
         net = std::make_unique<LineClient>(TcpConnect("127.0.0.1", server.Port()));
@@ -37,14 +40,14 @@ struct Ser2NetFixture : ::testing::Test {
 };
 
 TEST_F(Ser2NetFixture, RawAnswersATemperatureRead) {
-    Serve(Ser2Net::Mode::Raw, {});
+    ASSERT_NO_FATAL_FAILURE(Serve(Ser2Net::Mode::Raw, {}));
     ASSERT_TRUE(net->Send(ReadAllTemperaturesText(1)));
     EXPECT_EQ(net->ReplyText(), WithCrc("01 03 08 00 FA FF 38 00 7B 00 00"));
 }
 
 TEST_F(Ser2NetFixture, Rfc2217SetsTheRateTheModuleThenFollows) {
     // The module runs at 19200; ser2net opens its port at 9600.
-    Serve(Ser2Net::Mode::Rfc2217, {"--baud", "19200"});
+    ASSERT_NO_FATAL_FAILURE(Serve(Ser2Net::Mode::Rfc2217, {"--baud", "19200"}));
     // WILL COM-PORT-OPTION: the server agrees with DO (it may offer more around it).
     ASSERT_TRUE(net->SendRaw(Hex("FF FB 2C")));
     EXPECT_NE(ReadThrough("FF FD 2C"), "");
