@@ -47,4 +47,14 @@ bool SetLineSpeed(int fd, std::uint32_t baud) {
     return ioctl(fd, TCSETS2, &t) == 0;
 }
 
+bool SetTwoStopBits(int fd, bool two) {
+    struct termios2 t {};
+    if (ioctl(fd, TCGETS2, &t) != 0) return false;
+    if (two)
+        t.c_cflag |= CSTOPB;
+    else
+        t.c_cflag &= ~CSTOPB;
+    return ioctl(fd, TCSETS2, &t) == 0;
+}
+
 }  // namespace kv27::sim

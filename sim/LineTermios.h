@@ -19,4 +19,7 @@ std::optional<LineSettings> QueryLine(int fd);
 // readers see it too; any other rate as BOTHER, as serial libraries set it.
 bool SetLineSpeed(int fd, std::uint32_t baud);
 
+// One or two stop bits, keeping every other setting.
+bool SetTwoStopBits(int fd, bool two);
+
 }  // namespace kv27::sim

@@ -109,6 +109,35 @@ bool LineOption(SimOptions& o, const char* name, bool ok) {
     return ok;
 }
 
+std::optional<ListenMode> ParseListenMode(const std::string& v) {
+    for (const ListenMode mode : {ListenMode::Raw, ListenMode::Mbap, ListenMode::Rfc2217}) {
+        if (v == ModeName(mode)) return mode;
+    }
+    return std::nullopt;
+}
+
+// An option of the gateway: remembered, so that one given without --listen-mode mbap is an error.
+bool GatewayOption(SimOptions& o, const char* name, bool ok) {
+    if (ok && o.listen.gatewayOptionGiven.empty()) o.listen.gatewayOptionGiven = name;
+    if (ok && o.listen.modeOptionGiven.empty()) o.listen.modeOptionGiven = name;
+    return ok;
+}
+
+// The device server's options together: each needs what it serves.
+bool CheckListen(SimOptions& o, std::string& error) {
+    if (!o.listen.address && !o.listen.modeOptionGiven.empty()) {
+        error = o.listen.modeOptionGiven + " needs --listen";
+        return false;
+    }
+    if (!o.listen.gatewayOptionGiven.empty() && o.listen.mode != ListenMode::Mbap) {
+        error = o.listen.gatewayOptionGiven + " needs --listen-mode mbap";
+        return false;
+    }
+    o.listen.gateway.turnaroundMs = o.transport.turnaroundMs;
+    o.listen.log = o.transport.log;
+    return true;
+}
+
 // In --help order.
 const std::vector<OptionRow> kOptions = {
     {"--address", "N[,N...]", "Module",
@@ -378,6 +407,53 @@ const std::vector<OptionRow> kOptions = {
      [](SimOptions& o, const std::string& v) {
          return MasterOption(o, "--chunk-ms", ParseMs(o.masterConfig.chunkMs, v));
      }},
+    {"--listen", "HOST:PORT", "Network",
+     "also serve the line over TCP, as a device server would,\n"
+     "on HOST:PORT: a name, an IPv4 address or an IPv6\n"
+     "address in brackets (127.0.0.1:1502, [::1]:1502);\n"
+     "PORT 0 takes a free port. After the device, standard\n"
+     "output has a line \"listening on ADDRESS:PORT (MODE)\"\n"
+     "for each address listened on. One client at a time:\n"
+     "another is refused (its connection closed at once)",
+     "HOST:PORT with a port from 0 to 65535, an IPv6 address in brackets (e.g. 127.0.0.1:1502 or [::1]:0)",
+     [](SimOptions& o, const std::string& v) {
+         o.listen.address = ParseListenAddress(v);
+         return o.listen.address.has_value();
+     }},
+    {"--listen-mode", "MODE", "Network",
+     "with --listen: raw (the bytes both ways untouched),\n"
+     "mbap (a Modbus TCP gateway: the unit identifier is the\n"
+     "station) or rfc2217 (Telnet with the com-port option:\n"
+     "the client sets the line's rate and stop bits, which\n"
+     "the module then hears); default raw",
+     "one of raw, mbap, rfc2217",
+     [](SimOptions& o, const std::string& v) {
+         const auto mode = ParseListenMode(v);
+         if (mode) o.listen.mode = *mode;
+         if (o.listen.modeOptionGiven.empty()) o.listen.modeOptionGiven = "--listen-mode";
+         return mode.has_value();
+     }},
+    {"--gateway-timeout", "MS", "Network",
+     "with --listen-mode mbap: milliseconds an answer may take\n"
+     "to start once the request is on the line, and may pause,\n"
+     "before the gateway answers exception 0x0B, 1 to 60000\n"
+     "(default: the turnaround, four characters at the line's\n"
+     "rate and 5 ms; 12 at 9600)",
+     "milliseconds from 1 to 60000",
+     [](SimOptions& o, const std::string& v) {
+         const auto n = ParseInt(v, 1, kMaxDelayMs);
+         if (n) o.listen.gateway.timeoutMs = static_cast<int>(*n);
+         return GatewayOption(o, "--gateway-timeout", n.has_value());
+     }},
+    {"--gateway-path-down", "", "Network",
+     "with --listen-mode mbap: answer every request with\n"
+     "exception 0x0A (gateway path unavailable), nothing put\n"
+     "on the line",
+     "",
+     [](SimOptions& o, const std::string& v) {
+         SetFlag(o.listen.gateway.pathDown, v);
+         return GatewayOption(o, "--gateway-path-down", true);
+     }},
     {"--reply-delay", "MS", "Faults, for tests", "wait MS milliseconds before each answer",
      "milliseconds from 0 to 60000",
      [](SimOptions& o, const std::string& v) { return ParseMs(o.transport.replyDelayMs, v); }},
@@ -467,6 +543,7 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
         error = "--turnaround needs --wire or --master";
         return std::nullopt;
     }
+    if (!CheckListen(o, error)) return std::nullopt;
     if (!o.masterOptionGiven.empty() && !o.master) {
         error = o.masterOptionGiven + " needs --master";
         return std::nullopt;

@@ -4,6 +4,7 @@
 // the option takes is an error, never a silent default.
 
 #include "ModuleLine.h"
+#include "NetListener.h"
 #include "PtyTransport.h"
 #include "VirtualMaster.h"
 #include "VirtualModule.h"
@@ -33,6 +34,7 @@ struct SimOptions {
     bool noiseSeedGiven = false;                                 // only meaningful with --noise
     bool master = false;                                         // --master: another master polls the modules
     MasterConfig masterConfig;                                   // with --master
+    ListenOptions listen;                                        // --listen: a device server in front of the line
     std::string masterOptionGiven;                               // a --master option without --master
     bool help = false;
     bool version = false;

@@ -1,6 +1,7 @@
 // kv27-sim: a virtual KV27-N module on a pseudo-terminal.
 
 #include "ModuleLine.h"
+#include "NetListener.h"
 #include "PtyTransport.h"
 #include "SimOptions.h"
 #include "VirtualModule.h"
@@ -98,7 +99,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kv27-sim: %s\n", error.c_str());
         return kExitFailure;
     }
+    std::unique_ptr<NetListener> listener;
+    if (options->listen.address) {
+        NetListener::Failure failure = NetListener::Failure::None;
+        listener = NetListener::Open(options->listen, transport->SlavePath(), error, failure);
+        if (!listener) {
+            if (!options->link.empty()) RemoveLink(options->link, transport->SlavePath());
+            std::fprintf(stderr, "kv27-sim: %s\n", error.c_str());
+            return failure == NetListener::Failure::Address ? kExitBadUsage : kExitFailure;
+        }
+    }
     std::printf("%s\n", transport->SlavePath().c_str());
+    // Whoever started us reads the port the system picked from here.
+    if (listener) {
+        for (const std::string& endpoint : listener->Endpoints())
+            std::printf("listening on %s (%s)\n", endpoint.c_str(),
+                        std::string(ModeName(options->listen.mode)).c_str());
+    }
     std::fflush(stdout);
 
     std::vector<std::uint8_t> stations;
@@ -108,6 +125,7 @@ int main(int argc, char** argv) {
         transport->StartMaster(master);
     else
         transport->Start();
+    if (listener) listener->Start();
     if (options->productionLine) {
         ModuleLineConfig config = options->line;
         config.next = FactoryModule(*options);
@@ -130,6 +148,7 @@ int main(int argc, char** argv) {
         while (sigwait(&stopSignals, &signal) != 0) {
         }
     }
+    if (listener) listener->Stop();
     transport->Stop();
     // What a listener should have heard, for whoever compares.
     if (options->master) {

@@ -66,13 +66,17 @@ expect 1 - 'kv27-console: the display could not be opened \(DISPLAY=:8723\)' any
 
 expect 0 "^kv27-sim ${version//./\\.}[[:space:]].*MIT" - 0 -- "$sim" --version
 expect 0 'Usage: kv27-sim.*--version' - 0 -- "$sim" --help
+expect 0 'Network:.*--listen HOST:PORT.*--listen-mode MODE' - 0 -- "$sim" --help
+expect 2 - "bad value '127\.0\.0\.1' for --listen: expected HOST:PORT.*Try 'kv27-sim --help'" 2 -- \
+  "$sim" --listen 127.0.0.1
 
 expect 1 - '^No display.*xvfb-run -a \./run' 1 -- "$src/run"
 expect 1 - '^No display' 1 -- "$src/run" --no-sim
 # The console's own options pass through ./run, so they meet the same check.
 expect 1 - '^No display' 1 -- "$src/run" --lang en
 expect 1 - '^No display' 1 -- "$src/run" --no-sim --lang en
-expect 0 'goes to the console' - 0 -- "$src/run" --help
+expect 1 - '^No display' 1 -- "$src/run" --net
+expect 0 '--net.*goes to the console' - 0 -- "$src/run" --help
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

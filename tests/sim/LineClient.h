@@ -22,6 +22,8 @@ public:
     static constexpr int kReplyGuardMs = 5000;
 
     explicit LineClient(const std::string& path) { fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK); }
+    // A line that is already open (a connection to a device server); closed with this.
+    explicit LineClient(int fd) : fd_(fd) {}
     ~LineClient() {
         if (fd_ >= 0) close(fd_);
     }

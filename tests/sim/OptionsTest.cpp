@@ -248,3 +248,92 @@ TEST(SimOptions, ProductionLine) {
     EXPECT_NE(help.find("\nProduction line:\n  --line "), std::string::npos);
     EXPECT_NE(help.find("SIGUSR1 takes the module"), std::string::npos);
 }
+
+// --listen: the address as written, strictly; each option of the device
+// server needs what it serves.
+TEST(SimOptions, Listen) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string host;
+        int port;
+        ListenMode mode;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--listen", "127.0.0.1:1502"}, true, "127.0.0.1", 1502, ListenMode::Raw, {}},
+        {{"--listen", "localhost:0", "--listen-mode", "mbap"}, true, "localhost", 0, ListenMode::Mbap, {}},
+        {{"--listen=[::1]:65535", "--listen-mode=rfc2217"}, true, "::1", 65535, ListenMode::Rfc2217, {}},
+        {{"--listen", "[::]:0"}, true, "::", 0, ListenMode::Raw, {}},
+        {{"--listen", "plc-7.plant.example:502"}, true, "plc-7.plant.example", 502, ListenMode::Raw, {}},
+        {{"--listen", "0.0.0.0:00502"}, true, "0.0.0.0", 502, ListenMode::Raw, {}},
+        {{"--listen", "127.0.0.1"}, false, {}, 0, {}, "bad value '127.0.0.1' for --listen: expected HOST:PORT"},
+        {{"--listen", "127.0.0.1:"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", ":1502"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "127.0.0.1:65536"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "127.0.0.1:-1"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "127.0.0.1:+1"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "127.0.0.1:1502x"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "127.0.0.1:100000"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "::1:1502"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "[::1]"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "[::1]1502"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "[::1]:"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "[]:1502"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "[127.0.0.1]:1502"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "[::1:1502"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "my host:1502"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "-x:1502"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", "$(id):1502"}, false, {}, 0, {}, "bad value"},
+        {{"--listen", ""}, false, {}, 0, {}, "bad value"},
+        {{"--listen"}, false, {}, 0, {}, "--listen needs a value"},
+        {{"--listen", "127.0.0.1:0", "--listen-mode", "tcp"}, false, {}, 0, {}, "expected one of raw, mbap, rfc2217"},
+        {{"--listen-mode", "raw"}, false, {}, 0, {}, "--listen-mode needs --listen"},
+        {{"--gateway-path-down"}, false, {}, 0, {}, "--gateway-path-down needs --listen"},
+        {{"--listen", "127.0.0.1:0", "--gateway-timeout", "20"},
+         false,
+         {},
+         0,
+         {},
+         "--gateway-timeout needs --listen-mode mbap"},
+        {{"--listen", "127.0.0.1:0", "--listen-mode", "mbap", "--gateway-timeout", "0"},
+         false,
+         {},
+         0,
+         {},
+         "bad value '0' for --gateway-timeout"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        std::string error;
+        const auto o = Parse(c.args, &error);
+        ASSERT_EQ(o.has_value(), c.ok) << error;
+        if (o) {
+            ASSERT_TRUE(o->listen.address.has_value());
+            EXPECT_EQ(o->listen.address->host, c.host);
+            EXPECT_EQ(o->listen.address->port, c.port);
+            EXPECT_EQ(o->listen.mode, c.mode);
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(SimOptions, Gateway) {
+    const auto plain = Parse({"--listen", "127.0.0.1:0", "--listen-mode", "mbap"});
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_FALSE(plain->listen.gateway.timeoutMs.has_value());
+    EXPECT_FALSE(plain->listen.gateway.pathDown);
+    EXPECT_EQ(plain->listen.gateway.turnaroundMs, WirePacer::kDefaultTurnaroundMs);
+    const auto set = Parse({"--gateway-timeout", "250", "--gateway-path-down", "--listen-mode", "mbap", "--listen",
+                            "127.0.0.1:0", "--wire", "--turnaround", "20"});
+    ASSERT_TRUE(set.has_value());
+    EXPECT_EQ(set->listen.gateway.timeoutMs, 250);
+    EXPECT_TRUE(set->listen.gateway.pathDown);
+    EXPECT_EQ(set->listen.gateway.turnaroundMs, 20);
+    // The default a scan of silent stations waits at 9600: turnaround, four characters, 5 ms.
+    EXPECT_EQ(MbapGateway::DefaultTimeoutUs({9600, 10}, 3), 3000 + 4167 + 5000);
+    EXPECT_FALSE(Parse({}).value().listen.address.has_value());
+}

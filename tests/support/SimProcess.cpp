@@ -15,15 +15,22 @@ constexpr int kStartTimeoutMs = 10000;
 SimProcess::~SimProcess() {
     Stop();
     if (out_ >= 0) ::close(out_);
+    if (err_ >= 0) ::close(err_);
 }
 
-bool SimProcess::Start(const std::string& program, const std::vector<std::string>& args) {
+bool SimProcess::Start(const std::string& program, const std::vector<std::string>& args, bool captureErrors) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return false;
+    int errFds[2] = {-1, -1};
+    if (captureErrors && ::pipe(errFds) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    if (captureErrors) {
+        posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, errFds[0]);
+    }
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -34,6 +41,10 @@ bool SimProcess::Start(const std::string& program, const std::vector<std::string
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     out_ = pipeFds[0];
+    if (captureErrors) {
+        ::close(errFds[1]);
+        err_ = errFds[0];
+    }
     if (rc != 0) return false;
     pid_ = pid;
     std::string line;
@@ -48,11 +59,16 @@ void SimProcess::Signal(int signal) {
     if (pid_ > 0) ::kill(pid_, signal);
 }
 
-std::string SimProcess::ReadLine(int timeoutMs) {
+std::string SimProcess::ReadLine(int timeoutMs) { return ReadLineFrom(out_, timeoutMs); }
+
+std::string SimProcess::ReadErrorLine(int timeoutMs) { return ReadLineFrom(err_, timeoutMs); }
+
+std::string SimProcess::ReadLineFrom(int fd, int timeoutMs) {
     std::string line;
     char c = 0;
-    pollfd p{out_, POLLIN, 0};
-    while (::poll(&p, 1, timeoutMs) > 0 && ::read(out_, &c, 1) == 1 && c != '\n') line.push_back(c);
+    if (fd < 0) return line;
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, timeoutMs) > 0 && ::read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
     return c == '\n' ? line : std::string();
 }
 
@@ -63,4 +79,16 @@ int SimProcess::Stop() {
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::uint16_t ListeningPort(const std::string& line) {
+    const std::string lead = "listening on ";
+    const auto open = line.rfind(" (");
+    const auto colon = line.rfind(':', open);
+    if (line.rfind(lead, 0) != 0 || open == std::string::npos || colon == std::string::npos || colon < lead.size())
+        return 0;
+    const std::string digits = line.substr(colon + 1, open - colon - 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const long port = std::stol(digits);
+    return port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@ public:
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
-    // False when the program did not start or did not name its device.
-    bool Start(const std::string& program, const std::vector<std::string>& args);
+    // False when the program did not start or did not name its device. With
+    // `captureErrors` its standard error is kept for ReadErrorLine instead of
+    // going to the test's.
+    bool Start(const std::string& program, const std::vector<std::string>& args, bool captureErrors = false);
     const std::string& Device() const { return device_; }
     bool Running() const { return pid_ > 0; }
     // Sends a signal (SIGUSR1: with --line, take the module away).
@@ -22,11 +25,19 @@ public:
     // The next line the program writes after the device ("module 2 plugged:
     // ID 4661"), without its end; empty when none comes within timeoutMs.
     std::string ReadLine(int timeoutMs);
+    // The same for standard error, when captured (--log's frame lines).
+    std::string ReadErrorLine(int timeoutMs);
     // SIGTERM and wait; the exit status, or -1 when it did not exit normally.
     int Stop();
 
 private:
+    std::string ReadLineFrom(int fd, int timeoutMs);
     int pid_ = -1;
     int out_ = -1;
+    int err_ = -1;
     std::string device_;
 };
+
+// The port of a line "listening on HOST:PORT (MODE)" that kv27-sim --listen
+// prints after its device; 0 for any other line.
+std::uint16_t ListeningPort(const std::string& line);
