@@ -152,7 +152,9 @@ private:
     // One request; on failure says why on standard error.
     std::optional<Bytes> Ask(const Bytes& request, std::uint8_t station, Exit& code);
     std::optional<std::uint16_t> AskValue(const Bytes& request, std::uint8_t station, Exit& code);
-    std::optional<Temperatures> AskTemperatures(std::uint8_t station, Exit& code, qint64* at = nullptr);
+    // A failure is left to the caller to say; `failed` (when given) gets its reply.
+    std::optional<Temperatures> AskTemperatures(std::uint8_t station, Exit& code, qint64* at = nullptr,
+                                                Reply* failed = nullptr);
     std::optional<std::array<std::int16_t, 4>> AskOffsets(std::uint8_t station, Exit& code);
     Exit CheckBack(const QString& what, std::uint16_t written, std::uint16_t read);
 

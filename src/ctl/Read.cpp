@@ -46,8 +46,10 @@ Exit Program::Read() {
     }
     if (all || o_.read == ReadWhat::Temps) {
         qint64 at = now;
-        const auto t = AskTemperatures(station, code, &at);
-        if (!t) return Say(Reply{code, {}, 0, 0, 0}, station);
+        Reply failed;
+        const auto t = AskTemperatures(station, code, &at, &failed);
+        // Said with the reply itself: a refusal's code, a gateway's word.
+        if (!t) return Say(failed, station);
         if (printer_.Mode() == Format::Csv) {
             printer_.Line(QString::fromStdString(trend::CsvHeader()));
             trend::Readings readings;

@@ -105,12 +105,16 @@ std::optional<std::uint16_t> Program::AskValue(const Bytes& request, std::uint8_
     return kv27::UnsignedAt(*reply, kv27::kSingleValueHigh);
 }
 
-std::optional<Program::Temperatures> Program::AskTemperatures(std::uint8_t station, Exit& code, qint64* at) {
+std::optional<Program::Temperatures> Program::AskTemperatures(std::uint8_t station, Exit& code, qint64* at,
+                                                              Reply* failed) {
     const Reply reply = Call(kv27::ReadAllTemperatures(station));
     if (at) *at = EpochAt(reply.sentAt ? reply.sentAt : platform::GetTickCount());
     code = reply.code;
     // A failure is said by the caller: a watch says it its own way.
-    if (code != Exit::Done) return std::nullopt;
+    if (code != Exit::Done) {
+        if (failed) *failed = reply;
+        return std::nullopt;
+    }
     Temperatures t;
     for (int ch = 1; ch <= kv27::kChannelCount; ++ch)
         t[static_cast<std::size_t>(ch - 1)] = kv27::SignedAt(reply.bytes, kv27::ChannelValueHigh(ch));
