@@ -44,7 +44,13 @@ int main(int argc, char** argv) {
          "  ~/.config/kv27-console/kv27-console.ini\n"
          "    The settings. Under [Ports], COMn=DEVICE gives a serial device (or a\n"
          "    virtual module's link) a fixed COM number; other serial devices get the\n"
-         "    lowest free numbers. [Config] keeps the last port and baud rate, [Module]\n"
+         "    lowest free numbers. COMn=rtu+tcp://HOST:PORT is a transparent device\n"
+         "    server, COMn=tcp://HOST[:PORT] a Modbus TCP gateway (port 502), and\n"
+         "    COMn=rfc2217://HOST:PORT a device server that lets the PC set its line;\n"
+         "    HOST is a name, an IPv4 address or an IPv6 address in brackets.\n"
+         "    [Network] DelayMs sets the round trip every answer window of a network\n"
+         "    line adds (default: measured as it connects). [Config] keeps the last\n"
+         "    port and baud rate, [Module]\n"
          "    may hold the module's RestartGuard and ResetGuard values (hexadecimal).\n"
          "    [Records] File names the records' local file, Database the plant's\n"
          "    PostgreSQL URL (never with a password), Operator the one remembered.\n"
@@ -68,6 +74,10 @@ int main(int argc, char** argv) {
          "\n"
          "kv27-ctl --port COM3 scan 1-20\n"
          "\n"
+         "kv27-ctl --port tcp://gw-hall3.plant.example --station 7 read temps\n"
+         "\n"
+         "kv27-ctl --port rfc2217://10.20.0.16:2217 set baud 19200\n"
+         "\n"
          "kv27-ctl --port COM3 --interval 1000 --csv watch > run.csv\n"
          "\n"
          "kv27-ctl --port COM3 --ask-serial --repeat --records\n"
@@ -76,7 +86,8 @@ int main(int argc, char** argv) {
          "kv27-ctl history --serial SN-0042 --csv > SN-0042.csv"},
         {"Files",
          "  ~/.config/kv27-console/kv27-console.ini\n"
-         "    The console's settings: [Ports] maps COM numbers to devices, [Module]\n"
+         "    The console's settings: [Ports] maps COM numbers to devices and network\n"
+         "    lines, [Network] DelayMs sets a network line's round trip, [Module]\n"
          "    may hold the module's RestartGuard and ResetGuard values, [Records] File\n"
          "    and Database where the records go.\n"
          "    $XDG_CONFIG_HOME takes the place of ~/.config when it is set.\n"
@@ -97,7 +108,12 @@ int main(int argc, char** argv) {
          "kv27-sim --link /tmp/kv27-sim --temps 25.0,-20.0,12.3,0\n"
          "\n"
          "Then map it in the console's settings ([Ports] COM3=/tmp/kv27-sim) and\n"
-         "choose COM3 at 9600 bit/s."},
+         "choose COM3 at 9600 bit/s.\n"
+         "\n"
+         "kv27-sim --listen 127.0.0.1:1502 --listen-mode mbap --address 1,7\n"
+         "\n"
+         "Then read station 7 through the virtual gateway:\n"
+         "kv27-ctl --port tcp://127.0.0.1:1502 --station 7 read temps"},
         {"See also", "kv27-console(1), kv27-ctl(1)"},
     };
 
