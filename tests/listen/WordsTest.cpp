@@ -123,7 +123,10 @@ TEST(ListenWords, StatusesAndFramesWithoutWords) {
 
     EXPECT_EQ(Words::ExceptionName(kv27::kExIllegalFunction).toStdString(), "非法功能");
     EXPECT_EQ(Words::ExceptionName(kv27::kExIllegalValue).toStdString(), "非法数据值");
-    EXPECT_EQ(Words::ExceptionName(0x0B).toStdString(), "异常码 11");
+    // A gateway's own two are words too; any other code is said as its number.
+    EXPECT_EQ(Words::ExceptionName(0x0A).toStdString(), "网关无通往总线的路径");
+    EXPECT_EQ(Words::ExceptionName(0x0B).toStdString(), "网关的目标站无响应");
+    EXPECT_EQ(Words::ExceptionName(0x0C).toStdString(), "异常码 12");
 }
 
 }  // namespace

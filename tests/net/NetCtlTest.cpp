@@ -5,6 +5,8 @@
 #include "CtlRun.h"
 #include "NetSim.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -135,6 +137,24 @@ TEST(NetComPort, SetBaudIsFollowedAtTheFarSide) {
     EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("read_back\\s+19200")))) << r.out.toStdString();
     EXPECT_EQ(Ctl({"read", "id", "--baud", "19200", "--port", port}).exit, 0);
     EXPECT_EQ(Ctl({"read", "id", "--port", port}).exit, 4) << "the module no longer hears 9600";
+}
+
+// Detection tries the far line's rates through the server, as it tries a
+// cable's, and finds the module where it runs.
+TEST(NetComPort, DetectionFindsTheRateAtTheFarSide) {
+    NetSim server;
+    ASSERT_TRUE(server.Start("127.0.0.1", {"--listen-mode", "rfc2217", "--baud", "19200"}));
+    const QString dir = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/kv27-console");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile ini(dir + QStringLiteral("/kv27-console.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Ports]\nCOM5=%1\n").arg(Url("rfc2217", "127.0.0.1", server.port)).toUtf8());
+    ini.close();
+    const Outcome r = Ctl({"detect", "--json"});
+    QFile::remove(ini.fileName());
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String("\"port\":\"COM5\""))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String("\"baud\":19200"))) << r.out.toStdString();
 }
 
 // What cannot be reached did not open (exit 3, the reason said); an address
