@@ -22,7 +22,7 @@ const QString kApp = QString::fromLatin1(Program::kConsoleApp);
 }  // namespace
 
 Exit Program::Detect() {
-    MakeLibrary(serial::PortMap::Load(kApp));
+    if (const Exit made = MakeLibrary(serial::PortMap::Load(kApp)); made != Exit::Done) return made;
     std::unique_ptr<line::Lease> lease = line_->Borrow({}, line::Lease::Use::Port);
     platform::Timer settle;
     detect::cAutoComm engine;

@@ -7,8 +7,10 @@
 #include "profile/Profile.h"
 #include "profile/ProfileFile.h"
 #include "serial/PortMap.h"
-#include "net/NetworkLibrary.h"
+#include "NetworkModule.h"
+#include "net/LineUrl.h"
 #include "serial/QtSerialLibrary.h"
+#include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
 
 #include <QEventLoop>
@@ -177,9 +179,14 @@ Exit Program::Open(std::uint32_t baud, int parity, int stopBits) {
             portNumber_ = serial::PortMap::kFirst;
         }
         device_ = map.DeviceFor(portNumber_);
-        if (QString why; net::LooksLikeUrl(device_) && !net::ParseLineUrl(device_, &why))
-            return Fail(Exit::Usage, QStringLiteral("%1: not a network line: %2").arg(device_, why));
-        MakeLibrary(std::move(map));
+        if (net::LooksLikeUrl(device_)) {
+            Exit code = Exit::Done;
+            const NetworkModule* network = Network(code);
+            if (!network) return code;
+            if (QString why; !network->Check(device_, why))
+                return Fail(Exit::Usage, QStringLiteral("%1: not a network line: %2").arg(device_, why));
+        }
+        if (const Exit made = MakeLibrary(std::move(map)); made != Exit::Done) return made;
         link_ = std::make_unique<Link>(*line_);
         // The module runs at a new setting once it has answered its write:
         // the port follows, and every later open is at the module's settings.
@@ -211,11 +218,30 @@ Exit Program::Open(std::uint32_t baud, int parity, int stopBits) {
     return Exit::Done;
 }
 
-void Program::MakeLibrary(serial::PortMap map) {
+const NetworkModule* Program::Network(Exit& code) {
+    if (netModule_) return netModule_.get();
+    std::string error;
+    netModule_ = NetworkModule::Load(error);
+    if (!netModule_)
+        code = Fail(Exit::Failure,
+                    QStringLiteral("the network lines cannot be loaded: %1").arg(QString::fromStdString(error)));
+    return netModule_.get();
+}
+
+Exit Program::MakeLibrary(serial::PortMap map) {
+    bool anyNetwork = false;
+    for (const QString& device : map.Devices()) anyNetwork = anyNetwork || net::LooksLikeUrl(device);
     library_ = std::make_unique<serial::QtSerialLibrary>(std::move(map));
-    net_ = std::make_unique<net::NetworkLibrary>(*library_,
-                                                 o_.netDelayMs ? o_.netDelayMs : net::ConfiguredRoundTripMs(kApp));
-    line_ = std::make_unique<line::Line>(*net_);
+    serial::SerialLibrary* lines = library_.get();
+    if (anyNetwork) {
+        Exit code = Exit::Done;
+        const NetworkModule* network = Network(code);
+        if (!network) return code;
+        net_ = network->Library(*library_, o_.netDelayMs, kApp);
+        lines = net_.get();
+    }
+    line_ = std::make_unique<line::Line>(*lines);
+    return Exit::Done;
 }
 
 void Program::WaitMs(int ms) {

@@ -20,10 +20,11 @@
 
 namespace serial {
 class PortMap;
+class SerialLibrary;
 class QtSerialLibrary;
 }  // namespace serial
-namespace net {
-class NetworkLibrary;
+namespace ctl {
+class NetworkModule;
 }
 namespace line {
 class Line;
@@ -168,8 +169,11 @@ private:
     // Takes the progress line off the terminal before a result is written.
     void EndProgress();
     Exit Fail(Exit code, const QString& message);
-    // The line library for `map`: its serial ports, and any network line in it.
-    void MakeLibrary(serial::PortMap map);
+    // The line library for `map`: its serial ports, and any network line in
+    // it. Fails (said) only when a network line's module cannot be loaded.
+    Exit MakeLibrary(serial::PortMap map);
+    // The network module, loaded on first use; nullptr after saying why not.
+    const NetworkModule* Network(Exit& code);
     QString PortName() const;
     Fields Head(std::uint8_t station, qint64 epochMs) const;
     void WaitMs(int ms);
@@ -178,7 +182,8 @@ private:
     std::FILE* err_;
     Printer printer_;
     std::unique_ptr<serial::QtSerialLibrary> library_;
-    std::unique_ptr<net::NetworkLibrary> net_;  // over library_: a port may be a network line
+    std::unique_ptr<NetworkModule> netModule_;    // loaded for the first network line
+    std::unique_ptr<serial::SerialLibrary> net_;  // over library_ when the map has a network line
     std::unique_ptr<line::Line> line_;
     std::unique_ptr<Link> link_;
     int portNumber_ = 0;

@@ -48,8 +48,6 @@ QString LineUrl::Text() const {
     return QStringLiteral("%1://%2:%3").arg(SchemeOf(kind), v6 ? QStringLiteral("[%1]").arg(host) : host).arg(port);
 }
 
-bool LooksLikeUrl(const QString& name) { return name.contains(QLatin1String("://")); }
-
 std::optional<LineUrl> ParseLineUrl(const QString& text, QString* why) {
     const QString t = text.trimmed();
     const qsizetype sep = t.indexOf(QLatin1String("://"));

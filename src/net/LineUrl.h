@@ -24,8 +24,9 @@ struct LineUrl {
 
 // Whether a port name is meant as a network line (it has a scheme): such a
 // name is never taken for a device path, so a mistyped one is refused
-// rather than looked for among the serial devices.
-bool LooksLikeUrl(const QString& name);
+// rather than looked for among the serial devices. Inline: kv27-ctl asks it
+// before it decides to load the network code at all.
+inline bool LooksLikeUrl(const QString& name) { return name.contains(QLatin1String("://")); }
 
 // nullopt for anything that is not exactly one of the three forms, with
 // what is wrong in `why` (English, for a message).

@@ -42,6 +42,7 @@ dpkg-deb -x "$deb" "$root"
 expected=$(
   printf '%s\n' ./usr/bin/kv27-console ./usr/bin/kv27-ctl ./usr/bin/kv27-sim \
     ./usr/lib/kv27-console/kv27-ctl/kv27-ctl-certificate.so \
+    ./usr/lib/kv27-console/kv27-ctl/kv27-ctl-net.so \
     ./usr/share/man/man1/kv27-console.1.gz ./usr/share/man/man1/kv27-ctl.1.gz ./usr/share/man/man1/kv27-sim.1.gz \
     ./usr/share/doc/kv27-console/copyright ./usr/share/doc/kv27-console/changelog.gz \
     ./usr/share/applications/kv27-console.desktop \
@@ -97,7 +98,8 @@ if [ -f "$metainfo" ]; then
   launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
   [ -f "$root/usr/share/applications/$launchable" ] || fail "the metadata launches '$launchable', which is not there"
 fi
-for program in usr/bin/kv27-console usr/bin/kv27-ctl usr/bin/kv27-sim usr/lib/kv27-console/kv27-ctl/kv27-ctl-certificate.so; do
+for program in usr/bin/kv27-console usr/bin/kv27-ctl usr/bin/kv27-sim usr/lib/kv27-console/kv27-ctl/kv27-ctl-certificate.so \
+  usr/lib/kv27-console/kv27-ctl/kv27-ctl-net.so; do
   if ldd "$root/$program" | grep -q 'not found'; then
     fail "$program has unresolved libraries"
     ldd "$root/$program" | grep 'not found' >&2
@@ -110,6 +112,13 @@ ctl_err=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/kv27-ctl" --port /dev/null --
   calibrate --reference 25.0,,, 2>&1 >/dev/null || true)
 if grep -q "certificate writer cannot be loaded" <<<"$ctl_err"; then
   fail "kv27-ctl does not find its certificate module: $ctl_err"
+fi
+
+# And its network module: a network line that refuses the connection is a
+# port that did not open, not a module that cannot be loaded.
+net_err=$("$root/usr/bin/kv27-ctl" --port rtu+tcp://127.0.0.1:1 read temps 2>&1 >/dev/null || true)
+if ! grep -q "did not open: connection refused" <<<"$net_err"; then
+  fail "kv27-ctl does not reach a network line from the package: $net_err"
 fi
 
 # The desktop entry validates and points at what the package installs.

@@ -1,0 +1,33 @@
+#include "NetworkModule.h"
+
+#include "Modules.h"
+#include "serial/SerialLibrary.h"
+
+#include <dlfcn.h>
+
+namespace ctl {
+
+namespace {
+// What the module is told for "the settings' round trip, or the measured one".
+constexpr int kNoRoundTrip = -1;
+}  // namespace
+
+std::unique_ptr<NetworkModule> NetworkModule::Load(std::string& error) {
+    void* handle = OpenModule(kNetworkModule, error);
+    if (!handle) return nullptr;
+    auto make = reinterpret_cast<MakeLibrary>(::dlsym(handle, kNetworkLibrary));
+    auto check = reinterpret_cast<CheckName>(::dlsym(handle, kNetworkCheck));
+    if (make && check) return std::unique_ptr<NetworkModule>(new NetworkModule(make, check));
+    error = std::string(kNetworkModule) + ": not kv27-ctl's network module";
+    return nullptr;
+}
+
+std::unique_ptr<serial::SerialLibrary> NetworkModule::Library(serial::SerialLibrary& local,
+                                                              std::optional<int> roundTripMs,
+                                                              const QString& app) const {
+    return std::unique_ptr<serial::SerialLibrary>(make_(&local, roundTripMs.value_or(kNoRoundTrip), &app));
+}
+
+bool NetworkModule::Check(const QString& name, QString& why) const { return check_(&name, &why); }
+
+}  // namespace ctl
