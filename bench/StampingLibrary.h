@@ -42,6 +42,10 @@ public:
     int sio_SetLowLatency(int port, bool on) override { return inner_.sio_SetLowLatency(port, on); }
     OpenError LastOpenError(int port) const override { return inner_.LastOpenError(port); }
     std::string DeviceName(int port) const override { return inner_.DeviceName(port); }
+    bool Present(int port) override { return inner_.Present(port); }
+    int RoundTripMs(int port) const override { return inner_.RoundTripMs(port); }
+    bool WholeFrames(int port) const override { return inner_.WholeFrames(port); }
+    QIODevice* Device(int port) override { return inner_.Device(port); }
 
 private:
     serial::SerialLibrary& inner_;
