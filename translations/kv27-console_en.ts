@@ -2,6 +2,44 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>calib::Adjustment</name>
+    <message>
+        <source>未参与校准</source>
+        <translation>Not calibrated</translation>
+    </message>
+    <message>
+        <source>通道错误或无应答, 不能校准</source>
+        <translation>The channel is in error or does not answer: it cannot be calibrated</translation>
+    </message>
+    <message>
+        <source>无需调整</source>
+        <translation>no adjustment</translation>
+    </message>
+    <message>
+        <source>已调整偏移</source>
+        <translation>offset adjusted</translation>
+    </message>
+    <message>
+        <source>需要修理: 各点误差之差超过允差 (增益或线性), 偏移不能修正</source>
+        <translation>repair: the errors differ across the points by more than the tolerance (gain or linearity); an offset cannot correct that</translation>
+    </message>
+    <message>
+        <source>所需偏移超出 -12.8 到 12.7 °C: 传感器偏差过大, 应检查传感器而不是修正</source>
+        <translation>The offset needed is beyond -12.8 to 12.7 °C: the sensor is too far off and wants checking, not trimming</translation>
+    </message>
+</context>
+<context>
+    <name>calib::Budget</name>
+    <message>
+        <source>保护带接受: |误差| + U ≤ 允差</source>
+        <translation>Guarded acceptance: |error| + U ≤ tolerance</translation>
+    </message>
+    <message>
+        <source>简单接受: |误差| ≤ 允差</source>
+        <translation>Simple acceptance: |error| ≤ tolerance</translation>
+    </message>
+</context>
+<context>
     <name>calib::CalibWindow</name>
     <message>
         <source>校准</source>
@@ -380,6 +418,21 @@
     <message>
         <source>签名</source>
         <translation>Signature</translation>
+    </message>
+</context>
+<context>
+    <name>calib::Points</name>
+    <message>
+        <source>校准点 &quot;%1&quot; 不是温度 (°C, 最多一位小数)</source>
+        <translation>Calibration point &quot;%1&quot; is not a temperature (°C, at most one decimal)</translation>
+    </message>
+    <message>
+        <source>校准点 %1 °C 重复</source>
+        <translation>Calibration point %1 °C is given twice</translation>
+    </message>
+    <message>
+        <source>最多 %1 个校准点</source>
+        <translation>At most %1 calibration points</translation>
     </message>
 </context>
 <context>
@@ -1755,7 +1808,7 @@
     </message>
     <message>
         <source>选中的站点加入实时曲线的站点</source>
-        <translation>Add the selected stations to the live trend's stations</translation>
+        <translation>Add the selected stations to the live trend&apos;s stations</translation>
     </message>
 </context>
 <context>
@@ -2070,7 +2123,7 @@
     </message>
     <message>
         <source>站点: &quot;%1&quot; 不是站地址或范围 (如 1,7,42 或 1-8)</source>
-        <translation>Stations: "%1" is no station address or range (such as 1,7,42 or 1-8)</translation>
+        <translation>Stations: &quot;%1&quot; is no station address or range (such as 1,7,42 or 1-8)</translation>
     </message>
     <message>
         <source>站点: %1 超出 1 到 247</source>
@@ -2090,11 +2143,11 @@
     </message>
     <message>
         <source>主窗口的地址</source>
-        <translation>Main window's address</translation>
+        <translation>Main window&apos;s address</translation>
     </message>
     <message>
         <source>最多 %1 个站点, 如 1,7,42 或 1-8; 空: 主窗口的地址</source>
-        <translation>Up to %1 stations, such as 1,7,42 or 1-8; empty: the main window's address</translation>
+        <translation>Up to %1 stations, such as 1,7,42 or 1-8; empty: the main window&apos;s address</translation>
     </message>
     <message>
         <source>站点</source>
