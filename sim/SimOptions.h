@@ -34,6 +34,7 @@ struct SimOptions {
     bool master = false;                                         // --master: another master polls the modules
     MasterConfig masterConfig;                                   // with --master
     std::string masterOptionGiven;                               // a --master option without --master
+    std::optional<std::int16_t> bath;  // --bath: standard input sets the temperature every channel reads
     bool help = false;
     bool version = false;
 };
@@ -67,6 +68,10 @@ std::string VersionText();
 // station without --id gets `randomId`; several get IDs derived from their
 // address, and readings a degree apart, unless told otherwise.
 std::vector<ModuleConfig> StationConfigs(const SimOptions& options, std::uint16_t randomId);
+
+// A line of standard input under --bath: the bath's new temperature in
+// tenths ("50", "49.9", spaces around it ignored); nullopt for anything else.
+std::optional<std::int16_t> ParseBathLine(const std::string& line);
 
 // What every module after the first is, with --line: the first's kind (its
 // readings, guards, faults) at the factory's line settings and offsets.
