@@ -421,6 +421,61 @@
     </message>
 </context>
 <context>
+    <name>calib::PointCalibration</name>
+    <message>
+        <source>校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)</source>
+        <translation>A calibration is for one module: enter a station address from 1 to 247 in the main window (0 is the broadcast)</translation>
+    </message>
+    <message>
+        <source>最多 %1 个校准点</source>
+        <translation>At most %1 calibration points</translation>
+    </message>
+    <message>
+        <source>串口未打开!</source>
+        <translation>The serial port is not open!</translation>
+    </message>
+    <message>
+        <source>校准</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>站 %1 没有应答, 请检查地址和线路</source>
+        <translation>Station %1 does not answer: check the address and the line</translation>
+    </message>
+    <message>
+        <source>读取偏移失败, 校准已停止, 没有写入任何偏移</source>
+        <translation>Reading the offsets failed: the calibration has stopped, no offset was written</translation>
+    </message>
+    <message>
+        <source>模块拒绝了偏移的写入</source>
+        <translation>The module refused the offsets</translation>
+    </message>
+    <message>
+        <source>写入偏移没有应答, 以读回的偏移为准</source>
+        <translation>The write of the offsets got no answer; the offsets read back count</translation>
+    </message>
+    <message>
+        <source>读回偏移失败: 写入没有得到确认</source>
+        <translation>Reading the offsets back failed: the write is not confirmed</translation>
+    </message>
+    <message>
+        <source>读回的偏移与写入的不同: 通道 %1</source>
+        <translation>The offsets read back differ from those written: channel %1</translation>
+    </message>
+    <message>
+        <source>线路已断开, 校准已停止, 结果已记录</source>
+        <translation>The line was lost; the calibration stopped with its result recorded</translation>
+    </message>
+    <message>
+        <source>线路已断开, 校准已停止, 新偏移可能已经写入, 请重新读取偏移</source>
+        <translation>The line was lost; the calibration stopped and the new offsets may have been written: read the offsets again</translation>
+    </message>
+    <message>
+        <source>线路已断开, 校准已停止, 没有写入任何偏移</source>
+        <translation>The line was lost; the calibration stopped and wrote no offset</translation>
+    </message>
+</context>
+<context>
     <name>calib::Points</name>
     <message>
         <source>校准点 &quot;%1&quot; 不是温度 (°C, 最多一位小数)</source>

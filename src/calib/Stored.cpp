@@ -25,6 +25,15 @@ int Number(const QString& app, const QString& key, int low, int high, int fallba
     return ok && v >= low && v <= high ? v : fallback;
 }
 
+// A stored decimal within its limits, else the fallback.
+double Decimal(const QString& app, const QString& key, double low, double high, double fallback) {
+    bool ok = false;
+    const double v = Get(key, app).toDouble(&ok);
+    return ok && v >= low && v <= high ? v : fallback;
+}
+
+constexpr double kMaxReferenceC = 5.0;
+
 }  // namespace
 
 CalibSettings LoadSettings(const QString& app) {
@@ -44,9 +53,36 @@ void SaveSettings(const CalibSettings& s) {
     Put(QStringLiteral("ToleranceTenths"), QString::number(s.toleranceTenths));
 }
 
+PointSettings LoadPointSettings(const CalibSettings& settings, const QString& app) {
+    PointSettings p;
+    p.toleranceTenths = settings.toleranceTenths;
+    // The limit never beyond the tolerance: a channel outside it must be trimmed.
+    p.limitTenths = 10 * Decimal(app, QStringLiteral("AdjustmentLimit"), 0, settings.toleranceTenths / 10.0,
+                                 DefaultLimitTenths(settings.toleranceTenths) / 10.0);
+    p.budget.referenceExpandedC =
+        Decimal(app, QStringLiteral("ReferenceUncertainty"), 0, kMaxReferenceC, BudgetSettings::kDefaultReferenceC);
+    p.budget.rule = Get(QStringLiteral("DecisionRule"), app) == QLatin1String("guarded") ? DecisionRule::Guarded
+                                                                                         : DecisionRule::Simple;
+    p.asLeftEveryPoint = Get(QStringLiteral("AsLeft"), app) != QLatin1String("adjustment");
+    return p;
+}
+
+void SavePointSettings(const PointSettings& p) {
+    Put(QStringLiteral("AdjustmentLimit"), QString::number(p.limitTenths / 10.0));
+    Put(QStringLiteral("ReferenceUncertainty"), QString::number(p.budget.referenceExpandedC));
+    Put(QStringLiteral("DecisionRule"), RuleName(p.budget.rule));
+    Put(QStringLiteral("AsLeft"), p.asLeftEveryPoint ? QStringLiteral("every") : QStringLiteral("adjustment"));
+}
+
 Attestation LoadAttestation(const QString& app) {
-    return {Get(QStringLiteral("Technician"), app), Get(QStringLiteral("Instrument"), app),
-            Get(QStringLiteral("InstrumentCertificate"), app), Get(QStringLiteral("Ambient"), app)};
+    return {Get(QStringLiteral("Technician"), app),
+            Get(QStringLiteral("Instrument"), app),
+            Get(QStringLiteral("InstrumentCertificate"), app),
+            Get(QStringLiteral("Ambient"), app),
+            Get(QStringLiteral("Laboratory"), app),
+            Get(QStringLiteral("LaboratoryAddress"), app),
+            Get(QStringLiteral("Authoriser"), app),
+            Get(QStringLiteral("AuthoriserRole"), app)};
 }
 
 void SaveAttestation(const Attestation& a) {
@@ -54,6 +90,10 @@ void SaveAttestation(const Attestation& a) {
     Put(QStringLiteral("Instrument"), a.instrument);
     Put(QStringLiteral("InstrumentCertificate"), a.instrumentCertificate);
     Put(QStringLiteral("Ambient"), a.ambient);
+    Put(QStringLiteral("Laboratory"), a.laboratory);
+    Put(QStringLiteral("LaboratoryAddress"), a.laboratoryAddress);
+    Put(QStringLiteral("Authoriser"), a.authoriser);
+    Put(QStringLiteral("AuthoriserRole"), a.authoriserRole);
 }
 
 QString LoadFolder() { return Get(QStringLiteral("Folder")); }

@@ -113,6 +113,9 @@ std::vector<std::string> SplitCommas(const std::string& text) {
     }
 }
 
+// The points a calibration may visit, as the calibration's own model says.
+constexpr std::size_t kMaxPoints = 7;
+
 // A free text for the certificate, taken as it is (an empty one too).
 template <std::optional<std::string> Options::*Field>
 bool Text(Options& o, const std::string& value) {
@@ -243,6 +246,31 @@ const OptionRow kOptions[] = {
      "four readings in degrees with at most one decimal, comma-separated; an empty field leaves that channel "
      "out, at least one given: 25.0,,-20.0,",
      [](Options& o, const std::string& v) { return kv27::ReadReferences(v, o.references); }},
+    {"--points", "T,T,...",
+     "calibrate: visit these temperatures (up to 7, in\n"
+     "degrees): at each visit the tool writes a line\n"
+     "'point N/M: ...' on standard error and reads the\n"
+     "references T1,T2,T3,T4 as one line from standard\n"
+     "input; as found at every point, then the adjustment,\n"
+     "then as left",
+     "one to seven temperatures in degrees with at most one decimal, comma-separated, each once: 0,50,100",
+     [](Options& o, const std::string& v) {
+         o.points.clear();
+         for (const std::string& piece : SplitCommas(v)) {
+             const auto t = kv27::ReadReference(piece);
+             if (!t || std::find(o.points.begin(), o.points.end(), *t) != o.points.end()) return false;
+             o.points.push_back(*t);
+         }
+         return o.points.size() <= kMaxPoints;
+     }},
+    {"--as-left", "WHERE",
+     "calibrate --points: 'every' point (the default) or\n"
+     "only the 'adjustment' point (the middle of the list)",
+     "every or adjustment",
+     [](Options& o, const std::string& v) {
+         o.asLeftEveryPoint = v == "every";
+         return v == "every" || v == "adjustment";
+     }},
     {"--certificate", "FILE",
      "calibrate: write the certificate to this PDF file,\nand its CSV row beside it (FILE.csv)",
      "a file name such as cert.pdf",
@@ -534,13 +562,16 @@ bool CheckTogether(const Options& o, std::string& error) {
     const bool referenced = std::any_of(o.references.begin(), o.references.end(), [](const auto& r) { return r; });
     if (o.command != Command::Calibrate) {
         if (referenced || !o.certificate.empty() || o.technician || o.instrument || o.instrumentCertificate ||
-            o.ambient)
+            o.ambient || !o.points.empty() || !o.asLeftEveryPoint)
             return Fail(error,
-                        "--reference, --certificate, --technician, --instrument, --instrument-certificate, "
-                        "--ambient: only for calibrate");
+                        "--reference, --points, --as-left, --certificate, --technician, --instrument, "
+                        "--instrument-certificate, --ambient: only for calibrate");
         return true;
     }
-    if (!referenced)
+    if (!o.points.empty() && referenced)
+        return Fail(error, "--points and --reference: the references of each point come from standard input");
+    if (o.points.empty() && !o.asLeftEveryPoint) return Fail(error, "--as-left: only with --points");
+    if (!referenced && o.points.empty())
         return Fail(error,
                     "calibrate needs --reference T1,T2,T3,T4: the reference's reading per channel in degrees, an "
                     "empty field leaving that channel out (,25.3,,)");
@@ -645,6 +676,11 @@ std::string HelpText() {
         "                        with --certificate also the PDF and its CSV row. The\n"
         "                        rules (window, spread, tolerance) and the\n"
         "                        certificate's texts are the console's [Calibration]\n"
+        "                        With --points 0,50,100 it visits each temperature:\n"
+        "                        as found everywhere, then the adjustment (none\n"
+        "                        while every error is within the adjustment limit;\n"
+        "                        'repair' when the errors spread over the points by\n"
+        "                        more than the tolerance), then as left\n"
         "  listen                hear another master's traffic on the line without\n"
         "                        sending anything: every frame as it comes (time,\n"
         "                        station, function, direction, turnaround, status,\n"

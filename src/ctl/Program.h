@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,7 +30,9 @@ struct Profile;
 }
 namespace calib {
 class Calibration;
+class PointCalibration;
 struct CalibrationRecord;
+struct PointsRecord;
 }  // namespace calib
 namespace records {
 class Journal;
@@ -87,6 +90,16 @@ private:
     // calibrate: how the run ended, said and printed; `finished` when it got
     // as far as as left.
     Exit CalibrationEnd(const calib::Calibration& procedure, const CalibrationRun& run, bool finished);
+    // calibrate --points (CalibratePoints.cpp): the visits, their prompts and
+    // references from standard input, the result and its record.
+    Exit CalibratePoints();
+    // The previous as-left errors of --serial, from the records; none: no
+    // earlier calibration (or no serial number to look it up by).
+    std::optional<std::map<std::int16_t, std::array<std::optional<double>, 4>>> EarlierCalibration();
+    // At a visit's prompt: one line of references from standard input; false
+    // when none will come (end of input, Ctrl+C).
+    bool AskReferences(calib::PointCalibration& procedure);
+    void PrintPoints(const calib::PointsRecord& record, const QString& certificate);
     Exit Listen();
     // calibrate: the result as a table or one JSON object; `refused` when the
     // offsets were worked out but not written.

@@ -15,13 +15,22 @@ constexpr int kStartTimeoutMs = 10000;
 SimProcess::~SimProcess() {
     Stop();
     if (out_ >= 0) ::close(out_);
+    if (in_ >= 0) ::close(in_);
 }
 
 bool SimProcess::Start(const std::string& program, const std::vector<std::string>& args) {
     int pipeFds[2];
+    int inFds[2];
     if (::pipe(pipeFds) != 0) return false;
+    if (::pipe(inFds) != 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inFds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, inFds[1]);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     std::vector<std::string> all{program};
@@ -33,7 +42,9 @@ bool SimProcess::Start(const std::string& program, const std::vector<std::string
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
+    ::close(inFds[0]);
     out_ = pipeFds[0];
+    in_ = inFds[1];
     if (rc != 0) return false;
     pid_ = pid;
     std::string line;
@@ -54,6 +65,11 @@ std::string SimProcess::ReadLine(int timeoutMs) {
     pollfd p{out_, POLLIN, 0};
     while (::poll(&p, 1, timeoutMs) > 0 && ::read(out_, &c, 1) == 1 && c != '\n') line.push_back(c);
     return c == '\n' ? line : std::string();
+}
+
+bool SimProcess::WriteLine(const std::string& line) {
+    const std::string text = line + "\n";
+    return in_ >= 0 && ::write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 int SimProcess::Stop() {

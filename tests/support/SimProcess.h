@@ -22,11 +22,15 @@ public:
     // The next line the program writes after the device ("module 2 plugged:
     // ID 4661"), without its end; empty when none comes within timeoutMs.
     std::string ReadLine(int timeoutMs);
+    // One line to the program's standard input (with --bath: the bath's
+    // temperature); false when it cannot be written.
+    bool WriteLine(const std::string& line);
     // SIGTERM and wait; the exit status, or -1 when it did not exit normally.
     int Stop();
 
 private:
     int pid_ = -1;
     int out_ = -1;
+    int in_ = -1;
     std::string device_;
 };
