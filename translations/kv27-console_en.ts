@@ -491,6 +491,237 @@
     </message>
 </context>
 <context>
+    <name>calib::PointsCertificatePdf</name>
+    <message>
+        <source>温度校准证书</source>
+        <translation>Temperature calibration certificate</translation>
+    </message>
+    <message>
+        <source>证书编号</source>
+        <translation>Certificate number</translation>
+    </message>
+    <message>
+        <source>第 %1 页 共 %2 页</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>实验室</source>
+        <translation>Laboratory</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>被校对象</source>
+        <translation>Item</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>模块 ID</source>
+        <translation>Module ID</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Condition</translation>
+    </message>
+    <message>
+        <source>收到时工作正常, 各通道读数稳定</source>
+        <translation>received working, every channel&apos;s reading stable</translation>
+    </message>
+    <message>
+        <source>收到时有通道无稳定读数</source>
+        <translation>received with a channel that gave no stable reading</translation>
+    </message>
+    <message>
+        <source>通信设置</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>方法</source>
+        <translation>Method</translation>
+    </message>
+    <message>
+        <source>在恒温槽中与参考温度计比较; 偏移调整</source>
+        <translation>comparison with a reference thermometer in a bath; offset adjustment</translation>
+    </message>
+    <message>
+        <source>校准点</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>稳定窗口</source>
+        <translation>Stability window</translation>
+    </message>
+    <message>
+        <source>校准后测量</source>
+        <translation>As left measured at</translation>
+    </message>
+    <message>
+        <source>每个校准点</source>
+        <translation>every point</translation>
+    </message>
+    <message>
+        <source>调整点</source>
+        <translation>the adjustment point</translation>
+    </message>
+    <message>
+        <source>校准日期</source>
+        <translation>Date of calibration</translation>
+    </message>
+    <message>
+        <source>签发日期</source>
+        <translation>Date of issue</translation>
+    </message>
+    <message>
+        <source>环境条件</source>
+        <translation>Ambient conditions</translation>
+    </message>
+    <message>
+        <source>校准人员</source>
+        <translation>Technician</translation>
+    </message>
+    <message>
+        <source>参考仪器 (溯源)</source>
+        <translation>Reference (traceability)</translation>
+    </message>
+    <message>
+        <source>判定规则</source>
+        <translation>Decision rule</translation>
+    </message>
+    <message>
+        <source>保护带接受: |误差| + U ≤ 允差</source>
+        <translation>Guarded acceptance: |error| + U ≤ tolerance</translation>
+    </message>
+    <message>
+        <source>简单接受: |误差| ≤ 允差</source>
+        <translation>Simple acceptance: |error| ≤ tolerance</translation>
+    </message>
+    <message>
+        <source>允差</source>
+        <translation>tolerance</translation>
+    </message>
+    <message>
+        <source>结果 (°C)</source>
+        <translation>Results (°C)</translation>
+    </message>
+    <message>
+        <source>U: 扩展不确定度 (k = 2)</source>
+        <translation>U: Expanded uncertainty (k = 2)</translation>
+    </message>
+    <message>
+        <source>漂移</source>
+        <translation>Drift</translation>
+    </message>
+    <message>
+        <source>校准前误差减去上次校准后误差</source>
+        <translation>the as-found error minus the previous as-left error at the point</translation>
+    </message>
+    <message>
+        <source>无上次校准</source>
+        <translation>no earlier calibration</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>参考</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>校准前</source>
+        <translation>As found</translation>
+    </message>
+    <message>
+        <source>误差</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>U</source>
+        <translation>U</translation>
+    </message>
+    <message>
+        <source>判定</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>校准后</source>
+        <translation>As left</translation>
+    </message>
+    <message>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>调整</source>
+        <translation>Adjustment</translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>offset</translation>
+    </message>
+    <message>
+        <source>符合性声明</source>
+        <translation>Statement of conformity</translation>
+    </message>
+    <message>
+        <source>按判定规则, 校准后符合</source>
+        <translation>as left, conforms under the decision rule</translation>
+    </message>
+    <message>
+        <source>按判定规则, 校准后不符合</source>
+        <translation>as left, does not conform under the decision rule</translation>
+    </message>
+    <message>
+        <source>需要修理</source>
+        <translation>repair needed</translation>
+    </message>
+    <message>
+        <source>批准人</source>
+        <translation>Authorised by</translation>
+    </message>
+    <message>
+        <source>附录: 不确定度评定</source>
+        <translation>Annex: uncertainty budget (°C)</translation>
+    </message>
+    <message>
+        <source>参考: U_ref / 2; 分辨力: 0.1 / (2√3), 矩形分布; A 类: s / √n</source>
+        <translation>Reference: U_ref / 2; Resolution: 0.1 / (2√3), rectangular; Type A: s / √n</translation>
+    </message>
+    <message>
+        <source>合成: 平方和根; 扩展不确定度 (k = 2) = 2 × 合成</source>
+        <translation>Combined: root sum of squares; Expanded uncertainty (k = 2) = 2 × combined</translation>
+    </message>
+    <message>
+        <source>分辨力</source>
+        <translation>Resolution</translation>
+    </message>
+    <message>
+        <source>A 类</source>
+        <translation>Type A</translation>
+    </message>
+    <message>
+        <source>合成</source>
+        <translation>Combined</translation>
+    </message>
+    <message>
+        <source>扩展 (k = 2)</source>
+        <translation>Expanded (k = 2)</translation>
+    </message>
+</context>
+<context>
     <name>calib::Proposal</name>
     <message>
         <source>未参与校准</source>

@@ -89,6 +89,9 @@ struct PointsRecord {
     std::vector<Point> points;
     std::array<ChannelSummary, 4> channels{};
     bool earlier = false;  // an earlier calibration of this serial number was found
+    // The certificate's unique number and the SHA-256 of the data it certifies.
+    QString certificateNumber;
+    QString sha256;
 
     // Every channel that took part passed, and at least one did.
     bool Passed() const;

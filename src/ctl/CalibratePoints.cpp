@@ -5,6 +5,7 @@
 
 #include "Program.h"
 
+#include "calib/CertificateData.h"
 #include "calib/PointCalibration.h"
 #include "calib/Points.h"
 #include "calib/PointsJson.h"
@@ -15,6 +16,7 @@
 #include "records/Journal.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTimer>
 
@@ -173,7 +175,7 @@ Exit Program::CalibratePoints() {
     const bool finished = procedure.CurrentPhase() == Phase::Done;
     stopping = true;
     procedure.Stop();
-    const calib::PointsRecord& record = procedure.Record();
+    calib::PointsRecord record = procedure.Record();
     calibration_ = calib::PointsJson(record);
     calibration_.insert(QStringLiteral("id"), record.moduleId);
     if (!finished) {
@@ -181,7 +183,24 @@ Exit Program::CalibratePoints() {
         if (written) Note(QStringLiteral("stopped after the offsets were written; as left not recorded"));
         return result;
     }
-    PrintPoints(record, {});
+    // The record keeps the number and the hash whether or not a PDF is made,
+    // so that a certificate made from it later can be checked against it.
+    calib::Seal(record);
+    calibration_.insert(QStringLiteral("certificate_number"), record.certificateNumber);
+    calibration_.insert(QStringLiteral("sha256"), record.sha256);
+    QString certificate;
+    if (!o_.certificate.empty()) {
+        const QString pdf = QString::fromStdString(o_.certificate);
+        QString error = QStringLiteral("no certificate writer");
+        if (pointsCertificate_ && pointsCertificate_(record, pdf, error)) {
+            certificate = pdf;
+            calibration_.insert(QStringLiteral("certificate_file"), QFileInfo(pdf).absoluteFilePath());
+        } else {
+            Note(QStringLiteral("the certificate was not written: %1: %2").arg(pdf, error));
+            if (result == Exit::Done) result = Exit::Failure;
+        }
+    }
+    PrintPoints(record, certificate);
     for (std::size_t i = 0; i < record.channels.size(); ++i)
         if (record.channels[i].adjustment.action == calib::Action::Repair)
             Note(QStringLiteral("CH%1: repair: its errors spread over the points by %2 °C, more than the tolerance "
@@ -189,6 +208,7 @@ Exit Program::CalibratePoints() {
                      .arg(i + 1)
                      .arg(calib::MeanDegrees(record.channels[i].adjustment.spreadTenths))
                      .arg(calib::Degrees(record.settings.toleranceTenths)));
+    if (result != Exit::Done) return result;
     return record.Passed() ? Exit::Done : Exit::ReadBackDiffers;
 }
 
@@ -198,6 +218,8 @@ void Program::PrintPoints(const calib::PointsRecord& r, const QString& certifica
         Fields fields = Head(static_cast<std::uint8_t>(r.station), r.when.toMSecsSinceEpoch());
         fields.emplace_back(QStringLiteral("id"), r.moduleId);
         fields.emplace_back(QStringLiteral("result"), result);
+        fields.emplace_back(QStringLiteral("certificate_number"), r.certificateNumber);
+        fields.emplace_back(QStringLiteral("sha256"), r.sha256);
         const QJsonObject points = calib::PointsJson(r);
         for (auto it = points.begin(); it != points.end(); ++it) fields.emplace_back(it.key(), it.value());
         if (!certificate.isEmpty()) fields.emplace_back(QStringLiteral("certificate"), certificate);
@@ -243,7 +265,8 @@ void Program::PrintPoints(const calib::PointsRecord& r, const QString& certifica
                                c.offsetAfterTenths ? calib::Degrees(*c.offsetAfterTenths) : QStringLiteral("-"),
                                c.outcome == calib::Outcome::Pass ? QStringLiteral("pass") : QStringLiteral("fail")));
     }
-    printer_.Line(QStringLiteral("result %1").arg(result));
+    printer_.Line(
+        QStringLiteral("result %1, certificate number %2, SHA-256 %3").arg(result, r.certificateNumber, r.sha256));
     if (!certificate.isEmpty()) printer_.Line(QStringLiteral("certificate %1").arg(certificate));
 }
 

@@ -354,9 +354,9 @@ const OptionRow* FindOption(const std::string& name) {
 using Words = std::vector<std::string>;
 
 // In the order of Command.
-constexpr std::array<std::string_view, 14> kCommandNames = {"ports",      "read",      "set",    "restart", "reset",
-                                                            "detect",     "scan",      "watch",  "save",    "apply",
-                                                            "commission", "calibrate", "listen", "history"};
+constexpr std::array<std::string_view, 15> kCommandNames = {
+    "ports", "read",  "set",        "restart",   "reset",  "detect",  "scan",       "watch",
+    "save",  "apply", "commission", "calibrate", "listen", "history", "certificate"};
 
 bool Fail(std::string& error, std::string text) {
     error = std::move(text);
@@ -458,7 +458,7 @@ bool ParseScan(const Words& w, Options& o, std::string& error) {
 bool ParseCommand(const Words& w, Options& o, std::string& error) {
     static const char* kCommands =
         "commands: ports, read, set, restart, reset, detect, scan, watch, save, apply, commission, calibrate, "
-        "listen, history (see --help)";
+        "listen, history, certificate (see --help)";
     if (w.empty()) return Fail(error, "no command given; " + std::string(kCommands));
     const auto i = std::find(kCommandNames.begin(), kCommandNames.end(), Lower(w[0]));
     if (i == kCommandNames.end()) return Fail(error, "unknown command '" + w[0] + "'; " + kCommands);
@@ -472,6 +472,11 @@ bool ParseCommand(const Words& w, Options& o, std::string& error) {
         case Command::Commission:
             if (w.size() != 2 || w[1].empty()) return Fail(error, w[0] + " takes one profile file: " + w[0] + " FILE");
             o.file = w[1];
+            return true;
+        case Command::Certificate:
+            if (w.size() != 3 || Lower(w[1]) != "verify" || w[2].empty())
+                return Fail(error, "certificate takes: verify FILE.pdf");
+            o.file = w[2];
             return true;
         default:
             if (w.size() != 1) return Fail(error, w[0] + " takes no arguments");
@@ -496,6 +501,7 @@ bool CheckStation(const Options& o, std::string& error) {
         case Command::Detect:
         case Command::Scan:
         case Command::Commission:
+        case Command::Certificate:
             if (!o.stationGiven) return true;
             return Fail(error, "--station: " + name +
                                    (o.command == Command::Scan ? " asks a range of stations instead: scan 7-7"
@@ -530,6 +536,11 @@ bool CheckRecords(const Options& o, std::string& error) {
          !o.since.empty() || !o.until.empty()))
         return Fail(error, "history --pending counts every record that waits: it takes no filter, and --json only");
     if (history) return true;
+    if (o.command == Command::Certificate) {
+        if (!o.serial.empty() || !o.operatorName.empty() || o.askSerial || o.requireSerial)
+            return Fail(error, "certificate verify: the certificate names its module; only --records goes with it");
+        return true;
+    }
     const bool recorded = IsRecorded(o.command);
     if (!recorded &&
         (!o.serial.empty() || o.askSerial || o.requireSerial || !o.operatorName.empty() || !o.records.empty()))
@@ -550,7 +561,8 @@ bool CheckRecords(const Options& o, std::string& error) {
 // What no single value shows: a combination that makes no sense.
 bool CheckTogether(const Options& o, std::string& error) {
     if (!CheckRecords(o, error)) return false;
-    const bool needsPort = o.command != Command::Ports && o.command != Command::Detect && o.command != Command::History;
+    const bool needsPort = o.command != Command::Ports && o.command != Command::Detect &&
+                           o.command != Command::History && o.command != Command::Certificate;
     if (needsPort && o.port.empty())
         return Fail(error, "--port is needed: a COM name (see 'kv27-ctl ports') or a device path");
     if (!CheckStation(o, error)) return false;
@@ -686,6 +698,11 @@ std::string HelpText() {
         "                        station, function, direction, turnaround, status,\n"
         "                        the module's words, hex), per station counts and\n"
         "                        turnaround at the end; --count, --seconds, --pcap\n"
+        "  certificate verify FILE\n"
+        "                        whether a certificate's PDF still holds the data its\n"
+        "                        record was sealed with: its SHA-256 recomputed and\n"
+        "                        compared with the record of its number (exit 0), or\n"
+        "                        not (exit 7)\n"
         "  history               the records of what was done to modules, newest\n"
         "                        first: from the plant database when one is set,\n"
         "                        else from this PC's file; --serial, --id,\n"
@@ -731,7 +748,8 @@ std::string HelpText() {
         "  6                     a reply with a bad CRC, or one that answers something\n"
         "                        else (detect: several modules' answers collided)\n"
         "  7                     a value written does not read back, or a calibrated\n"
-        "                        channel is outside its tolerance\n"
+        "                        channel is outside its tolerance (or wants repair);\n"
+        "                        a certificate that does not match its record\n"
         "  8                     the line was lost (the device went away)\n"
         "\n"
         "Temperatures in error read as null (JSON) or empty (CSV). Errors go to\n"

@@ -42,7 +42,8 @@ enum class Command {
     Commission,
     Calibrate,
     Listen,
-    History
+    History,
+    Certificate  // certificate verify FILE
 };
 enum class ReadWhat { Temps, Offsets, Settings, Id, All };
 enum class SetWhat { Address, Baud, Parity, Stop, Offset, Offsets };

@@ -58,6 +58,9 @@ public:
 
     // calibrate --certificate: the writer, from the certificate module.
     void SetCertificateWriter(CertificateWriter writer) { certificate_ = std::move(writer); }
+    // calibrate --points --certificate: the writer of the certificate at several points.
+    using PointsCertificateWriter = std::function<bool(const calib::PointsRecord&, const QString&, QString&)>;
+    void SetPointsCertificateWriter(PointsCertificateWriter writer) { pointsCertificate_ = std::move(writer); }
 
     Exit Run();
     // SIGINT or SIGTERM: a watch ends after the reading in flight, with its
@@ -100,6 +103,8 @@ private:
     // when none will come (end of input, Ctrl+C).
     bool AskReferences(calib::PointCalibration& procedure);
     void PrintPoints(const calib::PointsRecord& record, const QString& certificate);
+    // certificate verify FILE (VerifyCertificate.cpp).
+    Exit VerifyCertificate();
     Exit Listen();
     // calibrate: the result as a table or one JSON object; `refused` when the
     // offsets were worked out but not written.
@@ -192,6 +197,7 @@ private:
     bool interrupted_ = false;
     QObject* waiting_ = nullptr;  // the event loop a wait runs, for Interrupt
     CertificateWriter certificate_;
+    PointsCertificateWriter pointsCertificate_;
     bool statusOpen_ = false;     // a status line on the terminal awaits its line end
     Exit followed_ = Exit::Done;  // how the last reopen to follow the module went
     // The records: where they go, what the command wrote and said meanwhile.

@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -92,13 +94,18 @@ protected:
         ASSERT_TRUE(QDir().mkpath(dir));
         QFile file(dir + QStringLiteral("/kv27-console.ini"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Calibration]\nWindowSeconds=5\nSpreadTenths=1\nReferenceUncertainty=0.05\n");
+        file.write(
+            "[Calibration]\nWindowSeconds=5\nSpreadTenths=1\nReferenceUncertainty=0.05\n"
+            "Technician=Zhang San\nInstrument=PT100 RT-9\nInstrumentCertificate=C-2026-117\n"
+            "Ambient=\"23.5 C, 45 %RH\"\nLaboratory=Orvanta Test Lab\nLaboratoryAddress=\"1 Bath Road, Suzhou\"\n"
+            "Authoriser=Li Wei\nAuthoriserRole=Quality manager\n");
     }
     // Channel 1 reads 0.4 high everywhere, channel 2 has a gain error of
     // +0.5 % (0.5 °C at 100 °C), channel 3 is right.
     static std::vector<std::string> Sim() {
         return {"--id", "4660", "--bath", "20", "--sensor-error", "1=0.4", "--gain", "2=0.5"};
     }
+    static void CheckCertificate(const QString& pdf, const QString& number, const QString& sha);
     QStringList Args(const QString& device, const QString& serial) const {
         return {"calibrate", "--points", "0,50,100",   "--serial", serial,
                 "--port",    device,     "--interval", "200",      "--json"};
@@ -108,10 +115,15 @@ protected:
 TEST_F(CtlPoints, ThreePointsWithAGainErrorThenTheDriftNextTime) {
     // Unique to this run: the records outlive the test folder's earlier runs.
     const QString serial = QStringLiteral("SN-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("cert.pdf"));
+    QString number;
+    QString sha;
     {
         SimProcess sim;
         ASSERT_TRUE(sim.Start(KV27_SIM_PATH, Sim()));
-        const PointsRun r = Drive(sim, Args(QString::fromStdString(sim.Device()), serial));
+        const PointsRun r = Drive(sim, Args(QString::fromStdString(sim.Device()), serial) << "--certificate" << pdf);
         // Channel 2 wants repair: the run ends as a channel outside its tolerance.
         ASSERT_EQ(r.exit, static_cast<int>(ctl::Exit::ReadBackDiffers)) << r.err.toStdString();
         const QStringList expected = {"point 1/6: as found at 0.0 °C",   "point 2/6: as found at 50.0 °C",
@@ -145,8 +157,13 @@ TEST_F(CtlPoints, ThreePointsWithAGainErrorThenTheDriftNextTime) {
         EXPECT_NEAR(ch2at100.value("as_found").toObject().value("expanded_u").toDouble(), 0.076, 1e-9);
         EXPECT_TRUE(AtPoint(o, 0, 1).value("drift").isNull());
         EXPECT_NEAR(AtPoint(o, 0, 1).value("as_left").toObject().value("error").toDouble(), 0.0, 1e-9);
+        number = o.value("certificate_number").toString();
+        sha = o.value("sha256").toString();
+        EXPECT_TRUE(number.startsWith("KV27-4660-")) << number.toStdString();
+        EXPECT_EQ(sha.size(), 64);
         EXPECT_EQ(sim.Stop(), 0);
     }
+    CheckCertificate(pdf, number, sha);
     {
         // The same module next time, its offsets lost (a fresh simulator), as
         // left only at the adjustment point: the drift since the last as left.
@@ -175,6 +192,87 @@ TEST_F(CtlPoints, ThreePointsWithAGainErrorThenTheDriftNextTime) {
     ASSERT_EQ(rows.size(), 2) << history.err.toStdString();
     const QJsonObject details = QJsonDocument::fromJson(rows[1].toUtf8()).object().value("details").toObject();
     EXPECT_EQ(details.value("points").toArray().size(), 3);
+}
+
+QString PdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(kRunBoundMs)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Every field a laboratory's certificate holds, "page x of y" on every page,
+// and the check against its record: the certificate as issued, then altered.
+void CtlPoints::CheckCertificate(const QString& pdf, const QString& number, const QString& sha) {
+    const QString text = PdfText(pdf);
+    ASSERT_FALSE(text.isEmpty()) << "pdftotext";
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 2) << text.toStdString();
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Page %1 of 2").arg(i + 1))) << pages[i].toStdString();
+        EXPECT_TRUE(pages[i].contains(number)) << "the number on every page";
+    }
+    for (const char* piece : {"Orvanta Test Lab",
+                              "1 Bath Road, Suzhou",
+                              "KV27-N",
+                              "4660",
+                              "Serial number",
+                              "Station",
+                              "Condition",
+                              "Method",
+                              "0.0, 50.0, 100.0 °C",
+                              "Date of calibration",
+                              "Date of issue",
+                              "23.5 C, 45 %RH",
+                              "Zhang San",
+                              "PT100 RT-9",
+                              "C-2026-117",
+                              "U = 0.05 °C (k = 2)",
+                              "As found",
+                              "As left",
+                              "Expanded uncertainty (k = 2)",
+                              "Decision rule",
+                              "Simple acceptance",
+                              "Drift",
+                              "no earlier calibration",
+                              "Adjustment",
+                              "repair",
+                              "no adjustment",
+                              "adjusted",
+                              "Statement of conformity",
+                              "Li Wei",
+                              "Quality manager",
+                              "SHA-256",
+                              "Annex",
+                              "Resolution",
+                              "Type A",
+                              "0.029",
+                              "0.076"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(piece))) << piece << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(sha)) << text.toStdString();
+    EXPECT_TRUE(text.contains("100.50")) << "channel 2 as found at 100 °C";
+
+    Outcome r = Ctl({"certificate", "verify", pdf});
+    EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(number + " matches its record")) << r.out.toStdString();
+
+    // Altered: one character of its data changed, the file otherwise whole.
+    QFile in(pdf);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    const qsizetype at = bytes.indexOf("<kv27:data>") + 40;
+    ASSERT_GT(at, 40);
+    bytes[at] = bytes[at] == 'A' ? 'B' : 'A';
+    const QString edited = QFileInfo(pdf).dir().filePath(QStringLiteral("edited.pdf"));
+    QFile out(edited);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    r = Ctl({"certificate", "verify", edited});
+    EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::ReadBackDiffers)) << r.err.toStdString();
+    // A file that is no certificate at all, and one that is missing.
+    r = Ctl({"certificate", "verify", QFileInfo(pdf).dir().filePath(QStringLiteral("edited.pdf")) + "x"});
+    EXPECT_EQ(r.exit, static_cast<int>(ctl::Exit::Failure)) << r.err.toStdString();
 }
 
 TEST_F(CtlPoints, BadInputIsSaidAndEndOfInputStops) {
