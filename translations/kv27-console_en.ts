@@ -722,6 +722,117 @@
     </message>
 </context>
 <context>
+    <name>calib::PointsWindow</name>
+    <message>
+        <source>多点校准</source>
+        <translation>Calibration at several points</translation>
+    </message>
+    <message>
+        <source>校准点 (°C):</source>
+        <translation>Points (°C):</translation>
+    </message>
+    <message>
+        <source>校准后只在调整点测量</source>
+        <translation>As left at the adjustment point only</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>通道 %1 参考 (°C)</source>
+        <translation>Channel %1 reference (°C)</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>保存证书</source>
+        <translation>Save certificate</translation>
+    </message>
+    <message>
+        <source>校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)</source>
+        <translation>A calibration is for one module: enter a station address from 1 to 247 in the main window (0 is the broadcast)</translation>
+    </message>
+    <message>
+        <source>通道 %1 的参考读数不是温度 (°C, 最多一位小数)</source>
+        <translation>The reference of channel %1 is not a temperature (°C, at most one decimal)</translation>
+    </message>
+    <message>
+        <source>请至少为一个通道输入参考读数</source>
+        <translation>Type the reference for at least one channel</translation>
+    </message>
+    <message>
+        <source>第 %1/%2 点: %3 %4 °C: 请设置恒温槽, 然后输入参考读数</source>
+        <translation>point %1/%2: %3 at %4 °C: set the bath, then type the references</translation>
+    </message>
+    <message>
+        <source>校准后</source>
+        <translation>As left</translation>
+    </message>
+    <message>
+        <source>校准前</source>
+        <translation>As found</translation>
+    </message>
+    <message>
+        <source>通道 %1: %2 %3</source>
+        <translation>Channel %1: %2 %3</translation>
+    </message>
+    <message>
+        <source>稳定</source>
+        <translation>Stable</translation>
+    </message>
+    <message>
+        <source>等待稳定</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>正在调整偏移</source>
+        <translation>Adjusting the offsets</translation>
+    </message>
+    <message>
+        <source>判定规则: %1, 允差 ± %2 °C</source>
+        <translation>Decision rule: %1, tolerance ± %2 °C</translation>
+    </message>
+    <message>
+        <source>点 °C | 通道 | 参考 | 校准前 | 误差 | U (k=2) | 判定 | 校准后 | 误差 | U (k=2) | 判定 | 漂移</source>
+        <translation>Point °C | Channel | Reference | As found | Error | U (k=2) | Verdict | As left | Error | U (k=2) | Verdict | Drift</translation>
+    </message>
+    <message>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>无上次校准</source>
+        <translation>no earlier calibration</translation>
+    </message>
+    <message>
+        <source>通道 %1: %2; 偏移 %3 -&gt; %4 °C; %5</source>
+        <translation>Channel %1: %2; offset %3 -&gt; %4 °C; %5</translation>
+    </message>
+    <message>
+        <source>不确定度评定 (°C): 点 | 通道 | 参考 | 分辨力 | A 类 | 合成 | 扩展 (k = 2)</source>
+        <translation>Uncertainty budget (°C): Point | Channel | Reference | Resolution | Type A | Combined | Expanded (k = 2)</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>证书没有保存: %1</source>
+        <translation>The certificate was not saved: %1</translation>
+    </message>
+    <message>
+        <source>证书已保存: %1</source>
+        <translation>Certificate saved: %1</translation>
+    </message>
+</context>
+<context>
     <name>calib::Proposal</name>
     <message>
         <source>未参与校准</source>
