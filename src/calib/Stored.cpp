@@ -44,6 +44,10 @@ CalibSettings LoadSettings(const QString& app) {
         Number(app, QStringLiteral("SpreadTenths"), 0, kMaxSettingTenths, StabilitySettings::kDefaultSpreadTenths);
     s.toleranceTenths =
         Number(app, QStringLiteral("ToleranceTenths"), 1, kMaxSettingTenths, CalibSettings::kDefaultToleranceTenths);
+    // The limit never beyond the tolerance: a channel outside it must be trimmed.
+    constexpr double kUnset = -1;
+    const double limit = Decimal(app, QStringLiteral("AdjustmentLimit"), 0, s.toleranceTenths / 10.0, kUnset);
+    if (limit != kUnset) s.adjustmentLimitTenths = 10 * limit;
     return s;
 }
 
@@ -57,8 +61,7 @@ PointSettings LoadPointSettings(const CalibSettings& settings, const QString& ap
     PointSettings p;
     p.toleranceTenths = settings.toleranceTenths;
     // The limit never beyond the tolerance: a channel outside it must be trimmed.
-    p.limitTenths = 10 * Decimal(app, QStringLiteral("AdjustmentLimit"), 0, settings.toleranceTenths / 10.0,
-                                 DefaultLimitTenths(settings.toleranceTenths) / 10.0);
+    p.limitTenths = settings.adjustmentLimitTenths.value_or(DefaultLimitTenths(settings.toleranceTenths));
     p.budget.referenceExpandedC =
         Decimal(app, QStringLiteral("ReferenceUncertainty"), 0, kMaxReferenceC, BudgetSettings::kDefaultReferenceC);
     p.budget.rule = Get(QStringLiteral("DecisionRule"), app) == QLatin1String("guarded") ? DecisionRule::Guarded
