@@ -914,6 +914,10 @@
         <source>校准</source>
         <translation>Calibration</translation>
     </message>
+    <message>
+        <source>多点校准</source>
+        <translation>Calibration at several points</translation>
+    </message>
 </context>
 <context>
     <name>console::Commands</name>

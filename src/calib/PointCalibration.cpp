@@ -1,5 +1,7 @@
 #include "PointCalibration.h"
 
+#include "CertificateData.h"
+
 #include "line/Lease.h"
 #include "line/Line.h"
 #include "line/Sequence.h"
@@ -287,6 +289,8 @@ void PointCalibration::Finish() {
     Judge(record_);
     ApplyDrift(record_, earlier_);
     record_.when = clock_();
+    // Sealed as it ends: the number and the hash its record and its certificate share.
+    Seal(record_);
     SetPhase(Phase::Done);
 }
 

@@ -248,8 +248,7 @@ void PointsWindow::ShowResults() {
 
 QString PointsWindow::SaveCertificate() {
     if (procedure_.CurrentPhase() != PointCalibration::Phase::Done) return {};
-    PointsRecord record = procedure_.Record();
-    Seal(record);
+    const PointsRecord& record = procedure_.Record();
     QString folder = LoadFolder();
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
