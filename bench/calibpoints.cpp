@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(dir)) return 1;
     const std::string config = std::string(dir) + "/config";
     const std::string data = std::string(dir) + "/data";
-    std::system(("mkdir -p " + config + "/kv27-console " + data).c_str());
+    std::filesystem::create_directories(config + "/kv27-console");
+    std::filesystem::create_directories(data);
     std::ofstream(config + "/kv27-console/kv27-console.ini") << "[Calibration]\nWindowSeconds=5\nSpreadTenths=1\n";
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
@@ -134,7 +136,7 @@ int main(int argc, char** argv) {
         bus.push_back(static_cast<double>(r.requests) * exchangeMs);
         wall.push_back(r.wallMs);
     }
-    std::system(("rm -rf " + std::string(dir)).c_str());
+    std::filesystem::remove_all(dir);
     const bench::Summary b = bench::Summarize(bus);
     const bench::Summary w = bench::Summarize(wall);
     std::fprintf(stderr, "calibpoints: %zu runs, %d failed; %ld requests, %.1f ms each; bus %.0f ms, run %.0f ms\n",
