@@ -44,6 +44,18 @@ std::optional<std::int16_t> ParseTemperature(const std::string& text) {
     return tenths;
 }
 
+constexpr double kMaxGainPercent = 10;
+constexpr double kPpmPerPercent = 10'000;
+
+// A decimal number within ±limit.
+std::optional<double> ParseDecimal(const std::string& text, double limit) {
+    double v = 0;
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, v);
+    if (text.empty() || r.ec != std::errc() || r.ptr != end || !(std::abs(v) <= limit)) return std::nullopt;
+    return v;
+}
+
 bool SetFlag(bool& flag, const std::string&) {
     flag = true;
     return true;
@@ -262,6 +274,37 @@ const std::vector<OptionRow> kOptions = {
              o.module.sensorErrors[static_cast<std::size_t>(*ch - 1)] = *error;
          }
          return !pieces.empty();
+     }},
+    {"--gain", "CH=PCT,...", "Module",
+     "channels whose sensor has a gain error of PCT percent\n"
+     "(-10 to 10, e.g. 2=0.5 reads 100.5 in a bath at 100):\n"
+     "reading = temperature x (1 + PCT/100) + sensor error\n"
+     "+ offset; an offset can put it right at one\n"
+     "temperature only",
+     "channel=percent pairs separated by commas, e.g. 2=0.5 or 1=-0.2,2=0.5",
+     [](SimOptions& o, const std::string& v) {
+         const auto pieces = SplitCommas(v);
+         for (const auto& piece : pieces) {
+             const auto eq = piece.find('=');
+             if (eq == std::string::npos) return false;
+             const auto ch = ParseInt(piece.substr(0, eq), 1, kChannelCount);
+             const auto pct = ParseDecimal(piece.substr(eq + 1), kMaxGainPercent);
+             if (!ch || !pct) return false;
+             o.module.gainPpm[static_cast<std::size_t>(*ch - 1)] =
+                 static_cast<std::int32_t>(std::llround(*pct * kPpmPerPercent));
+         }
+         return !pieces.empty();
+     }},
+    {"--bath", "DEG", "Module",
+     "every channel of every module sits in one bath, at DEG\n"
+     "degrees Celsius at start (instead of --temps); each line\n"
+     "on standard input sets the bath anew (e.g. 50 or 49.9),\n"
+     "answered on standard output with \"bath 50.0\"; a\n"
+     "malformed line is said on standard error and ignored",
+     "degrees Celsius, tenths kept, e.g. 0 or 37.5",
+     [](SimOptions& o, const std::string& v) {
+         o.bath = ParseTemperature(v);
+         return o.bath.has_value();
      }},
     {"--noise", "DEG", "Module",
      "every reading scatters by up to DEG degrees up or down\n"
@@ -567,6 +610,14 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, std
         error = "--id needs one ID per address of --address (" + std::to_string(stations) + ")";
         return std::nullopt;
     }
+    if (o.bath && !o.temps.empty()) {
+        error = "--bath and --temps cannot go together";
+        return std::nullopt;
+    }
+    if (o.bath) {
+        o.module.temperatures.fill(*o.bath);
+        o.temps = {o.module.temperatures};
+    }
     if (o.temps.size() > 1 && o.temps.size() != stations) {
         error = "--temps needs one group of four, or one per address of --address (" + std::to_string(stations) + ")";
         return std::nullopt;
@@ -605,6 +656,13 @@ std::string VersionText() {
            "\n"
            "Copyright (c) 2026 KV27 console developers\n"
            "Released under the MIT licence.\n";
+}
+
+std::optional<std::int16_t> ParseBathLine(const std::string& line) {
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return std::nullopt;
+    const auto last = line.find_last_not_of(" \t\r");
+    return ParseTemperature(line.substr(first, last - first + 1));
 }
 
 ModuleConfig FactoryModule(const SimOptions& options) {

@@ -36,6 +36,7 @@ struct SimOptions {
     MasterConfig masterConfig;                                   // with --master
     ListenOptions listen;                                        // --listen: a device server in front of the line
     std::string masterOptionGiven;                               // a --master option without --master
+    std::optional<std::int16_t> bath;  // --bath: standard input sets the temperature every channel reads
     bool help = false;
     bool version = false;
 };
@@ -69,6 +70,10 @@ std::string VersionText();
 // station without --id gets `randomId`; several get IDs derived from their
 // address, and readings a degree apart, unless told otherwise.
 std::vector<ModuleConfig> StationConfigs(const SimOptions& options, std::uint16_t randomId);
+
+// A line of standard input under --bath: the bath's new temperature in
+// tenths ("50", "49.9", spaces around it ignored); nullopt for anything else.
+std::optional<std::int16_t> ParseBathLine(const std::string& line);
 
 // What every module after the first is, with --line: the first's kind (its
 // readings, guards, faults) at the factory's line settings and offsets.

@@ -42,6 +42,7 @@ VirtualModule::VirtualModule(const ModuleConfig& config, Clock clock)
       keepsOffsets_(config.keepsOffsets),
       sensorErrors_(config.sensorErrors),
       noise_(config.noise ? std::optional<SensorNoise>(*config.noise) : std::nullopt),
+      gainPpm_(config.gainPpm),
       powerUpMs_(clock_()) {}
 
 bool VirtualModule::Understands(const LineSettings& line) const {
@@ -208,7 +209,11 @@ std::uint16_t VirtualModule::TemperatureRegisterValue(int channel) const {
         if (drift_->ErrorMark(channel, now)) return ToRegister(kTemperatureErrorMark);
         raw = drift_->Tenths(channel, raw, now);
     }
-    const int sensed = raw + sensorErrors_[i] + (noise_ ? noise_->Tenths(channel, now) : 0);
+    // The gain's share to the nearest tenth, as the module's converter rounds.
+    constexpr std::int64_t kMillion = 1'000'000;
+    const std::int64_t scaled = std::int64_t{raw} * gainPpm_[i];
+    const auto gain = static_cast<int>((scaled + (scaled < 0 ? -kMillion / 2 : kMillion / 2)) / kMillion);
+    const int sensed = raw + gain + sensorErrors_[i] + (noise_ ? noise_->Tenths(channel, now) : 0);
     // Saturate rather than wrap: a large offset must not turn heat into frost.
     // Nor may a sum land on the error mark, which only a fault reports.
     int v = std::clamp(sensed + offsets_[i], -32768, 32767);
@@ -219,6 +224,8 @@ std::uint16_t VirtualModule::TemperatureRegisterValue(int channel) const {
 void VirtualModule::SetTemperature(int channel, std::int16_t tenths) {
     if (ValidChannel(channel)) temperatures_[channel - 1] = tenths;
 }
+
+void VirtualModule::SetBath(std::int16_t tenths) { temperatures_.fill(tenths); }
 
 void VirtualModule::SetChannelError(int channel, bool error) {
     if (ValidChannel(channel)) errorChannels_[channel - 1] = error;

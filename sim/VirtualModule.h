@@ -36,6 +36,9 @@ struct ModuleConfig {
     // top, as a real module trims a sensor it cannot tell is wrong.
     std::array<std::int16_t, kChannelCount> sensorErrors{};
     std::optional<NoiseConfig> noise;  // none: every reading as the temperature says
+    // Each sensor's gain error in parts per million: it reads the temperature
+    // times (1 + gain), so an offset can put it right at one temperature only.
+    std::array<std::int32_t, kChannelCount> gainPpm{};
 };
 
 // What the other end set on the line: what a real module could notice of it.
@@ -84,6 +87,8 @@ public:
     bool Plugged() const { return plugged_; }
 
     void SetTemperature(int channel, std::int16_t tenths);
+    // Every sensor in a bath at `tenths`: each channel's temperature is the bath's.
+    void SetBath(std::int16_t tenths);
     void SetChannelError(int channel, bool error);
 
 private:
@@ -121,6 +126,7 @@ private:
     bool keepsOffsets_;
     std::array<std::int16_t, kChannelCount> sensorErrors_;
     std::optional<SensorNoise> noise_;
+    std::array<std::int32_t, kChannelCount> gainPpm_;
     std::int64_t powerUpMs_;
     std::optional<LineParams> pendingLine_;
     bool pendingRestart_ = false;

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <poll.h>
 #include <pthread.h>
 #include <random>
 #include <sys/stat.h>
@@ -28,6 +29,52 @@ constexpr int kExitFailure = 1;
 // How often the production line looks at its clock: a dwell or a gap ends
 // within this much of its time.
 constexpr long kLineStepNs = 20'000'000;
+
+// Standard input under --bath, read without blocking: each whole line sets
+// the bath of every module, and says so on standard output.
+class BathInput {
+public:
+    // Reads what has arrived; false once standard input has ended.
+    bool Take(PtyTransport& transport, const std::vector<std::unique_ptr<VirtualModule>>& modules) {
+        constexpr std::size_t kChunk = 512;
+        constexpr std::size_t kLongestLine = 4096;  // a runaway line is dropped, not kept growing
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        while (open_ && ::poll(&in, 1, 0) > 0) {
+            char buf[kChunk];
+            const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0) {
+                if (n < 0 && errno == EINTR) continue;
+                open_ = false;
+                break;
+            }
+            pending_.append(buf, static_cast<std::size_t>(n));
+            for (auto end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
+                Apply(pending_.substr(0, end), transport, modules);
+                pending_.erase(0, end + 1);
+            }
+            if (pending_.size() > kLongestLine) pending_.clear();
+        }
+        return open_;
+    }
+
+private:
+    static void Apply(const std::string& line, PtyTransport& transport,
+                      const std::vector<std::unique_ptr<VirtualModule>>& modules) {
+        const auto tenths = ParseBathLine(line);
+        if (!tenths) {
+            std::fprintf(stderr, "kv27-sim: not a bath temperature: '%s' (ignored)\n", line.c_str());
+            return;
+        }
+        transport.WithModule([&](VirtualModule&) {
+            for (const auto& m : modules) m->SetBath(*tenths);
+        });
+        std::printf("bath %s\n", kv27::TenthsText(*tenths).c_str());
+        std::fflush(stdout);
+    }
+
+    std::string pending_;
+    bool open_ = true;
+};
 
 // Replaces a stale symlink from an earlier run, but never a real file.
 bool MakeLink(const std::string& link, const std::string& target, std::string& error) {
@@ -126,7 +173,9 @@ int main(int argc, char** argv) {
     else
         transport->Start();
     if (listener) listener->Start();
-    if (options->productionLine) {
+    BathInput bath;
+    bool bathOpen = options->bath.has_value();
+    if (options->productionLine || bathOpen) {
         ModuleLineConfig config = options->line;
         config.next = FactoryModule(*options);
         ModuleLine line(config, modules.front()->Id(), SteadyMs);
@@ -134,6 +183,8 @@ int main(int argc, char** argv) {
         while (true) {
             const int signal = sigtimedwait(&waited, nullptr, &step);
             if (signal > 0 && sigismember(&stopSignals, signal)) break;
+            if (bathOpen) bathOpen = bath.Take(*transport, modules);
+            if (!options->productionLine) continue;
             if (signal == SIGUSR1) line.Swap();
             const auto change = transport->WithModule([&](VirtualModule& m) { return line.Advance(m); });
             if (change == ModuleLine::Change::Plugged)

@@ -2,6 +2,44 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>calib::Adjustment</name>
+    <message>
+        <source>未参与校准</source>
+        <translation>Not calibrated</translation>
+    </message>
+    <message>
+        <source>通道错误或无应答, 不能校准</source>
+        <translation>The channel is in error or does not answer: it cannot be calibrated</translation>
+    </message>
+    <message>
+        <source>无需调整</source>
+        <translation>no adjustment</translation>
+    </message>
+    <message>
+        <source>已调整偏移</source>
+        <translation>offset adjusted</translation>
+    </message>
+    <message>
+        <source>需要修理: 各点误差之差超过允差 (增益或线性), 偏移不能修正</source>
+        <translation>repair: the errors differ across the points by more than the tolerance (gain or linearity); an offset cannot correct that</translation>
+    </message>
+    <message>
+        <source>所需偏移超出 -12.8 到 12.7 °C: 传感器偏差过大, 应检查传感器而不是修正</source>
+        <translation>The offset needed is beyond -12.8 to 12.7 °C: the sensor is too far off and wants checking, not trimming</translation>
+    </message>
+</context>
+<context>
+    <name>calib::Budget</name>
+    <message>
+        <source>保护带接受: |误差| + U ≤ 允差</source>
+        <translation>Guarded acceptance: |error| + U ≤ tolerance</translation>
+    </message>
+    <message>
+        <source>简单接受: |误差| ≤ 允差</source>
+        <translation>Simple acceptance: |error| ≤ tolerance</translation>
+    </message>
+</context>
+<context>
     <name>calib::CalibWindow</name>
     <message>
         <source>校准</source>
@@ -383,6 +421,418 @@
     </message>
 </context>
 <context>
+    <name>calib::PointCalibration</name>
+    <message>
+        <source>校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)</source>
+        <translation>A calibration is for one module: enter a station address from 1 to 247 in the main window (0 is the broadcast)</translation>
+    </message>
+    <message>
+        <source>最多 %1 个校准点</source>
+        <translation>At most %1 calibration points</translation>
+    </message>
+    <message>
+        <source>串口未打开!</source>
+        <translation>The serial port is not open!</translation>
+    </message>
+    <message>
+        <source>校准</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>站 %1 没有应答, 请检查地址和线路</source>
+        <translation>Station %1 does not answer: check the address and the line</translation>
+    </message>
+    <message>
+        <source>读取偏移失败, 校准已停止, 没有写入任何偏移</source>
+        <translation>Reading the offsets failed: the calibration has stopped, no offset was written</translation>
+    </message>
+    <message>
+        <source>模块拒绝了偏移的写入</source>
+        <translation>The module refused the offsets</translation>
+    </message>
+    <message>
+        <source>写入偏移没有应答, 以读回的偏移为准</source>
+        <translation>The write of the offsets got no answer; the offsets read back count</translation>
+    </message>
+    <message>
+        <source>读回偏移失败: 写入没有得到确认</source>
+        <translation>Reading the offsets back failed: the write is not confirmed</translation>
+    </message>
+    <message>
+        <source>读回的偏移与写入的不同: 通道 %1</source>
+        <translation>The offsets read back differ from those written: channel %1</translation>
+    </message>
+    <message>
+        <source>线路已断开, 校准已停止, 结果已记录</source>
+        <translation>The line was lost; the calibration stopped with its result recorded</translation>
+    </message>
+    <message>
+        <source>线路已断开, 校准已停止, 新偏移可能已经写入, 请重新读取偏移</source>
+        <translation>The line was lost; the calibration stopped and the new offsets may have been written: read the offsets again</translation>
+    </message>
+    <message>
+        <source>线路已断开, 校准已停止, 没有写入任何偏移</source>
+        <translation>The line was lost; the calibration stopped and wrote no offset</translation>
+    </message>
+</context>
+<context>
+    <name>calib::Points</name>
+    <message>
+        <source>校准点 &quot;%1&quot; 不是温度 (°C, 最多一位小数)</source>
+        <translation>Calibration point &quot;%1&quot; is not a temperature (°C, at most one decimal)</translation>
+    </message>
+    <message>
+        <source>校准点 %1 °C 重复</source>
+        <translation>Calibration point %1 °C is given twice</translation>
+    </message>
+    <message>
+        <source>最多 %1 个校准点</source>
+        <translation>At most %1 calibration points</translation>
+    </message>
+</context>
+<context>
+    <name>calib::PointsCertificatePdf</name>
+    <message>
+        <source>温度校准证书</source>
+        <translation>Temperature calibration certificate</translation>
+    </message>
+    <message>
+        <source>证书编号</source>
+        <translation>Certificate number</translation>
+    </message>
+    <message>
+        <source>第 %1 页 共 %2 页</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>实验室</source>
+        <translation>Laboratory</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>被校对象</source>
+        <translation>Item</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>模块 ID</source>
+        <translation>Module ID</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Condition</translation>
+    </message>
+    <message>
+        <source>收到时工作正常, 各通道读数稳定</source>
+        <translation>received working, every channel&apos;s reading stable</translation>
+    </message>
+    <message>
+        <source>收到时有通道无稳定读数</source>
+        <translation>received with a channel that gave no stable reading</translation>
+    </message>
+    <message>
+        <source>通信设置</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>方法</source>
+        <translation>Method</translation>
+    </message>
+    <message>
+        <source>在恒温槽中与参考温度计比较; 偏移调整</source>
+        <translation>comparison with a reference thermometer in a bath; offset adjustment</translation>
+    </message>
+    <message>
+        <source>校准点</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>稳定窗口</source>
+        <translation>Stability window</translation>
+    </message>
+    <message>
+        <source>校准后测量</source>
+        <translation>As left measured at</translation>
+    </message>
+    <message>
+        <source>每个校准点</source>
+        <translation>every point</translation>
+    </message>
+    <message>
+        <source>调整点</source>
+        <translation>the adjustment point</translation>
+    </message>
+    <message>
+        <source>校准日期</source>
+        <translation>Date of calibration</translation>
+    </message>
+    <message>
+        <source>签发日期</source>
+        <translation>Date of issue</translation>
+    </message>
+    <message>
+        <source>环境条件</source>
+        <translation>Ambient conditions</translation>
+    </message>
+    <message>
+        <source>校准人员</source>
+        <translation>Technician</translation>
+    </message>
+    <message>
+        <source>参考仪器 (溯源)</source>
+        <translation>Reference (traceability)</translation>
+    </message>
+    <message>
+        <source>判定规则</source>
+        <translation>Decision rule</translation>
+    </message>
+    <message>
+        <source>保护带接受: |误差| + U ≤ 允差</source>
+        <translation>Guarded acceptance: |error| + U ≤ tolerance</translation>
+    </message>
+    <message>
+        <source>简单接受: |误差| ≤ 允差</source>
+        <translation>Simple acceptance: |error| ≤ tolerance</translation>
+    </message>
+    <message>
+        <source>允差</source>
+        <translation>tolerance</translation>
+    </message>
+    <message>
+        <source>结果 (°C)</source>
+        <translation>Results (°C)</translation>
+    </message>
+    <message>
+        <source>U: 扩展不确定度 (k = 2)</source>
+        <translation>U: Expanded uncertainty (k = 2)</translation>
+    </message>
+    <message>
+        <source>漂移</source>
+        <translation>Drift</translation>
+    </message>
+    <message>
+        <source>校准前误差减去上次校准后误差</source>
+        <translation>the as-found error minus the previous as-left error at the point</translation>
+    </message>
+    <message>
+        <source>无上次校准</source>
+        <translation>no earlier calibration</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>参考</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>校准前</source>
+        <translation>As found</translation>
+    </message>
+    <message>
+        <source>误差</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>U</source>
+        <translation>U</translation>
+    </message>
+    <message>
+        <source>判定</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>校准后</source>
+        <translation>As left</translation>
+    </message>
+    <message>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>调整</source>
+        <translation>Adjustment</translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>offset</translation>
+    </message>
+    <message>
+        <source>符合性声明</source>
+        <translation>Statement of conformity</translation>
+    </message>
+    <message>
+        <source>按判定规则, 校准后符合</source>
+        <translation>as left, conforms under the decision rule</translation>
+    </message>
+    <message>
+        <source>按判定规则, 校准后不符合</source>
+        <translation>as left, does not conform under the decision rule</translation>
+    </message>
+    <message>
+        <source>需要修理</source>
+        <translation>repair needed</translation>
+    </message>
+    <message>
+        <source>批准人</source>
+        <translation>Authorised by</translation>
+    </message>
+    <message>
+        <source>附录: 不确定度评定</source>
+        <translation>Annex: uncertainty budget (°C)</translation>
+    </message>
+    <message>
+        <source>参考: U_ref / 2; 分辨力: 0.1 / (2√3), 矩形分布; A 类: s / √n</source>
+        <translation>Reference: U_ref / 2; Resolution: 0.1 / (2√3), rectangular; Type A: s / √n</translation>
+    </message>
+    <message>
+        <source>合成: 平方和根; 扩展不确定度 (k = 2) = 2 × 合成</source>
+        <translation>Combined: root sum of squares; Expanded uncertainty (k = 2) = 2 × combined</translation>
+    </message>
+    <message>
+        <source>分辨力</source>
+        <translation>Resolution</translation>
+    </message>
+    <message>
+        <source>A 类</source>
+        <translation>Type A</translation>
+    </message>
+    <message>
+        <source>合成</source>
+        <translation>Combined</translation>
+    </message>
+    <message>
+        <source>扩展 (k = 2)</source>
+        <translation>Expanded (k = 2)</translation>
+    </message>
+</context>
+<context>
+    <name>calib::PointsWindow</name>
+    <message>
+        <source>多点校准</source>
+        <translation>Calibration at several points</translation>
+    </message>
+    <message>
+        <source>校准点 (°C):</source>
+        <translation>Points (°C):</translation>
+    </message>
+    <message>
+        <source>校准后只在调整点测量</source>
+        <translation>As left at the adjustment point only</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>通道 %1 参考 (°C)</source>
+        <translation>Channel %1 reference (°C)</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>保存证书</source>
+        <translation>Save certificate</translation>
+    </message>
+    <message>
+        <source>校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)</source>
+        <translation>A calibration is for one module: enter a station address from 1 to 247 in the main window (0 is the broadcast)</translation>
+    </message>
+    <message>
+        <source>通道 %1 的参考读数不是温度 (°C, 最多一位小数)</source>
+        <translation>The reference of channel %1 is not a temperature (°C, at most one decimal)</translation>
+    </message>
+    <message>
+        <source>请至少为一个通道输入参考读数</source>
+        <translation>Type the reference for at least one channel</translation>
+    </message>
+    <message>
+        <source>第 %1/%2 点: %3 %4 °C: 请设置恒温槽, 然后输入参考读数</source>
+        <translation>point %1/%2: %3 at %4 °C: set the bath, then type the references</translation>
+    </message>
+    <message>
+        <source>校准后</source>
+        <translation>As left</translation>
+    </message>
+    <message>
+        <source>校准前</source>
+        <translation>As found</translation>
+    </message>
+    <message>
+        <source>通道 %1: %2 %3</source>
+        <translation>Channel %1: %2 %3</translation>
+    </message>
+    <message>
+        <source>稳定</source>
+        <translation>Stable</translation>
+    </message>
+    <message>
+        <source>等待稳定</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>正在调整偏移</source>
+        <translation>Adjusting the offsets</translation>
+    </message>
+    <message>
+        <source>判定规则: %1, 允差 ± %2 °C</source>
+        <translation>Decision rule: %1, tolerance ± %2 °C</translation>
+    </message>
+    <message>
+        <source>点 °C | 通道 | 参考 | 校准前 | 误差 | U (k=2) | 判定 | 校准后 | 误差 | U (k=2) | 判定 | 漂移</source>
+        <translation>Point °C | Channel | Reference | As found | Error | U (k=2) | Verdict | As left | Error | U (k=2) | Verdict | Drift</translation>
+    </message>
+    <message>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>无上次校准</source>
+        <translation>no earlier calibration</translation>
+    </message>
+    <message>
+        <source>通道 %1: %2; 偏移 %3 -&gt; %4 °C; %5</source>
+        <translation>Channel %1: %2; offset %3 -&gt; %4 °C; %5</translation>
+    </message>
+    <message>
+        <source>不确定度评定 (°C): 点 | 通道 | 参考 | 分辨力 | A 类 | 合成 | 扩展 (k = 2)</source>
+        <translation>Uncertainty budget (°C): Point | Channel | Reference | Resolution | Type A | Combined | Expanded (k = 2)</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>证书没有保存: %1</source>
+        <translation>The certificate was not saved: %1</translation>
+    </message>
+    <message>
+        <source>证书已保存: %1</source>
+        <translation>Certificate saved: %1</translation>
+    </message>
+</context>
+<context>
     <name>calib::Proposal</name>
     <message>
         <source>未参与校准</source>
@@ -463,6 +913,10 @@
     <message>
         <source>校准</source>
         <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>多点校准</source>
+        <translation>Calibration at several points</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 #include "protocol/Station.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
+#include "Adjustment.h"
 
 #include <cmath>
 
@@ -227,9 +228,10 @@ void Calibration::OnOffsets(QueryResult result, const Bytes& reply) {
     record_.windowMs = settings_.stability.windowMs;
     record_.spreadTenths = settings_.stability.spreadTenths;
     record_.toleranceTenths = settings_.toleranceTenths;
+    const double limitTenths = settings_.adjustmentLimitTenths.value_or(DefaultLimitTenths(settings_.toleranceTenths));
     for (std::size_t i = 0; i < proposals_.size(); ++i) {
         ChannelRecord& c = record_.channels[i];
-        proposals_[i] = Propose({c.referenceTenths, c.asFoundTenths, offsets[i]});
+        proposals_[i] = Propose({c.referenceTenths, c.asFoundTenths, offsets[i], limitTenths});
         c.verdict = proposals_[i].verdict;
         c.offsetBeforeTenths = offsets[i];
         if (c.referenceTenths && c.asFoundTenths) c.asFoundErrorTenths = proposals_[i].errorTenths;

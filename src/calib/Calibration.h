@@ -45,6 +45,8 @@ struct CalibSettings {
     StabilitySettings stability;
     int toleranceTenths = kDefaultToleranceTenths;  // as left within ± this passes
     int pollMs = kDefaultPollMs;
+    // As-found errors within ± this keep their offset; none: half the tolerance.
+    std::optional<double> adjustmentLimitTenths;
 };
 
 class Calibration : public QObject {

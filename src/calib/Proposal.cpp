@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 namespace calib {
 
 ChannelProposal Propose(const ChannelInput& input) {
@@ -17,7 +19,10 @@ ChannelProposal Propose(const ChannelInput& input) {
     }
     p.errorTenths = *input.meanTenths - *input.referenceTenths;
     // Rounded as every value the console writes: to the nearest tenth, ties to even.
-    p.proposedTenths = static_cast<int>(kv27::RoundHalfEven(input.currentOffsetTenths - p.errorTenths));
+    constexpr double kSlack = 1e-9;  // a mean exactly at the limit is within it
+    p.proposedTenths = std::abs(p.errorTenths) <= input.limitTenths + kSlack
+                           ? input.currentOffsetTenths
+                           : static_cast<int>(kv27::RoundHalfEven(input.currentOffsetTenths - p.errorTenths));
     if (p.proposedTenths < kMinOffsetTenths || p.proposedTenths > kMaxOffsetTenths) {
         p.verdict = Verdict::OutOfRange;
         return p;

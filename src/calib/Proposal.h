@@ -26,6 +26,9 @@ struct ChannelInput {
     std::optional<std::int16_t> referenceTenths;  // none: left out
     std::optional<double> meanTenths;             // none: in error or without answers
     std::int16_t currentOffsetTenths = 0;         // as read from the module
+    // An error within ± this keeps the current offset: a channel a few
+    // hundredths off is noise, and trimming it by a tenth makes it worse.
+    double limitTenths = 0;
 };
 
 struct ChannelProposal {

@@ -38,6 +38,11 @@ struct Attestation {
     QString instrument;  // the reference thermometer
     QString instrumentCertificate;
     QString ambient;  // as the technician states it, e.g. "23.5 °C, 45 %RH"
+    // The certificate's issuer and who authorises it.
+    QString laboratory;
+    QString laboratoryAddress;
+    QString authoriser;
+    QString authoriserRole;
 };
 
 struct CalibrationRecord {

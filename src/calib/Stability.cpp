@@ -1,6 +1,7 @@
 #include "Stability.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace calib {
 
@@ -45,15 +46,22 @@ StabilityState Stability::State(platform::Tick now) const {
     int low = 0;
     int high = 0;
     long long sum = 0;
+    long long squares = 0;
     int count = 0;
     for (const Sample& sample : samples_) {
         if (!sample.tenths) return s;
         low = count ? std::min<int>(low, *sample.tenths) : *sample.tenths;
         high = count ? std::max<int>(high, *sample.tenths) : *sample.tenths;
         sum += *sample.tenths;
+        squares += static_cast<long long>(*sample.tenths) * *sample.tenths;
         ++count;
     }
     s.meanTenths = static_cast<double>(sum) / count;
+    s.samples = count;
+    // Sums of whole tenths are exact, so the difference of squares loses nothing.
+    if (count > 1)
+        s.stdDevTenths = std::sqrt(std::max(0.0, static_cast<double>(squares * count - sum * sum)) /
+                                   (static_cast<double>(count) * (count - 1)));
     s.spreadTenths = high - low;
     const bool filled =
         since_ && static_cast<platform::Tick>(now - *since_) >= static_cast<platform::Tick>(settings_.windowMs);

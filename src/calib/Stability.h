@@ -26,6 +26,10 @@ struct StabilityState {
     std::optional<std::int16_t> lastTenths;  // the newest value
     std::optional<double> meanTenths;        // over the window; none while it holds a failure
     std::optional<int> spreadTenths;         // max - min over the window, likewise
+    // The readings' experimental standard deviation over the window and how
+    // many there were: the scatter a mean still carries (its type A part).
+    double stdDevTenths = 0;
+    int samples = 0;
     // Since the last restart or the last stable poll, whichever came later:
     // how long the channel has waited, the largest spread a poll found
     // meanwhile, and whether a poll found the error mark or no answer.

@@ -6,6 +6,7 @@
 // the console's).
 
 #include "Calibration.h"
+#include "Points.h"
 #include "Record.h"
 
 namespace calib {
@@ -17,6 +18,11 @@ inline constexpr int kMaxSettingTenths = 50;  // spread and tolerance, 5.0 °C
 
 CalibSettings LoadSettings(const QString& app = {});
 void SaveSettings(const CalibSettings& settings);
+// The rules of a calibration at several points: AdjustmentLimit and
+// ReferenceUncertainty in degrees (the limit by default half the
+// tolerance), DecisionRule simple or guarded, AsLeft every or adjustment.
+PointSettings LoadPointSettings(const CalibSettings& settings, const QString& app = {});
+void SavePointSettings(const PointSettings& settings);
 Attestation LoadAttestation(const QString& app = {});
 void SaveAttestation(const Attestation& attestation);
 // Where the last certificate went; empty when none has been saved.

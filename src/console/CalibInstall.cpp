@@ -5,6 +5,7 @@
 #include "RecordsInstall.h"
 #include "calib/Calibration.h"
 #include "calib/view/CalibWindow.h"
+#include "calib/view/PointsWindow.h"
 #include "platform/WindowPlacement.h"
 #include "ToolsMenu.h"
 
@@ -46,6 +47,30 @@ void InstallCalib(frmMain& window, line::Line& line) {
     QObject::connect(shortcut, &QShortcut::activated, &window, open);
     tools::Add(window, QCoreApplication::translate("console::CalibInstall", "校准"), QStringLiteral("Ctrl+Shift+K"),
                open);
+
+    // The calibration at several points: its own window, recorded alike.
+    auto points = std::make_shared<QPointer<calib::PointsWindow>>();
+    const auto openPoints = [&window, &line, points] {
+        if (!*points) {
+            WindowRecords* records = RecordsOf(window);
+            if (records && !records->Ready()) return;
+            *points = new calib::PointsWindow(
+                line, [&window] { return TargetAddress(window.Ui()); }, &window);
+            (*points)->setObjectName(QStringLiteral("pointsWindow"));
+            platform::WindowPlacement::Install(**points, window, QStringLiteral("CalibPoints"));
+            calib::PointCalibration& procedure = (*points)->Procedure();
+            if (records)
+                QObject::connect(&procedure, &calib::PointCalibration::PhaseChanged, *points,
+                                 [records, &procedure](auto phase) {
+                                     if (phase == calib::PointCalibration::Phase::Done)
+                                         records->CalibratedAtPoints(procedure.Record());
+                                 });
+        }
+        (*points)->show();
+        (*points)->raise();
+        (*points)->activateWindow();
+    };
+    tools::Add(window, QCoreApplication::translate("console::CalibInstall", "多点校准"), QString(), openPoints);
 }
 
 }  // namespace console

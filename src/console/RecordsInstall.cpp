@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "frmMain.h"
+#include "calib/PointsJson.h"
 #include "calib/RecordJson.h"
 #include "line/Request.h"
 #include "platform/MessageBox.h"
@@ -168,6 +169,32 @@ public:
             after.append(channel.value(QStringLiteral("offset_after")));
             if (channel.value(QStringLiteral("verdict")) != QJsonValue(QStringLiteral("pass")))
                 failed << QStringLiteral("CH%1").arg(channel.value(QStringLiteral("channel")).toInt());
+        }
+        record.valuesBefore = {{QStringLiteral("offsets"), before}};
+        record.valuesAfter = {{QStringLiteral("offsets"), after}};
+        record.outcome = done.Passed() ? records::Outcome::Ok : records::Outcome::Failed;
+        if (!done.Passed()) record.detail = QStringLiteral("not passed: %1").arg(failed.join(QStringLiteral(", ")));
+        Keep(record);
+    }
+
+    void CalibratedAtPoints(const calib::PointsRecord& done) override {
+        records::Record record = records::NewRecord(records::Kind::Calibration, operator_);
+        if (view_) record.serial = view_->Serial();
+        record.moduleId = done.moduleId;
+        record.station = done.station;
+        record.details = calib::PointsJson(done);
+        record.details.insert(QStringLiteral("certificate_number"), done.certificateNumber);
+        record.details.insert(QStringLiteral("sha256"), done.sha256);
+        QJsonArray before, after;
+        QStringList failed;
+        for (const QJsonValue& c : record.details.value(QStringLiteral("channels")).toArray()) {
+            const QJsonObject channel = c.toObject();
+            before.append(channel.value(QStringLiteral("offset_before")));
+            after.append(channel.value(QStringLiteral("offset_after")));
+            if (channel.value(QStringLiteral("verdict")) != QJsonValue(QStringLiteral("pass")))
+                failed << QStringLiteral("CH%1 %2")
+                              .arg(channel.value(QStringLiteral("channel")).toInt())
+                              .arg(channel.value(QStringLiteral("action")).toString());
         }
         record.valuesBefore = {{QStringLiteral("offsets"), before}};
         record.valuesAfter = {{QStringLiteral("offsets"), after}};

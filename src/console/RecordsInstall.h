@@ -4,7 +4,8 @@
 
 namespace calib {
 struct CalibrationRecord;
-}
+struct PointsRecord;
+}  // namespace calib
 namespace profile {
 struct Profile;
 struct RunResult;
@@ -31,6 +32,8 @@ public:
     virtual void Restarted(std::uint8_t station, const profile::RunResult& result) = 0;
     // A calibration got as far as as left.
     virtual void Calibrated(const calib::CalibrationRecord& record) = 0;
+    // A calibration at several points got as far as as left (sealed).
+    virtual void CalibratedAtPoints(const calib::PointsRecord& record) = 0;
 };
 
 // The window's records once installed; null before.

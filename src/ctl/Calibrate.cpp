@@ -218,6 +218,7 @@ void Program::FollowCalibration(calib::Calibration& procedure, CalibrationRun& r
 }
 
 Exit Program::Calibrate() {
+    if (!o_.points.empty()) return CalibratePoints();
     const auto station = static_cast<std::uint8_t>(o_.station);
     Exit code = Exit::Done;
     // The module first, through the link: a station that does not answer,

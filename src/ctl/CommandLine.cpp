@@ -114,6 +114,9 @@ std::vector<std::string> SplitCommas(const std::string& text) {
     }
 }
 
+// The points a calibration may visit, as the calibration's own model says.
+constexpr std::size_t kMaxPoints = 7;
+
 // A free text for the certificate, taken as it is (an empty one too).
 template <std::optional<std::string> Options::*Field>
 bool Text(Options& o, const std::string& value) {
@@ -255,6 +258,31 @@ const OptionRow kOptions[] = {
      "four readings in degrees with at most one decimal, comma-separated; an empty field leaves that channel "
      "out, at least one given: 25.0,,-20.0,",
      [](Options& o, const std::string& v) { return kv27::ReadReferences(v, o.references); }},
+    {"--points", "T,T,...",
+     "calibrate: visit these temperatures (up to 7, in\n"
+     "degrees): at each visit the tool writes a line\n"
+     "'point N/M: ...' on standard error and reads the\n"
+     "references T1,T2,T3,T4 as one line from standard\n"
+     "input; as found at every point, then the adjustment,\n"
+     "then as left",
+     "one to seven temperatures in degrees with at most one decimal, comma-separated, each once: 0,50,100",
+     [](Options& o, const std::string& v) {
+         o.points.clear();
+         for (const std::string& piece : SplitCommas(v)) {
+             const auto t = kv27::ReadReference(piece);
+             if (!t || std::find(o.points.begin(), o.points.end(), *t) != o.points.end()) return false;
+             o.points.push_back(*t);
+         }
+         return o.points.size() <= kMaxPoints;
+     }},
+    {"--as-left", "WHERE",
+     "calibrate --points: 'every' point (the default) or\n"
+     "only the 'adjustment' point (the middle of the list)",
+     "every or adjustment",
+     [](Options& o, const std::string& v) {
+         o.asLeftEveryPoint = v == "every";
+         return v == "every" || v == "adjustment";
+     }},
     {"--certificate", "FILE",
      "calibrate: write the certificate to this PDF file,\nand its CSV row beside it (FILE.csv)",
      "a file name such as cert.pdf",
@@ -338,9 +366,9 @@ const OptionRow* FindOption(const std::string& name) {
 using Words = std::vector<std::string>;
 
 // In the order of Command.
-constexpr std::array<std::string_view, 14> kCommandNames = {"ports",      "read",      "set",    "restart", "reset",
-                                                            "detect",     "scan",      "watch",  "save",    "apply",
-                                                            "commission", "calibrate", "listen", "history"};
+constexpr std::array<std::string_view, 15> kCommandNames = {
+    "ports", "read",  "set",        "restart",   "reset",  "detect",  "scan",       "watch",
+    "save",  "apply", "commission", "calibrate", "listen", "history", "certificate"};
 
 bool Fail(std::string& error, std::string text) {
     error = std::move(text);
@@ -442,7 +470,7 @@ bool ParseScan(const Words& w, Options& o, std::string& error) {
 bool ParseCommand(const Words& w, Options& o, std::string& error) {
     static const char* kCommands =
         "commands: ports, read, set, restart, reset, detect, scan, watch, save, apply, commission, calibrate, "
-        "listen, history (see --help)";
+        "listen, history, certificate (see --help)";
     if (w.empty()) return Fail(error, "no command given; " + std::string(kCommands));
     const auto i = std::find(kCommandNames.begin(), kCommandNames.end(), Lower(w[0]));
     if (i == kCommandNames.end()) return Fail(error, "unknown command '" + w[0] + "'; " + kCommands);
@@ -456,6 +484,11 @@ bool ParseCommand(const Words& w, Options& o, std::string& error) {
         case Command::Commission:
             if (w.size() != 2 || w[1].empty()) return Fail(error, w[0] + " takes one profile file: " + w[0] + " FILE");
             o.file = w[1];
+            return true;
+        case Command::Certificate:
+            if (w.size() != 3 || Lower(w[1]) != "verify" || w[2].empty())
+                return Fail(error, "certificate takes: verify FILE.pdf");
+            o.file = w[2];
             return true;
         default:
             if (w.size() != 1) return Fail(error, w[0] + " takes no arguments");
@@ -480,6 +513,7 @@ bool CheckStation(const Options& o, std::string& error) {
         case Command::Detect:
         case Command::Scan:
         case Command::Commission:
+        case Command::Certificate:
             if (!o.stationGiven) return true;
             return Fail(error, "--station: " + name +
                                    (o.command == Command::Scan ? " asks a range of stations instead: scan 7-7"
@@ -514,6 +548,11 @@ bool CheckRecords(const Options& o, std::string& error) {
          !o.since.empty() || !o.until.empty()))
         return Fail(error, "history --pending counts every record that waits: it takes no filter, and --json only");
     if (history) return true;
+    if (o.command == Command::Certificate) {
+        if (!o.serial.empty() || !o.operatorName.empty() || o.askSerial || o.requireSerial)
+            return Fail(error, "certificate verify: the certificate names its module; only --records goes with it");
+        return true;
+    }
     const bool recorded = IsRecorded(o.command);
     if (!recorded &&
         (!o.serial.empty() || o.askSerial || o.requireSerial || !o.operatorName.empty() || !o.records.empty()))
@@ -534,7 +573,8 @@ bool CheckRecords(const Options& o, std::string& error) {
 // What no single value shows: a combination that makes no sense.
 bool CheckTogether(const Options& o, std::string& error) {
     if (!CheckRecords(o, error)) return false;
-    const bool needsPort = o.command != Command::Ports && o.command != Command::Detect && o.command != Command::History;
+    const bool needsPort = o.command != Command::Ports && o.command != Command::Detect &&
+                           o.command != Command::History && o.command != Command::Certificate;
     if (needsPort && o.port.empty())
         return Fail(error, "--port is needed: a COM name (see 'kv27-ctl ports') or a device path");
     if (!CheckStation(o, error)) return false;
@@ -546,13 +586,16 @@ bool CheckTogether(const Options& o, std::string& error) {
     const bool referenced = std::any_of(o.references.begin(), o.references.end(), [](const auto& r) { return r; });
     if (o.command != Command::Calibrate) {
         if (referenced || !o.certificate.empty() || o.technician || o.instrument || o.instrumentCertificate ||
-            o.ambient)
+            o.ambient || !o.points.empty() || !o.asLeftEveryPoint)
             return Fail(error,
-                        "--reference, --certificate, --technician, --instrument, --instrument-certificate, "
-                        "--ambient: only for calibrate");
+                        "--reference, --points, --as-left, --certificate, --technician, --instrument, "
+                        "--instrument-certificate, --ambient: only for calibrate");
         return true;
     }
-    if (!referenced)
+    if (!o.points.empty() && referenced)
+        return Fail(error, "--points and --reference: the references of each point come from standard input");
+    if (o.points.empty() && !o.asLeftEveryPoint) return Fail(error, "--as-left: only with --points");
+    if (!referenced && o.points.empty())
         return Fail(error,
                     "calibrate needs --reference T1,T2,T3,T4: the reference's reading per channel in degrees, an "
                     "empty field leaving that channel out (,25.3,,)");
@@ -657,11 +700,21 @@ std::string HelpText() {
         "                        with --certificate also the PDF and its CSV row. The\n"
         "                        rules (window, spread, tolerance) and the\n"
         "                        certificate's texts are the console's [Calibration]\n"
+        "                        With --points 0,50,100 it visits each temperature:\n"
+        "                        as found everywhere, then the adjustment (none\n"
+        "                        while every error is within the adjustment limit;\n"
+        "                        'repair' when the errors spread over the points by\n"
+        "                        more than the tolerance), then as left\n"
         "  listen                hear another master's traffic on the line without\n"
         "                        sending anything: every frame as it comes (time,\n"
         "                        station, function, direction, turnaround, status,\n"
         "                        the module's words, hex), per station counts and\n"
         "                        turnaround at the end; --count, --seconds, --pcap\n"
+        "  certificate verify FILE\n"
+        "                        whether a certificate's PDF still holds the data its\n"
+        "                        record was sealed with: its SHA-256 recomputed and\n"
+        "                        compared with the record of its number (exit 0), or\n"
+        "                        not (exit 7)\n"
         "  history               the records of what was done to modules, newest\n"
         "                        first: from the plant database when one is set,\n"
         "                        else from this PC's file; --serial, --id,\n"
@@ -707,7 +760,8 @@ std::string HelpText() {
         "  6                     a reply with a bad CRC, or one that answers something\n"
         "                        else (detect: several modules' answers collided)\n"
         "  7                     a value written does not read back, or a calibrated\n"
-        "                        channel is outside its tolerance\n"
+        "                        channel is outside its tolerance (or wants repair);\n"
+        "                        a certificate that does not match its record\n"
         "  8                     the line was lost (the device went away)\n"
         "\n"
         "Temperatures in error read as null (JSON) or empty (CSV). Errors go to\n"

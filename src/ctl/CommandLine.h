@@ -42,7 +42,8 @@ enum class Command {
     Commission,
     Calibrate,
     Listen,
-    History
+    History,
+    Certificate  // certificate verify FILE
 };
 enum class ReadWhat { Temps, Offsets, Settings, Id, All };
 enum class SetWhat { Address, Baud, Parity, Stop, Offset, Offsets };
@@ -69,6 +70,11 @@ struct Options {
     // the channel out.
     std::array<std::optional<std::int16_t>, 4> references{};
     std::string certificate;  // calibrate: the PDF to write; empty: none
+    // calibrate --points: the temperatures visited, in tenths; empty: the
+    // single-point calibration of --reference. The references of each visit
+    // come from standard input.
+    std::vector<std::int16_t> points;
+    bool asLeftEveryPoint = true;  // --as-left adjustment: only at the adjustment point
     // calibrate: the certificate's texts instead of the remembered ones.
     std::optional<std::string> technician;
     std::optional<std::string> instrument;

@@ -94,6 +94,7 @@ Exit Program::Run() {
     switch (o_.command) {
         case Command::Ports: return Ports();
         case Command::History: return History();
+        case Command::Certificate: return VerifyCertificate();
         case Command::Detect: code = Detect(); break;
         default: {
             // A bad profile is said before the port is touched.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,7 +35,9 @@ struct Profile;
 }
 namespace calib {
 class Calibration;
+class PointCalibration;
 struct CalibrationRecord;
+struct PointsRecord;
 }  // namespace calib
 namespace records {
 class Journal;
@@ -60,6 +63,9 @@ public:
 
     // calibrate --certificate: the writer, from the certificate module.
     void SetCertificateWriter(CertificateWriter writer) { certificate_ = std::move(writer); }
+    // calibrate --points --certificate: the writer of the certificate at several points.
+    using PointsCertificateWriter = std::function<bool(const calib::PointsRecord&, const QString&, QString&)>;
+    void SetPointsCertificateWriter(PointsCertificateWriter writer) { pointsCertificate_ = std::move(writer); }
 
     Exit Run();
     // SIGINT or SIGTERM: a watch ends after the reading in flight, with its
@@ -92,6 +98,18 @@ private:
     // calibrate: how the run ended, said and printed; `finished` when it got
     // as far as as left.
     Exit CalibrationEnd(const calib::Calibration& procedure, const CalibrationRun& run, bool finished);
+    // calibrate --points (CalibratePoints.cpp): the visits, their prompts and
+    // references from standard input, the result and its record.
+    Exit CalibratePoints();
+    // The previous as-left errors of --serial, from the records; none: no
+    // earlier calibration (or no serial number to look it up by).
+    std::optional<std::map<std::int16_t, std::array<std::optional<double>, 4>>> EarlierCalibration();
+    // At a visit's prompt: one line of references from standard input; false
+    // when none will come (end of input, Ctrl+C).
+    bool AskReferences(calib::PointCalibration& procedure);
+    void PrintPoints(const calib::PointsRecord& record, const QString& certificate);
+    // certificate verify FILE (VerifyCertificate.cpp).
+    Exit VerifyCertificate();
     Exit Listen();
     // calibrate: the result as a table or one JSON object; `refused` when the
     // offsets were worked out but not written.
@@ -193,6 +211,7 @@ private:
     bool interrupted_ = false;
     QObject* waiting_ = nullptr;  // the event loop a wait runs, for Interrupt
     CertificateWriter certificate_;
+    PointsCertificateWriter pointsCertificate_;
     bool statusOpen_ = false;     // a status line on the terminal awaits its line end
     Exit followed_ = Exit::Done;  // how the last reopen to follow the module went
     // The records: where they go, what the command wrote and said meanwhile.

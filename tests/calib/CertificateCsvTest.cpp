@@ -16,8 +16,14 @@ CalibrationRecord Sample() {
     r.baud = 9600;
     r.lineSettings = QStringLiteral("8-N-1");
     r.when = QDateTime(QDate(2026, 12, 14), QTime(13, 5, 9), QTimeZone(8 * 3600));
-    r.attestation = {QStringLiteral("Li, \"Wei\""), QStringLiteral("PT100 ref"), QStringLiteral("C-17"),
-                     QStringLiteral("23.5 C")};
+    r.attestation = {QStringLiteral("Li, \"Wei\""),
+                     QStringLiteral("PT100 ref"),
+                     QStringLiteral("C-17"),
+                     QStringLiteral("23.5 C"),
+                     {},
+                     {},
+                     {},
+                     {}};
     r.windowMs = 30000;
     r.spreadTenths = 1;
     r.toleranceTenths = 2;

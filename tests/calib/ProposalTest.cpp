@@ -51,4 +51,22 @@ TEST(CalibProposal, Table) {
     EXPECT_TRUE(VerdictText(Verdict::OutOfRange).contains(QStringLiteral("-12.8")));
 }
 
+// A channel 0.05 °C off under noise keeps its offset within the adjustment
+// limit, rather than being trimmed by a tenth and left 0.05 off the other way.
+TEST(CalibProposal, WithinTheAdjustmentLimitKeepsTheOffset) {
+    struct Case {
+        double mean;
+        double limit;
+        int proposed;
+    };
+    const Case cases[] = {{250.5, 1.0, 3}, {251.0, 1.0, 3}, {249.0, 1.0, 3}, {251.5, 1.0, 2}, {250.5, 0.0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mean << " limit " << c.limit);
+        const ChannelProposal p = Propose({250, c.mean, 3, c.limit});
+        EXPECT_EQ(p.verdict, Verdict::Proposed);
+        EXPECT_EQ(p.proposedTenths, c.proposed);
+        EXPECT_EQ(p.Writes(), c.proposed != 3);
+    }
+}
+
 }  // namespace

@@ -121,8 +121,8 @@ TEST_F(ProfileInWindow, OneToolsButtonGathersTheAddedWindowsAndKeepsTheirShortcu
     std::vector<std::string> entries;
     for (QAction* a : Menu()->actions()) entries.push_back(a->isSeparator() ? "--" : a->text().toStdString());
     EXPECT_EQ(entries, (std::vector<std::string>{"实时曲线\tCtrl+T", "站点扫描\tCtrl+Shift+F", "通信统计\tCtrl+Shift+L",
-                                                 "校准\tCtrl+Shift+K", "总线监听\tCtrl+Shift+B", "记录\tCtrl+Shift+R",
-                                                 "--", "保存配置...", "应用配置..."}));
+                                                 "校准\tCtrl+Shift+K", "多点校准", "总线监听\tCtrl+Shift+B",
+                                                 "记录\tCtrl+Shift+R", "--", "保存配置...", "应用配置..."}));
     Choose("实时曲线");
     EXPECT_NE(w->findChild<trend::TrendWindow*>("trendWindow"), nullptr);
     Choose("通信统计");

@@ -27,6 +27,7 @@ struct SimProcess : ::testing::Test {
     pid_t pid = -1;
     int out = -1;
     int err = -1;
+    int in = -1;  // the program's standard input
     std::string link;
     std::string slave;
 
@@ -37,10 +38,12 @@ struct SimProcess : ::testing::Test {
 
     // Starts the program and waits for the device line; false if it did not come.
     bool Start(std::vector<std::string> args) {
-        int outPipe[2], errPipe[2];
-        if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return false;
+        int outPipe[2], errPipe[2], inPipe[2];
+        if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0) return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, inPipe[1]);
         posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, outPipe[0]);
@@ -53,6 +56,9 @@ struct SimProcess : ::testing::Test {
         posix_spawn_file_actions_destroy(&actions);
         close(outPipe[1]);
         close(errPipe[1]);
+        close(inPipe[0]);
+        if (in >= 0) close(in);
+        in = inPipe[1];
         out = outPipe[0];
         err = errPipe[0];
         if (rc != 0) {
@@ -102,6 +108,7 @@ struct SimProcess : ::testing::Test {
         }
         if (out >= 0) close(out);
         if (err >= 0) close(err);
+        if (in >= 0) close(in);
         std::filesystem::remove(link);
     }
 };
@@ -126,6 +133,32 @@ TEST_F(SimProcess, ServesOnItsPtyAndCleansUpOnSigterm) {
     const std::string log = ReadAll(err);
     EXPECT_NE(log.find("<- 01 03 00 21 00 01 D4 00"), std::string::npos) << log;
     EXPECT_NE(log.find("-> " + WithCrc("01 03 02 12 34")), std::string::npos) << log;
+}
+
+// The bath follows standard input while the module serves: each line is
+// acknowledged on standard output once every channel reads it.
+TEST_F(SimProcess, BathFromStandardInput) {
+    ASSERT_TRUE(Start({"--bath", "0", "--gain", "2=0.5", "--address", "1,2"}));
+    LineClient line(slave);
+    ASSERT_TRUE(line.Configure(B9600));
+    ASSERT_TRUE(line.Send(ReadAllTemperaturesText(1)));
+    EXPECT_EQ(line.ReplyText(), WithCrc("01 03 08 00 00 00 00 00 00 00 00"));
+    const std::string lines = "100\nhot\n50.0\n";
+    ASSERT_EQ(write(in, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    EXPECT_EQ(ReadLine(out), "bath 100.0");
+    EXPECT_EQ(ReadLine(out), "bath 50.0");
+    // 50.0 °C, channel 2 with +0.5 %: 50.25, to 50.3. Both stations sit in the bath.
+    ASSERT_TRUE(line.Send(ReadAllTemperaturesText(1)));
+    EXPECT_EQ(line.ReplyText(), WithCrc("01 03 08 01 F4 01 F7 01 F4 01 F4"));
+    ASSERT_TRUE(line.Send(ReadAllTemperaturesText(2)));
+    EXPECT_EQ(line.ReplyText(), WithCrc("02 03 08 01 F4 01 F7 01 F4 01 F4"));
+    // The end of standard input leaves the bath as it is and the module serving.
+    close(in);
+    in = -1;
+    ASSERT_TRUE(line.Send(ReadIdText(2)));
+    EXPECT_FALSE(line.ReplyText().empty());
+    EXPECT_EQ(Terminate(), 0);
+    EXPECT_NE(ReadAll(err).find("not a bath temperature: 'hot'"), std::string::npos);
 }
 
 TEST_F(SimProcess, StartsAtTheGivenRateAndAddress) {

@@ -16,15 +16,24 @@ SimProcess::~SimProcess() {
     Stop();
     if (out_ >= 0) ::close(out_);
     if (err_ >= 0) ::close(err_);
+    if (in_ >= 0) ::close(in_);
 }
 
 bool SimProcess::Start(const std::string& program, const std::vector<std::string>& args, bool captureErrors) {
     int pipeFds[2];
+    int inFds[2];
     if (::pipe(pipeFds) != 0) return false;
+    if (::pipe(inFds) != 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return false;
+    }
     int errFds[2] = {-1, -1};
     if (captureErrors && ::pipe(errFds) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inFds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, inFds[1]);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     if (captureErrors) {
@@ -40,11 +49,13 @@ bool SimProcess::Start(const std::string& program, const std::vector<std::string
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
+    ::close(inFds[0]);
     out_ = pipeFds[0];
     if (captureErrors) {
         ::close(errFds[1]);
         err_ = errFds[0];
     }
+    in_ = inFds[1];
     if (rc != 0) return false;
     pid_ = pid;
     std::string line;
@@ -70,6 +81,11 @@ std::string SimProcess::ReadLineFrom(int fd, int timeoutMs) {
     pollfd p{fd, POLLIN, 0};
     while (::poll(&p, 1, timeoutMs) > 0 && ::read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
     return c == '\n' ? line : std::string();
+}
+
+bool SimProcess::WriteLine(const std::string& line) {
+    const std::string text = line + "\n";
+    return in_ >= 0 && ::write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 int SimProcess::Stop() {

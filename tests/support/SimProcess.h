@@ -27,6 +27,9 @@ public:
     std::string ReadLine(int timeoutMs);
     // The same for standard error, when captured (--log's frame lines).
     std::string ReadErrorLine(int timeoutMs);
+    // One line to the program's standard input (with --bath: the bath's
+    // temperature); false when it cannot be written.
+    bool WriteLine(const std::string& line);
     // SIGTERM and wait; the exit status, or -1 when it did not exit normally.
     int Stop();
 
@@ -35,6 +38,7 @@ private:
     int pid_ = -1;
     int out_ = -1;
     int err_ = -1;
+    int in_ = -1;
     std::string device_;
 };
 

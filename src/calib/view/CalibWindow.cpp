@@ -251,8 +251,13 @@ void CalibWindow::SettingsEdited() {
 }
 
 Attestation CalibWindow::Typed() const {
-    return {technician_->text().trimmed(), instrument_->text().trimmed(), instrumentCertificate_->text().trimmed(),
-            ambient_->text().trimmed()};
+    // The laboratory and the authoriser are settings, not typed here: kept as stored.
+    Attestation a = LoadAttestation();
+    a.technician = technician_->text().trimmed();
+    a.instrument = instrument_->text().trimmed();
+    a.instrumentCertificate = instrumentCertificate_->text().trimmed();
+    a.ambient = ambient_->text().trimmed();
+    return a;
 }
 
 void CalibWindow::Compute() {
