@@ -148,6 +148,16 @@ bool Calibration::Write() {
     return true;
 }
 
+QueryResult QueryResultOf(line::Outcome outcome) {
+    switch (outcome) {
+        case line::Outcome::Answered: return QueryResult::Answer;
+        case line::Outcome::Exception: return QueryResult::Exception;
+        case line::Outcome::NoAnswer:
+        case line::Outcome::Garbled: return QueryResult::NoAnswer;
+        default: return QueryResult::LineLost;
+    }
+}
+
 void Calibration::Enqueue(Bytes request, Done done) {
     if (!sequence_) return;
     line::Step step;
@@ -156,14 +166,7 @@ void Calibration::Enqueue(Bytes request, Done done) {
     // against the channels, a silent write is settled by its read-back.
     step.goesOn = true;
     step.ended = [this, done = std::move(done)](const line::Result& r) {
-        QueryResult result = QueryResult::LineLost;
-        switch (r.outcome) {
-            case line::Outcome::Answered: result = QueryResult::Answer; break;
-            case line::Outcome::Exception: result = QueryResult::Exception; break;
-            case line::Outcome::NoAnswer:
-            case line::Outcome::Garbled: result = QueryResult::NoAnswer; break;
-            default: break;
-        }
+        const QueryResult result = QueryResultOf(r.outcome);
         if (result == QueryResult::Answer || result == QueryResult::Exception) emit Heard(r.reply);
         if (result == QueryResult::LineLost) {
             Lost();

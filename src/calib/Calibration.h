@@ -22,6 +22,7 @@ namespace line {
 class Lease;
 class Line;
 class Sequence;
+enum class Outcome;
 }  // namespace line
 namespace platform {
 class Timer;
@@ -36,6 +37,10 @@ enum class QueryResult {
     NoAnswer,   // nothing that answers it before the deadline
     LineLost,   // the port closed or went away, or took no bytes
 };
+
+// How the procedures count an exchange's outcome: a garbled reply is as
+// good as none, anything that ends the line is the line lost.
+QueryResult QueryResultOf(line::Outcome outcome);
 
 struct CalibSettings {
     static constexpr int kDefaultToleranceTenths = 2;

@@ -170,14 +170,7 @@ void PointCalibration::Enqueue(Bytes request, Done done) {
     step.request.frame = kv27::RequestFrame(std::move(request));
     step.goesOn = true;
     step.ended = [this, done = std::move(done)](const line::Result& r) {
-        QueryResult result = QueryResult::LineLost;
-        switch (r.outcome) {
-            case line::Outcome::Answered: result = QueryResult::Answer; break;
-            case line::Outcome::Exception: result = QueryResult::Exception; break;
-            case line::Outcome::NoAnswer:
-            case line::Outcome::Garbled: result = QueryResult::NoAnswer; break;
-            default: break;
-        }
+        const QueryResult result = QueryResultOf(r.outcome);
         if (result == QueryResult::Answer || result == QueryResult::Exception) emit Heard(r.reply);
         if (result == QueryResult::LineLost) {
             Lost();
