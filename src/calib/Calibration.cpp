@@ -158,23 +158,27 @@ QueryResult QueryResultOf(line::Outcome outcome) {
     }
 }
 
-void Calibration::Enqueue(Bytes request, Done done) {
-    if (!sequence_) return;
+line::Step QueryStep(Bytes request, std::function<void(const Bytes&)> heard, std::function<void()> lost,
+                     std::function<void(QueryResult result, const Bytes& reply)> done) {
     line::Step step;
     step.request.frame = kv27::RequestFrame(std::move(request));
-    // The procedure judges every outcome itself: a silent poll counts
-    // against the channels, a silent write is settled by its read-back.
     step.goesOn = true;
-    step.ended = [this, done = std::move(done)](const line::Result& r) {
+    step.ended = [heard = std::move(heard), lost = std::move(lost), done = std::move(done)](const line::Result& r) {
         const QueryResult result = QueryResultOf(r.outcome);
-        if (result == QueryResult::Answer || result == QueryResult::Exception) emit Heard(r.reply);
+        if (result == QueryResult::Answer || result == QueryResult::Exception) heard(r.reply);
         if (result == QueryResult::LineLost) {
-            Lost();
+            lost();
             return;
         }
         done(result, result == QueryResult::NoAnswer ? Bytes{} : r.reply);
     };
-    sequence_->Append(std::move(step));
+    return step;
+}
+
+void Calibration::Enqueue(Bytes request, Done done) {
+    if (!sequence_) return;
+    sequence_->Append(QueryStep(
+        std::move(request), [this](const Bytes& reply) { emit Heard(reply); }, [this] { Lost(); }, std::move(done)));
 }
 
 void Calibration::OnReady() {

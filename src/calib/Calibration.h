@@ -22,6 +22,7 @@ namespace line {
 class Lease;
 class Line;
 class Sequence;
+struct Step;
 enum class Outcome;
 }  // namespace line
 namespace platform {
@@ -41,6 +42,14 @@ enum class QueryResult {
 // How the procedures count an exchange's outcome: a garbled reply is as
 // good as none, anything that ends the line is the line lost.
 QueryResult QueryResultOf(line::Outcome outcome);
+
+// One request of a procedure as a step of its sequence: the procedure judges
+// every outcome itself, so the run goes on after any (a silent poll counts
+// against the channels, a silent write is settled by its read-back). A reply
+// goes to `heard`, a lost line to `lost` and nothing else; any other outcome
+// to `done`, with no bytes for a request that got no answer.
+line::Step QueryStep(Bytes request, std::function<void(const Bytes&)> heard, std::function<void()> lost,
+                     std::function<void(QueryResult result, const Bytes& reply)> done);
 
 struct CalibSettings {
     static constexpr int kDefaultToleranceTenths = 2;

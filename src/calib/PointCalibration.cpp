@@ -166,19 +166,8 @@ StabilityState PointCalibration::Channel(int index) const {
 
 void PointCalibration::Enqueue(Bytes request, Done done) {
     if (!sequence_) return;
-    line::Step step;
-    step.request.frame = kv27::RequestFrame(std::move(request));
-    step.goesOn = true;
-    step.ended = [this, done = std::move(done)](const line::Result& r) {
-        const QueryResult result = QueryResultOf(r.outcome);
-        if (result == QueryResult::Answer || result == QueryResult::Exception) emit Heard(r.reply);
-        if (result == QueryResult::LineLost) {
-            Lost();
-            return;
-        }
-        done(result, result == QueryResult::NoAnswer ? Bytes{} : r.reply);
-    };
-    sequence_->Append(std::move(step));
+    sequence_->Append(QueryStep(
+        std::move(request), [this](const Bytes& reply) { emit Heard(reply); }, [this] { Lost(); }, std::move(done)));
 }
 
 void PointCalibration::OnPollTimer() {

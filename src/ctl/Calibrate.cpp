@@ -128,12 +128,7 @@ struct CalibrationRun {
     }
 };
 
-void Program::PrepareCalibration(calib::Calibration& procedure) {
-    calib::CalibSettings settings = calib::LoadSettings(kApp);
-    settings.pollMs = o_.intervalMs;
-    procedure.SetSettings(settings);
-    procedure.SetReferences(o_.references);
-    procedure.SetPortName(PortName());
+calib::Attestation Program::Attestation() const {
     calib::Attestation attestation = calib::LoadAttestation(kApp);
     const auto given = [](const std::optional<std::string>& v, QString& field) {
         if (v) field = QString::fromStdString(*v).trimmed();
@@ -142,7 +137,16 @@ void Program::PrepareCalibration(calib::Calibration& procedure) {
     given(o_.instrument, attestation.instrument);
     given(o_.instrumentCertificate, attestation.instrumentCertificate);
     given(o_.ambient, attestation.ambient);
-    procedure.SetAttestation(attestation);
+    return attestation;
+}
+
+void Program::PrepareCalibration(calib::Calibration& procedure) {
+    calib::CalibSettings settings = calib::LoadSettings(kApp);
+    settings.pollMs = o_.intervalMs;
+    procedure.SetSettings(settings);
+    procedure.SetReferences(o_.references);
+    procedure.SetPortName(PortName());
+    procedure.SetAttestation(Attestation());
 }
 
 void Program::FollowCalibration(calib::Calibration& procedure, CalibrationRun& run, std::uint8_t station) {

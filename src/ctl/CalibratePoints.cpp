@@ -112,15 +112,7 @@ Exit Program::CalibratePoints() {
     procedure.SetSettings(settings, points);
     procedure.SetPortName(PortName());
     procedure.SetSerial(QString::fromStdString(o_.serial));
-    calib::Attestation attestation = calib::LoadAttestation(kApp);
-    const auto given = [](const std::optional<std::string>& v, QString& field) {
-        if (v) field = QString::fromStdString(*v).trimmed();
-    };
-    given(o_.technician, attestation.technician);
-    given(o_.instrument, attestation.instrument);
-    given(o_.instrumentCertificate, attestation.instrumentCertificate);
-    given(o_.ambient, attestation.ambient);
-    procedure.SetAttestation(attestation);
+    procedure.SetAttestation(Attestation());
     procedure.SetEarlier(EarlierCalibration());
 
     QEventLoop loop;

@@ -38,6 +38,7 @@ class Calibration;
 class PointCalibration;
 struct CalibrationRecord;
 struct PointsRecord;
+struct Attestation;
 }  // namespace calib
 namespace records {
 class Journal;
@@ -93,6 +94,8 @@ private:
     Exit SetOffsets(std::uint8_t station, Fields& fields);
     // calibrate: the console's rules and the certificate's texts.
     void PrepareCalibration(calib::Calibration& procedure);
+    // The certificate's attestation as remembered, with what the options give instead.
+    calib::Attestation Attestation() const;
     // calibrate: what the procedure says steers the run.
     void FollowCalibration(calib::Calibration& procedure, CalibrationRun& run, std::uint8_t station);
     // calibrate: how the run ended, said and printed; `finished` when it got

@@ -79,15 +79,15 @@ QString Tenths(const std::optional<std::int16_t>& tenths) { return tenths ? Degr
 
 }  // namespace
 
+bool CanWritePdf(const QString& path, QString& error) {
+    QFile probe(path);
+    if (probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
+    error = probe.errorString();
+    return false;
+}
+
 bool WriteCertificatePdf(const CalibrationRecord& r, const QString& path, QString& error) {
-    // QPdfWriter says nothing when it cannot write: find out first.
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            error = probe.errorString();
-            return false;
-        }
-    }
+    if (!CanWritePdf(path, error)) return false;
     const Bilingual words;
     QPdfWriter pdf(path);
     pdf.setPageSize(QPageSize(QPageSize::A4));

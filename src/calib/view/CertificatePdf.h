@@ -13,4 +13,8 @@ namespace calib {
 // the file cannot be written.
 bool WriteCertificatePdf(const CalibrationRecord& record, const QString& path, QString& error);
 
+// Whether `path` can be written (made or emptied now), the reason in `error`
+// if not: QPdfWriter says nothing when it cannot write, so a writer asks first.
+bool CanWritePdf(const QString& path, QString& error);
+
 }  // namespace calib

@@ -1,5 +1,7 @@
 #include "PointsCertificatePdf.h"
 
+#include "CertificatePdf.h"
+
 #include "calib/CertificateCsv.h"
 #include "calib/CertificateData.h"
 #include "calib/PointsJson.h"
@@ -292,13 +294,7 @@ void Layout(Pages& pages, const PointsRecord& r, const Bilingual& w, const QDate
 }  // namespace
 
 bool WritePointsCertificatePdf(const PointsRecord& r, const QString& path, QString& error) {
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            error = probe.errorString();
-            return false;
-        }
-    }
+    if (!CanWritePdf(path, error)) return false;
     const Bilingual words;
     const QDateTime issued = QDateTime::currentDateTime();
     Pages count(nullptr, nullptr, words, r.certificateNumber, 0);
