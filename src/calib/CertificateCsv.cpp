@@ -18,11 +18,11 @@ using platform::CsvField;
 QString Tenths(const std::optional<std::int16_t>& tenths) { return tenths ? Degrees(*tenths) : QString(); }
 QString Mean(const std::optional<double>& tenths) { return tenths ? MeanDegrees(*tenths) : QString(); }
 
-QString Word(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::Pass: return QStringLiteral("pass");
-        case Outcome::Fail: return QStringLiteral("fail");
-        case Outcome::LeftOut: break;
+QString Word(Conclusion conclusion) {
+    switch (conclusion) {
+        case Conclusion::Pass: return QStringLiteral("pass");
+        case Conclusion::Fail: return QStringLiteral("fail");
+        case Conclusion::LeftOut: break;
     }
     return QStringLiteral("left out");
 }
@@ -30,6 +30,7 @@ QString Word(Outcome outcome) {
 }  // namespace
 
 QString CertificateBaseName(const CalibrationRecord& record) {
+    if (record.points.size() > 1) return record.certificateNumber;
     return QStringLiteral("kv27-calib-%1-%2").arg(record.moduleId).arg(platform::FileStamp(record.when));
 }
 
@@ -40,7 +41,9 @@ QString CsvPathBeside(const QString& pdfPath) {
 
 bool WriteCertificateCsv(const CalibrationRecord& record, const QString& path, QString& error) {
     QFile file(path);
-    const QByteArray text = (CsvHeader() + QLatin1Char('\n') + CsvRow(record) + QLatin1Char('\n')).toUtf8();
+    QString lines = CsvHeader() + QLatin1Char('\n');
+    for (const QString& row : CsvRows(record)) lines += row + QLatin1Char('\n');
+    const QByteArray text = lines.toUtf8();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
         error = file.errorString();
         return false;
@@ -74,28 +77,37 @@ QString CsvHeader() {
     return columns.join(QLatin1Char(','));
 }
 
-QString CsvRow(const CalibrationRecord& r) {
-    QStringList fields = {QString::number(r.moduleId),
-                          QString::number(r.station),
-                          CsvField(r.port),
-                          QString::number(r.baud),
-                          CsvField(r.lineSettings),
-                          IsoWithOffset(r.when),
-                          CsvField(r.attestation.technician),
-                          CsvField(r.attestation.instrument),
-                          CsvField(r.attestation.instrumentCertificate),
-                          CsvField(r.attestation.ambient),
-                          QString::number(r.windowMs / 1000.0),
-                          Degrees(r.spreadTenths),
-                          Degrees(r.toleranceTenths),
-                          r.Passed() ? QStringLiteral("pass") : QStringLiteral("fail")};
-    for (const ChannelRecord& c : r.channels) {
-        const bool in = c.referenceTenths.has_value();
-        fields << Tenths(c.referenceTenths) << Mean(c.asFoundTenths) << Mean(c.asFoundErrorTenths)
-               << (in ? Degrees(c.offsetBeforeTenths) : QString()) << (in ? Tenths(c.offsetAfterTenths) : QString())
-               << Mean(c.asLeftTenths) << Mean(c.asLeftErrorTenths) << Word(c.outcome);
+QStringList CsvRows(const CalibrationRecord& r) {
+    const QStringList run = {QString::number(r.moduleId),
+                             QString::number(r.station),
+                             CsvField(r.port),
+                             QString::number(r.baud),
+                             CsvField(r.lineSettings),
+                             IsoWithOffset(r.when),
+                             CsvField(r.attestation.technician),
+                             CsvField(r.attestation.instrument),
+                             CsvField(r.attestation.instrumentCertificate),
+                             CsvField(r.attestation.ambient),
+                             QString::number(r.windowMs / 1000.0),
+                             Degrees(r.spreadTenths),
+                             Degrees(r.settings.toleranceTenths),
+                             r.Passed() ? QStringLiteral("pass") : QStringLiteral("fail")};
+    QStringList rows;
+    for (const Point& p : r.points) {
+        QStringList fields = run;
+        for (std::size_t ch = 0; ch < p.channels.size(); ++ch) {
+            const PointChannel& pc = p.channels[ch];
+            const ChannelSummary& c = r.channels[ch];
+            const bool in = c.chosen && pc.asFound.referenceTenths.has_value();
+            const bool left = in && p.asLeftTaken;
+            fields << Tenths(pc.asFound.referenceTenths) << Mean(pc.asFound.meanTenths)
+                   << Mean(pc.asFound.ErrorTenths()) << (in ? Degrees(c.adjustment.currentOffsetTenths) : QString())
+                   << (in ? Tenths(c.offsetAfterTenths) : QString()) << (left ? Mean(pc.asLeft.meanTenths) : QString())
+                   << (left ? Mean(pc.asLeft.ErrorTenths()) : QString()) << Word(c.conclusion);
+        }
+        rows << fields.join(QLatin1Char(','));
     }
-    return fields.join(QLatin1Char(','));
+    return rows;
 }
 
 }  // namespace calib

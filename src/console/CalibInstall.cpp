@@ -4,8 +4,8 @@
 #include "frmMain.h"
 #include "RecordsInstall.h"
 #include "calib/Calibration.h"
+#include "calib/Result.h"
 #include "calib/view/CalibWindow.h"
-#include "calib/view/PointsWindow.h"
 #include "platform/WindowPlacement.h"
 #include "ToolsMenu.h"
 
@@ -23,7 +23,8 @@ void InstallCalib(frmMain& window, line::Line& line) {
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), &window);
     shortcut->setObjectName(QStringLiteral("calibShortcut"));
     auto view = std::make_shared<QPointer<calib::CalibWindow>>();
-    const auto open = [&window, &line, view] {
+    // One window for both entries: at the current temperature, or preset to several points.
+    const auto open = [&window, &line, view](const QString& points) {
         if (!*view) {
             // Records: a calibration writes offsets; without its record it does not start.
             WindowRecords* records = RecordsOf(window);
@@ -37,40 +38,20 @@ void InstallCalib(frmMain& window, line::Line& line) {
                 QObject::connect(&procedure, &calib::Calibration::PhaseChanged, *view,
                                  [records, &procedure](auto phase) {
                                      if (phase == calib::Calibration::Phase::Done)
-                                         records->Calibrated(procedure.Record());
+                                         records->Calibrated({procedure.Record(), true, false, {}});
                                  });
         }
+        (*view)->Preset(points);
         (*view)->show();
         (*view)->raise();
         (*view)->activateWindow();
     };
-    QObject::connect(shortcut, &QShortcut::activated, &window, open);
+    const auto single = [open] { open(QString()); };
+    QObject::connect(shortcut, &QShortcut::activated, &window, single);
     tools::Add(window, QCoreApplication::translate("console::CalibInstall", "校准"), QStringLiteral("Ctrl+Shift+K"),
-               open);
-
-    // The calibration at several points: its own window, recorded alike.
-    auto points = std::make_shared<QPointer<calib::PointsWindow>>();
-    const auto openPoints = [&window, &line, points] {
-        if (!*points) {
-            WindowRecords* records = RecordsOf(window);
-            if (records && !records->Ready()) return;
-            *points = new calib::PointsWindow(
-                line, [&window] { return TargetAddress(window.Ui()); }, &window);
-            (*points)->setObjectName(QStringLiteral("pointsWindow"));
-            platform::WindowPlacement::Install(**points, window, QStringLiteral("CalibPoints"));
-            calib::PointCalibration& procedure = (*points)->Procedure();
-            if (records)
-                QObject::connect(&procedure, &calib::PointCalibration::PhaseChanged, *points,
-                                 [records, &procedure](auto phase) {
-                                     if (phase == calib::PointCalibration::Phase::Done)
-                                         records->CalibratedAtPoints(procedure.Record());
-                                 });
-        }
-        (*points)->show();
-        (*points)->raise();
-        (*points)->activateWindow();
-    };
-    tools::Add(window, QCoreApplication::translate("console::CalibInstall", "多点校准"), QString(), openPoints);
+               single);
+    tools::Add(window, QCoreApplication::translate("console::CalibInstall", "多点校准"), QString(),
+               [open] { open(QStringLiteral("0,50,100")); });
 }
 
 }  // namespace console

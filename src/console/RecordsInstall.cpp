@@ -2,8 +2,7 @@
 
 #include "Commands.h"
 #include "frmMain.h"
-#include "calib/PointsJson.h"
-#include "calib/RecordJson.h"
+#include "calib/Result.h"
 #include "line/Request.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -154,50 +153,23 @@ public:
         return Ready();
     }
 
-    void Calibrated(const calib::CalibrationRecord& done) override {
+    void Calibrated(const calib::Result& result) override {
+        const calib::CalibrationRecord& done = result.record;
         records::Record record = records::NewRecord(records::Kind::Calibration, operator_);
         if (view_) record.serial = view_->Serial();
         record.moduleId = done.moduleId;
         record.station = done.station;
-        const QJsonArray channels = calib::ChannelsJson(done);
-        record.details = {{QStringLiteral("channels"), channels}};
-        QJsonArray before, after;
-        QStringList failed;
-        for (const QJsonValue& c : channels) {
-            const QJsonObject channel = c.toObject();
-            before.append(channel.value(QStringLiteral("offset_before")));
-            after.append(channel.value(QStringLiteral("offset_after")));
-            if (channel.value(QStringLiteral("verdict")) != QJsonValue(QStringLiteral("pass")))
-                failed << QStringLiteral("CH%1").arg(channel.value(QStringLiteral("channel")).toInt());
-        }
-        record.valuesBefore = {{QStringLiteral("offsets"), before}};
-        record.valuesAfter = {{QStringLiteral("offsets"), after}};
-        record.outcome = done.Passed() ? records::Outcome::Ok : records::Outcome::Failed;
-        if (!done.Passed()) record.detail = QStringLiteral("not passed: %1").arg(failed.join(QStringLiteral(", ")));
-        Keep(record);
-    }
-
-    void CalibratedAtPoints(const calib::PointsRecord& done) override {
-        records::Record record = records::NewRecord(records::Kind::Calibration, operator_);
-        if (view_) record.serial = view_->Serial();
-        record.moduleId = done.moduleId;
-        record.station = done.station;
-        record.details = calib::PointsJson(done);
-        record.details.insert(QStringLiteral("certificate_number"), done.certificateNumber);
-        record.details.insert(QStringLiteral("sha256"), done.sha256);
-        QJsonArray before, after;
+        record.details = calib::Details(result);
         QStringList failed;
         for (const QJsonValue& c : record.details.value(QStringLiteral("channels")).toArray()) {
             const QJsonObject channel = c.toObject();
-            before.append(channel.value(QStringLiteral("offset_before")));
-            after.append(channel.value(QStringLiteral("offset_after")));
             if (channel.value(QStringLiteral("verdict")) != QJsonValue(QStringLiteral("pass")))
                 failed << QStringLiteral("CH%1 %2")
                               .arg(channel.value(QStringLiteral("channel")).toInt())
                               .arg(channel.value(QStringLiteral("action")).toString());
         }
-        record.valuesBefore = {{QStringLiteral("offsets"), before}};
-        record.valuesAfter = {{QStringLiteral("offsets"), after}};
+        record.valuesBefore = {{QStringLiteral("offsets"), calib::OffsetsBefore(done)}};
+        record.valuesAfter = {{QStringLiteral("offsets"), calib::OffsetsAfter(done)}};
         record.outcome = done.Passed() ? records::Outcome::Ok : records::Outcome::Failed;
         if (!done.Passed()) record.detail = QStringLiteral("not passed: %1").arg(failed.join(QStringLiteral(", ")));
         Keep(record);

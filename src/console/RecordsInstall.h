@@ -3,9 +3,8 @@
 #include <cstdint>
 
 namespace calib {
-struct CalibrationRecord;
-struct PointsRecord;
-}  // namespace calib
+struct Result;
+}
 namespace profile {
 struct Profile;
 struct RunResult;
@@ -30,10 +29,8 @@ public:
     // The restart offered after an apply has ended (its record was begun
     // with Ready).
     virtual void Restarted(std::uint8_t station, const profile::RunResult& result) = 0;
-    // A calibration got as far as as left.
-    virtual void Calibrated(const calib::CalibrationRecord& record) = 0;
-    // A calibration at several points got as far as as left (sealed).
-    virtual void CalibratedAtPoints(const calib::PointsRecord& record) = 0;
+    // A calibration got as far as as left (sealed).
+    virtual void Calibrated(const calib::Result& result) = 0;
 };
 
 // The window's records once installed; null before.

@@ -13,8 +13,7 @@ std::unique_ptr<CertificateModule> CertificateModule::Load(std::string& error) {
     if (!handle) return nullptr;
     auto make = reinterpret_cast<MakeApplication>(::dlsym(handle, kCertificateApplication));
     auto write = reinterpret_cast<WritePdf>(::dlsym(handle, kCertificateWrite));
-    auto points = reinterpret_cast<WritePointsPdf>(::dlsym(handle, kPointsCertificateWrite));
-    if (make && write && points) return std::unique_ptr<CertificateModule>(new CertificateModule(make, write, points));
+    if (make && write) return std::unique_ptr<CertificateModule>(new CertificateModule(make, write));
     error = std::string(kCertificateModule) + ": not kv27-ctl's certificate module";
     return nullptr;
 }
@@ -25,10 +24,6 @@ std::unique_ptr<QCoreApplication> CertificateModule::Application(int& argc, char
 
 bool CertificateModule::Write(const calib::CalibrationRecord& record, const QString& path, QString& error) const {
     return write_(&record, &path, &error);
-}
-
-bool CertificateModule::WritePoints(const calib::PointsRecord& record, const QString& path, QString& error) const {
-    return points_(&record, &path, &error);
 }
 
 }  // namespace ctl

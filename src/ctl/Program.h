@@ -35,10 +35,9 @@ struct Profile;
 }
 namespace calib {
 class Calibration;
-class PointCalibration;
 struct CalibrationRecord;
-struct PointsRecord;
 struct Attestation;
+struct Result;
 }  // namespace calib
 namespace records {
 class Journal;
@@ -64,9 +63,6 @@ public:
 
     // calibrate --certificate: the writer, from the certificate module.
     void SetCertificateWriter(CertificateWriter writer) { certificate_ = std::move(writer); }
-    // calibrate --points --certificate: the writer of the certificate at several points.
-    using PointsCertificateWriter = std::function<bool(const calib::PointsRecord&, const QString&, QString&)>;
-    void SetPointsCertificateWriter(PointsCertificateWriter writer) { pointsCertificate_ = std::move(writer); }
 
     Exit Run();
     // SIGINT or SIGTERM: a watch ends after the reading in flight, with its
@@ -92,31 +88,31 @@ private:
     Exit Calibrate();
     // set offset(s): written, read back and compared.
     Exit SetOffsets(std::uint8_t station, Fields& fields);
-    // calibrate: the console's rules and the certificate's texts.
+    // calibrate (Calibrate.cpp): the console's rules and the certificate's texts.
     void PrepareCalibration(calib::Calibration& procedure);
     // The certificate's attestation as remembered, with what the options give instead.
     calib::Attestation Attestation() const;
     // calibrate: what the procedure says steers the run.
     void FollowCalibration(calib::Calibration& procedure, CalibrationRun& run, std::uint8_t station);
-    // calibrate: how the run ended, said and printed; `finished` when it got
-    // as far as as left.
-    Exit CalibrationEnd(const calib::Calibration& procedure, const CalibrationRun& run, bool finished);
-    // calibrate --points (CalibratePoints.cpp): the visits, their prompts and
-    // references from standard input, the result and its record.
-    Exit CalibratePoints();
+    void OnCalibrationPhase(calib::Calibration& procedure, CalibrationRun& run, int phase);
+    // Once per channel and visit: what keeps a chosen channel from settling.
+    void SayStuck(calib::Calibration& procedure, CalibrationRun& run);
+    // calibrate: how the run ended, said and printed, its certificate written.
+    Exit CalibrationEnd(calib::Result& result, const CalibrationRun& run);
     // The previous as-left errors of --serial, from the records; none: no
     // earlier calibration (or no serial number to look it up by).
     std::optional<std::map<std::int16_t, std::array<std::optional<double>, 4>>> EarlierCalibration();
     // At a visit's prompt: one line of references from standard input; false
     // when none will come (end of input, Ctrl+C).
-    bool AskReferences(calib::PointCalibration& procedure);
-    void PrintPoints(const calib::PointsRecord& record, const QString& certificate);
+    bool AskReferences(calib::Calibration& procedure);
+    // calibrate (CalibratePrint.cpp): at the current temperature, the result
+    // as a table or one JSON object; `refused` when the offsets were worked
+    // out but not written. At several points, per point and channel.
+    void PrintCalibration(const calib::CalibrationRecord& record, bool refused, const QString& certificate);
+    void PrintPoints(const calib::CalibrationRecord& record, const QString& certificate);
     // certificate verify FILE (VerifyCertificate.cpp).
     Exit VerifyCertificate();
     Exit Listen();
-    // calibrate: the result as a table or one JSON object; `refused` when the
-    // offsets were worked out but not written.
-    void PrintCalibration(const calib::Calibration& procedure, bool refused, const QString& certificate);
     // calibrate --certificate: the PDF and the CSV beside it; false once said why.
     bool WriteCertificate(const calib::CalibrationRecord& record);
     // Before the port is touched: the certificate's folder can take it.
@@ -150,7 +146,7 @@ private:
     bool TakeSerial(std::uint8_t station);
     std::optional<QString> ReadInputLine();
     // calibrate: what the run found and left, for its record.
-    void KeepCalibration(const calib::Calibration& procedure, bool refused);
+    void KeepCalibration(const calib::Result& result);
     // The plant's copies still waiting, sent before the program ends.
     void CloseRecords();
     // The PC's line and the station, as the records keep them.
@@ -214,7 +210,6 @@ private:
     bool interrupted_ = false;
     QObject* waiting_ = nullptr;  // the event loop a wait runs, for Interrupt
     CertificateWriter certificate_;
-    PointsCertificateWriter pointsCertificate_;
     bool statusOpen_ = false;     // a status line on the terminal awaits its line end
     Exit followed_ = Exit::Done;  // how the last reopen to follow the module went
     // The records: where they go, what the command wrote and said meanwhile.

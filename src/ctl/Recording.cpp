@@ -5,10 +5,7 @@
 #include "Program.h"
 
 #include "Values.h"
-#include "calib/Calibration.h"
-#include "calib/CertificateCsv.h"
-#include "calib/Record.h"
-#include "calib/RecordJson.h"
+#include "calib/Result.h"
 #include "profile/Profile.h"
 #include "protocol/RegisterMap.h"
 #include "records/Journal.h"
@@ -231,15 +228,10 @@ std::optional<QString> Program::ReadInputLine() {
     return std::nullopt;
 }
 
-void Program::KeepCalibration(const calib::Calibration& procedure, bool refused) {
-    const calib::CalibrationRecord& record = procedure.Record();
-    calibrationRefused_ = refused;
-    calibration_ = {{QStringLiteral("id"), record.moduleId}, {QStringLiteral("channels"), calib::ChannelsJson(record)}};
-    const QString pdf = QString::fromStdString(o_.certificate);
-    if (!pdf.isEmpty() && QFileInfo::exists(pdf)) {
-        calibration_.insert(QStringLiteral("certificate"), calib::CertificateBaseName(record));
-        calibration_.insert(QStringLiteral("certificate_file"), QFileInfo(pdf).absoluteFilePath());
-    }
+void Program::KeepCalibration(const calib::Result& result) {
+    calibrationRefused_ = result.refused;
+    calibration_ = calib::Details(result);
+    calibration_.insert(QStringLiteral("id"), result.record.moduleId);
 }
 
 }  // namespace ctl
