@@ -351,14 +351,18 @@ TEST_F(CtlPoints, OneCalibrationThroughTheTool) {
          {"pass", "pass"},
          {0.0, 0.0}},
     };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString serial = QStringLiteral("SN-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+        const QString pdf = dir.filePath(serial + QStringLiteral(".pdf"));
         SimProcess sim;
         ASSERT_TRUE(sim.Start(KV27_SIM_PATH, c.sim));
-        const PointsRun r = Drive(sim, QStringList{"calibrate", "--serial", serial, "--port",
-                                                   QString::fromStdString(sim.Device()), "--interval", "200"}
-                                           << c.how);
+        const PointsRun r =
+            Drive(sim, QStringList{"calibrate", "--serial", serial, "--port", QString::fromStdString(sim.Device()),
+                                   "--interval", "200", "--certificate", pdf}
+                           << c.how);
         ASSERT_EQ(r.exit, static_cast<int>(c.exit)) << r.err.toStdString();
         const Outcome history = Ctl({"history", "--serial", serial, "--json"});
         const QStringList rows = Lines(history.out);
@@ -370,7 +374,11 @@ TEST_F(CtlPoints, OneCalibrationThroughTheTool) {
             EXPECT_EQ(kept.value("verdict").toString(), c.verdicts[static_cast<std::size_t>(ch - 1)]) << ch;
             EXPECT_DOUBLE_EQ(kept.value("offset_after").toDouble(), c.offsets[static_cast<std::size_t>(ch - 1)]) << ch;
         }
-        EXPECT_EQ(details.value("sha256").toString().size(), 64) << "every calibration is sealed";
+        // One writer: every certificate, one point's too, is the laboratory's and verifies.
+        const Outcome verified = Ctl({"certificate", "verify", pdf});
+        EXPECT_EQ(verified.exit, 0) << verified.err.toStdString();
+        EXPECT_TRUE(verified.out.contains(details.value("certificate_number").toString() + " matches its record"))
+            << verified.out.toStdString();
         EXPECT_EQ(sim.Stop(), 0);
     }
 }

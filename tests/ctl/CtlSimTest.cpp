@@ -556,11 +556,6 @@ TEST_F(CtlCalibrate, CorrectsASensorThatReadsHighAndCertifiesIt) {
     EXPECT_DOUBLE_EQ(kept2[1].toObject().value("offset_after").toDouble(), -0.7);
     EXPECT_EQ(kept2[1].toObject().value("verdict").toString(), "pass");
     EXPECT_EQ(record.value("values_after").toObject().value("offsets").toArray().at(1).toDouble(), -0.7);
-    // One point is the laboratory's certificate with one row: it can be verified against its record.
-    const Outcome verified = Ctl({"certificate", "verify", pdf});
-    EXPECT_EQ(verified.exit, 0) << verified.err.toStdString();
-    EXPECT_TRUE(verified.out.contains(details.value("certificate_number").toString() + " matches its record"))
-        << verified.out.toStdString();
 }
 
 // A module that keeps its offsets fails (exit 7, certificate and all); an
