@@ -362,22 +362,7 @@
     </message>
 </context>
 <context>
-    <name>calib::Points</name>
-    <message>
-        <source>校准点 &quot;%1&quot; 不是温度 (°C, 最多一位小数)</source>
-        <translation>Calibration point &quot;%1&quot; is not a temperature (°C, at most one decimal)</translation>
-    </message>
-    <message>
-        <source>校准点 %1 °C 重复</source>
-        <translation>Calibration point %1 °C is given twice</translation>
-    </message>
-    <message>
-        <source>最多 %1 个校准点</source>
-        <translation>At most %1 calibration points</translation>
-    </message>
-</context>
-<context>
-    <name>calib::PointsCertificatePdf</name>
+    <name>calib::CertificatePdf</name>
     <message>
         <source>温度校准证书</source>
         <translation>Temperature calibration certificate</translation>
@@ -420,7 +405,7 @@
     </message>
     <message>
         <source>收到时工作正常, 各通道读数稳定</source>
-        <translation>received working, every channel&apos;s reading stable</translation>
+        <translation>received working, every channel's reading stable</translation>
     </message>
     <message>
         <source>收到时有通道无稳定读数</source>
@@ -605,6 +590,21 @@
     <message>
         <source>扩展 (k = 2)</source>
         <translation>Expanded (k = 2)</translation>
+    </message>
+</context>
+<context>
+    <name>calib::Points</name>
+    <message>
+        <source>校准点 &quot;%1&quot; 不是温度 (°C, 最多一位小数)</source>
+        <translation>Calibration point &quot;%1&quot; is not a temperature (°C, at most one decimal)</translation>
+    </message>
+    <message>
+        <source>校准点 %1 °C 重复</source>
+        <translation>Calibration point %1 °C is given twice</translation>
+    </message>
+    <message>
+        <source>最多 %1 个校准点</source>
+        <translation>At most %1 calibration points</translation>
     </message>
 </context>
 <context>
