@@ -82,9 +82,13 @@ Calibration::~Calibration() { Stop(); }
 void Calibration::SetSettings(const CalibSettings& settings, const PointSettings& points) {
     const bool newPace = settings.pollMs != settings_.pollMs;
     settings_ = settings;
-    record_.settings = points;
-    record_.windowMs = settings.stability.windowMs;
-    record_.spreadTenths = settings.stability.spreadTenths;
+    // A sealed record keeps the rules it was judged by: its certificate and
+    // its record's hash say them.
+    if (phase_ != Phase::Done) {
+        record_.settings = points;
+        record_.windowMs = settings.stability.windowMs;
+        record_.spreadTenths = settings.stability.spreadTenths;
+    }
     for (Stability& s : channels_) s.SetSettings(settings.stability);
     if (newPace && poll_->enabled()) poll_->restart(settings_.pollMs);
 }

@@ -101,9 +101,14 @@ public:
     // A program given a device path names that device, not the COM number
     // the line stands it in for.
     void SetPortName(const QString& name) { portName_ = name; }
-    void SetSerial(const QString& serial) { record_.serial = serial; }
-    // Before Done: the attestation is sealed with the record.
-    void SetAttestation(const Attestation& attestation) { record_.attestation = attestation; }
+    // The serial number and the attestation are sealed with the record:
+    // once Done they stay as they were.
+    void SetSerial(const QString& serial) {
+        if (phase_ != Phase::Done) record_.serial = serial;
+    }
+    void SetAttestation(const Attestation& attestation) {
+        if (phase_ != Phase::Done) record_.attestation = attestation;
+    }
     // The previous as-left errors of this serial number; none: no earlier calibration.
     void SetEarlier(const std::optional<EarlierAsLeft>& earlier) { earlier_ = earlier; }
 

@@ -3,6 +3,7 @@
 #include "FakeSerialLibrary.h"
 #include "VirtualModule.h"
 #include "calib/Calibration.h"
+#include "calib/CertificateData.h"
 #include "calib/Settling.h"
 #include "calib/view/CalibWindow.h"
 #include "line/Exchange.h"
@@ -162,6 +163,12 @@ TEST_F(Procedure, TrimsAChannelThatReadsHighWithOneWrite) {
     EXPECT_EQ(r.channels[2].conclusion, Conclusion::Pass);
     EXPECT_EQ(r.channels[0].conclusion, Conclusion::LeftOut);
     EXPECT_EQ(r.sha256.size(), 64) << "sealed as it ends";
+    const QString sealed = r.sha256;
+    CalibSettings looser;
+    looser.toleranceTenths = 9;
+    calibration->SetSettings(looser, PointSettings{9, 4, {}, true});
+    EXPECT_EQ(r.settings.toleranceTenths, 2) << "the rules it was judged by stay";
+    EXPECT_EQ(Sha256Hex(CertifiedData(r)), sealed);
     EXPECT_TRUE(r.Passed());
     EXPECT_EQ(r.port, QStringLiteral("COM1"));
     EXPECT_EQ(r.baud, kBaud);
