@@ -223,7 +223,11 @@ class Page:
             return
         first = runnable[0]
         if any(e.program == "kv27-ctl" for e in runnable) and not (first.program == "kv27-sim" and first.background):
-            self.start_sim("kv27-sim --link " + str(self.dir / "kv27-default"))
+            try:
+                self.start_sim("kv27-sim --link " + str(self.dir / "kv27-default"))
+            except Failed as failure:
+                self.report(False, first, f"the block's module: {failure}")
+                return
         coms = sorted({3} | {int(n) for e in runnable for n in COM.findall(e.command)})
         for e in block:
             if e.command in SKIPPED:
