@@ -38,6 +38,8 @@ Placeholders
   - Files: each page runs in a folder of its own, in which plant-a.json and
     plan.json hold the profile example of docs/profiles.md. Files a block
     writes (cert.pdf, run.csv) stay for the page's later blocks.
+  - Standard input: a kv27-ctl example reads one line, SN-0001, as a barcode
+    scanner types a serial number (--ask-serial), then its end.
   - The settings file sets [Calibration] WindowSeconds=5 (the shortest the
     calibration page allows), so that a calibration takes seconds.
 
@@ -68,8 +70,6 @@ SKIPPED = {
         "asks at every point for the bath to be set and the references typed in",
     "build/kv27-ctl certificate verify cert.pdf":
         "verifies the certificate of a calibration at several points, which needs someone at the bath",
-    "build/kv27-ctl --port COM3 --repeat --ask-serial --require-serial commission plan.json":
-        "asks a person (or a barcode scanner) for each module's serial number",
     "build/kv27-ctl set baud 19200 --port rfc2217://127.0.0.1:2217":
         "needs ser2net serving the page's ser2net.yaml",
     "build/kv27-ctl read temps --port rfc2217://127.0.0.1:2217 --baud 19200":
@@ -334,9 +334,11 @@ class Page:
             return
         command = self.substitute(e.command)
         out, err = self.dir / "example.out", self.dir / "example.err"
-        with open(out, "wb") as o, open(err, "wb") as r:
+        scanned = self.dir / "serial.in"
+        scanned.write_text("SN-0001\n", encoding="utf-8")
+        with open(out, "wb") as o, open(err, "wb") as r, open(scanned, "rb") as i:
             process = subprocess.Popen(["bash", "-c", self.shell_command(command)], cwd=self.work, env=self.env,
-                                       stdin=subprocess.DEVNULL, stdout=o, stderr=r, start_new_session=True)
+                                       stdin=i, stdout=o, stderr=r, start_new_session=True)
         if e.interrupted:
             redirect = re.search(r">\s*(\S+)\s*$", command)
             watched = self.work / redirect.group(1) if redirect else out
