@@ -202,7 +202,7 @@ TEST_F(ProfileInWindow, ApplyWritesFollowsTheModuleReadsBackAndOffersTheRestart)
     ASSERT_TRUE(found && found->size() == 2u) << why.toStdString();
     const records::Record& restart = found->front();  // newest first
     EXPECT_EQ(restart.kind, records::Kind::Restart);
-    EXPECT_EQ(restart.outcome, records::Outcome::Ok);
+    EXPECT_EQ(restart.outcome, records::Status::Ok);
     EXPECT_EQ(restart.station, 7);
     EXPECT_EQ(found->back().kind, records::Kind::Apply);
 }
@@ -234,7 +234,7 @@ TEST_F(ProfileInWindow, ApplyShowsWhatTheModuleDidNotTake) {
     ASSERT_TRUE(found && found->size() == 1u) << why.toStdString();
     const records::Record& r = found->front();
     EXPECT_EQ(r.kind, records::Kind::Apply);
-    EXPECT_EQ(r.outcome, records::Outcome::Failed);
+    EXPECT_EQ(r.outcome, records::Status::Failed);
     EXPECT_TRUE(r.detail.contains(QStringLiteral("offsets 通道4: 应为 1.2, 读回 0"))) << r.detail.toStdString();
     EXPECT_EQ(r.station, 1);
     EXPECT_EQ(r.lineAfter.value("station").toInt(), 7);
