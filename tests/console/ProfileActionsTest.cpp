@@ -8,6 +8,7 @@
 #include "console/Layout.h"
 #include "platform/FileDialog.h"
 #include "platform/ManualTime.h"
+#include "platform/SettingsStore.h"
 #include "stats/StatsWindow.h"
 #include "trend/view/TrendWindow.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTemporaryDir>
 
 #include "records/LocalStore.h"
@@ -136,6 +138,45 @@ TEST_F(ProfileInWindow, OneToolsButtonGathersTheAddedWindowsAndKeepsTheirShortcu
     Choose("总线监听");
     EXPECT_NE(w->findChild<QWidget*>("listenWindow"), nullptr);
     EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST_F(ProfileInWindow, EachToolWindowIsMadeOnceByItsShortcutOrItsEntryAndRemembersWhereItWas) {
+    struct Tool {
+        const char* shortcut;  // the shortcut's object name
+        QKeySequence keys;
+        const char* entry;
+        const char* window;
+        const char* placement;  // its [Windows] key
+    };
+    const Tool tools[] = {
+        {"statsShortcut", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), "通信统计", "statsWindow", "Stats"},
+        {"calibShortcut", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), "校准", "calibWindow", "Calib"},
+        {nullptr, QKeySequence(), "多点校准", "pointsWindow", "CalibPoints"},
+        {"listenShortcut", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), "总线监听", "listenWindow", "Listen"},
+        {"recordsShortcut", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), "记录", "recordsWindow", "Records"},
+    };
+    for (const Tool& t : tools) {
+        SCOPED_TRACE(t.entry);
+        EXPECT_EQ(w->findChild<QWidget*>(t.window), nullptr) << "made on first use";
+        if (t.shortcut) {
+            auto* shortcut = w->findChild<QShortcut*>(t.shortcut);
+            ASSERT_NE(shortcut, nullptr);
+            EXPECT_EQ(shortcut->key(), t.keys);
+            emit shortcut->activated();
+        } else {
+            Choose(t.entry);
+        }
+        QWidget* view = w->findChild<QWidget*>(t.window);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->isVisible());
+        view->hide();  // a calibration's window holds the line while shown
+        Choose(t.entry);
+        EXPECT_EQ(w->findChild<QWidget*>(t.window), view);
+        EXPECT_TRUE(view->isVisible());
+        view->hide();
+        EXPECT_FALSE(
+            platform::SettingsStore::GetSetting(QCoreApplication::applicationName(), "Windows", t.placement).isEmpty());
+    }
 }
 
 TEST_F(ProfileInWindow, SaveReadsEverythingFirstThenWritesTheFile) {
