@@ -16,8 +16,8 @@
 namespace {
 
 using records::Kind;
-using records::Status;
 using records::Record;
+using records::Status;
 
 const QString kInjection = QStringLiteral("x'); DROP TABLE records;--");
 
