@@ -6,6 +6,7 @@
 #include "Program.h"
 
 #include "calib/CertificateData.h"
+#include "calib/ForRecords.h"
 #include "calib/PointCalibration.h"
 #include "calib/Points.h"
 #include "calib/PointsJson.h"
@@ -168,8 +169,8 @@ Exit Program::CalibratePoints() {
     stopping = true;
     procedure.Stop();
     calib::PointsRecord record = procedure.Record();
-    calibration_ = calib::PointsJson(record);
-    calibration_.insert(QStringLiteral("id"), record.moduleId);
+    forRecord_.moduleId = record.moduleId;  // records: what the run found and left
+    forRecord_.calibration = calib::ForRecords(record);
     if (!finished) {
         if (result == Exit::Done) result = Exit::Failure;
         if (written) Note(QStringLiteral("stopped after the offsets were written; as left not recorded"));
@@ -178,15 +179,15 @@ Exit Program::CalibratePoints() {
     // The record keeps the number and the hash whether or not a PDF is made,
     // so that a certificate made from it later can be checked against it.
     calib::Seal(record);
-    calibration_.insert(QStringLiteral("certificate_number"), record.certificateNumber);
-    calibration_.insert(QStringLiteral("sha256"), record.sha256);
+    forRecord_.calibration = calib::ForRecords(record);
     QString certificate;
     if (!o_.certificate.empty()) {
         const QString pdf = QString::fromStdString(o_.certificate);
         QString error = QStringLiteral("no certificate writer");
         if (pointsCertificate_ && pointsCertificate_(record, pdf, error)) {
             certificate = pdf;
-            calibration_.insert(QStringLiteral("certificate_file"), QFileInfo(pdf).absoluteFilePath());
+            forRecord_.calibration.details.insert(QStringLiteral("certificate_file"),
+                                                  QFileInfo(pdf).absoluteFilePath());
         } else {
             Note(QStringLiteral("the certificate was not written: %1: %2").arg(pdf, error));
             if (result == Exit::Done) result = Exit::Failure;
