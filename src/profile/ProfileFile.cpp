@@ -288,7 +288,18 @@ std::optional<Profile> ProfileFile::Load(const QString& path, FileError& error) 
         error = Error(Problem::Unreadable, {}, tr("无法读取 %1: %2").arg(path, file.errorString()));
         return std::nullopt;
     }
-    return Parse(file.readAll(), error);
+    // One byte past the bound tells a file too long from one just long enough,
+    // and ends the read of a device or a pipe that would never end.
+    const QByteArray json = file.read(kMostBytes + 1);
+    if (json.size() > kMostBytes) {
+        error = Error(Problem::Unreadable, {}, tr("%1 超过 %2 字节, 不是配置文件").arg(path).arg(kMostBytes));
+        return std::nullopt;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        error = Error(Problem::Unreadable, {}, tr("无法读取 %1: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    return Parse(json, error);
 }
 
 QString ProfileFile::BaudText(std::uint32_t baud) { return QString::number(baud); }
