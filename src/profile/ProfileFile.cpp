@@ -81,7 +81,10 @@ QString RateList() {
 }
 
 std::optional<FileError> CheckAddress(double station, const QString& key = kAddressKey) {
-    if (!kv27::StationAllowed(station, kv27::StationUse::Module))
+    // Only a number an address byte can hold is made an integer: one of a
+    // hundred digits has no integer to become.
+    const bool inByte = station >= 0 && station <= kv27::kLastAddressByte;
+    if (!inByte || !kv27::StationAllowed(static_cast<long long>(station), kv27::StationUse::Module))
         return Error(Problem::OutOfRange, key,
                      QCoreApplication::translate("profile::ProfileFile", "%1 超出范围, 站地址应为1到247")
                          .arg(QString::number(station, 'g', QLocale::FloatingPointShortest)));
