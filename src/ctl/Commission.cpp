@@ -53,7 +53,7 @@ const QString kOffsetColumn = QStringLiteral("offset_");
 
 QString Cell(const QJsonValue& v) {
     if (v.isNull() || v.isUndefined()) return {};
-    return platform::CsvField(v.isDouble() ? QString::number(v.toDouble()) : v.toString());
+    return v.isDouble() ? QString::number(v.toDouble()) : v.toString();
 }
 
 // Appends one row, with the header first when the file is new or empty.
@@ -76,8 +76,8 @@ bool AppendRow(const QString& path, const Fields& fields, QString& error) {
             cells << Cell(field(column));
     }
     QByteArray text;
-    if (file.size() == 0) text += kReportColumns.join(QLatin1Char(',')).toUtf8() + '\n';
-    text += cells.join(QLatin1Char(',')).toUtf8() + '\n';
+    if (file.size() == 0) text += platform::CsvRow(kReportColumns).toUtf8() + '\n';
+    text += platform::CsvRow(cells).toUtf8() + '\n';
     if (file.write(text) != text.size() || !file.flush()) {
         error = file.errorString();
         return false;
@@ -210,6 +210,7 @@ Exit Program::Commission() {
         if (code != Exit::Done && (worst == Exit::Done || code == Exit::ReadBackDiffers)) worst = code;
         EndProgress();
         printer_.Write(row);
+        RecordRow(row);  // records: the module's report as its record
         QString error;
         if (!o_.report.empty() && !AppendRow(QString::fromStdString(o_.report), row, error))
             return Fail(Exit::Failure, QStringLiteral("%1: %2").arg(QString::fromStdString(o_.report), error));

@@ -139,13 +139,11 @@ Exit Program::Listen() {
                 break;
             }
             case Format::Csv:
-                printer_.Line(QStringList{Printer::UtcTime(epochMs), QString::number(f.Station()), FunctionText(f),
-                                          DirectionKey(f.direction), TurnaroundText(f), StatusKey(f.status),
-                                          f.status == Status::Exception
-                                              ? platform::CsvField(listen::Words::ExceptionName(f.ExceptionCode()))
-                                              : QString(),
-                                          platform::CsvField(words), hex}
-                                  .join(QLatin1Char(',')));
+                printer_.Line(platform::CsvRow(
+                    {Printer::UtcTime(epochMs), QString::number(f.Station()), FunctionText(f),
+                     DirectionKey(f.direction), TurnaroundText(f), StatusKey(f.status),
+                     f.status == Status::Exception ? listen::Words::ExceptionName(f.ExceptionCode()) : QString(), words,
+                     hex}));
                 break;
             case Format::Table: {
                 const QString turnaround = f.turnaroundUs ? TurnaroundText(f) + QStringLiteral(" ms") : QString();

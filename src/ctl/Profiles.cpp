@@ -54,10 +54,14 @@ Exit Program::Apply() {
     // line learns whether the adapter echoes before the first write.
     const auto current = AskProfile(station, code);
     if (!current) return code;
-    if (!WriteProfile(*wanted, *current, station, code)) return code;
+    const bool written = WriteProfile(*wanted, *current, station, code);
+    forRecord_.applied.station = station;  // records: where the module answers now
+    if (!written) return code;
     const auto back = AskProfile(station, code);
     if (!back) return code;
     const auto differences = profile::ProfileDiff::Compare(*wanted, *back);
+    forRecord_.applied.read = *back;  // records: what was read back, what differs
+    forRecord_.applied.differences = differences;
     Fields fields = Head(station, QDateTime::currentMSecsSinceEpoch());
     fields.emplace_back(QStringLiteral("applied"), path);
     for (auto& field : ProfileFields(*back)) fields.push_back(std::move(field));

@@ -3,7 +3,8 @@
 #include "CommandLine.h"
 #include "Link.h"
 #include "Printer.h"
-#include "records/Record.h"
+#include "profile/ProfileRunner.h"
+#include "records/RecordBuilder.h"
 
 #include <QObject>
 #include <QJsonObject>
@@ -150,7 +151,10 @@ private:
     // The plant's copies still waiting, sent before the program ends.
     void CloseRecords();
     // The PC's line and the station, as the records keep them.
-    QJsonObject LineNow(int station) const;
+    profile::Profile LineNow(int station) const;
+    // set: the value written, or the offsets known, as a profile holds them.
+    static profile::Profile SettingProfile(SetWhat what, std::uint16_t value);
+    static profile::Profile OffsetsProfile(const std::array<std::int16_t, 4>& tenths, const std::array<bool, 4>& known);
     bool Keep(const records::Record& record);
     Exit History();
     Exit PendingCount(records::Journal& journal);
@@ -212,14 +216,20 @@ private:
     CertificateWriter certificate_;
     bool statusOpen_ = false;     // a status line on the terminal awaits its line end
     Exit followed_ = Exit::Done;  // how the last reopen to follow the module went
-    // The records: where they go, what the command wrote and said meanwhile.
+    // The records: where they go, what the command found, wrote and said meanwhile.
     std::unique_ptr<records::Journal> journal_;
-    std::vector<Fields> printed_;
     QStringList notes_;
     QString moduleSerial_;       // commission: the module's in hand
     bool recordFailed_ = false;  // a record could not be kept: stop writing modules
-    QJsonObject calibration_;    // calibrate: the channels, for the record's details
-    bool calibrationRefused_ = false;
+    // What the command hands the records' builder, as it goes.
+    struct ForRecord {
+        std::optional<int> moduleId;
+        records::Values values;           // set: read before, written, read back; apply: before
+        profile::RunResult applied;       // apply: what was read back, what differs, where it answers
+        records::Calibrated calibration;  // calibrate: the channels and the certificate
+        bool refused = false;             // calibrate: worked out, not written
+    };
+    ForRecord forRecord_;
 };
 
 }  // namespace ctl

@@ -26,6 +26,7 @@ Exit Program::Guarded(bool restart) {
         const auto id = AskValue(kv27::ReadId(station), station, code);
         if (!id) return code;
         fields.emplace_back(QStringLiteral("id"), *id);
+        forRecord_.moduleId = *id;  // records: which module
     }
     const Bytes request = restart ? kv27::Restart(station, guard) : kv27::ResetComm(station, guard);
     if (!Ask(request, station, code)) return code;

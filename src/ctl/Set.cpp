@@ -61,7 +61,9 @@ Exit Program::Set() {
     steps.push_back(ValueStep(one.read, before));
     steps.push_back(std::move(write));
     Exit code = Exit::Done;
+    forRecord_.values.wanted = SettingProfile(o_.set.what, value);  // records: what was written
     if (!RunSteps(std::move(steps), station, code)) return code;
+    forRecord_.values.before = SettingProfile(o_.set.what, *before);
     fields.emplace_back(QStringLiteral("before"), one.show(*before));
     fields.emplace_back(one.name, one.show(value));
     // The module answers the write under its old settings and runs at the
@@ -75,6 +77,7 @@ Exit Program::Set() {
         printer_.Write(fields);
         return code;
     }
+    forRecord_.values.readBack = SettingProfile(o_.set.what, *back);
     fields.emplace_back(QStringLiteral("read_back"), one.show(*back));
     if (!address)
         fields.emplace_back(QStringLiteral("note"), QStringLiteral("the module runs at the new line settings now"));
@@ -107,7 +110,10 @@ Exit Program::SetOffsets(std::uint8_t station, Fields& fields) {
     steps.push_back(Link::StepOf(request));
     steps.push_back(OffsetsStep(station, back));
     Exit code = Exit::Done;
+    forRecord_.values.wanted = OffsetsProfile(wanted, written);  // records: what was written
     if (!RunSteps(std::move(steps), station, code)) return code;
+    forRecord_.values.before = OffsetsProfile(before, {true, true, true, true});
+    forRecord_.values.readBack = OffsetsProfile(back, {true, true, true, true});
     QJsonArray was, list;
     for (std::int16_t v : before) was.append(Degrees(v));
     for (std::int16_t v : back) list.append(Degrees(v));

@@ -238,10 +238,15 @@ void CalibWindow::hideEvent(QHideEvent* event) {
 bool CalibWindow::AtCurrent() const { return points_->text().trimmed().isEmpty(); }
 
 void CalibWindow::Preset(const QString& points) {
+    if (points_->text().trimmed() == points) return;
+    // A calibration that has taken a reading goes on as it is: a preset
+    // never drops what was measured.
     const Phase phase = procedure_.CurrentPhase();
-    if (phase != Phase::Idle && phase != Phase::Done) return;
+    const bool untouched = phase == Phase::Starting || phase == Phase::Asking || phase == Phase::Settling;
+    if (untouched && procedure_.Visit() > 1) return;
+    if (!untouched && phase != Phase::Idle && phase != Phase::Done) return;
     points_->setText(points);
-    if (phase == Phase::Done && isVisible()) Restart();
+    if (isVisible()) Restart();
 }
 
 void CalibWindow::Restart() {

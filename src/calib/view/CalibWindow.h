@@ -49,8 +49,9 @@ public:
     QString Prompt() const;
     QString Results() const;
 
-    // The points to visit ("0,50,100"); empty: the current temperature. Set
-    // while no calibration runs; a finished one starts over.
+    // The points to visit ("0,50,100"); empty: the current temperature. A
+    // shown window starts over with them, unless its calibration has taken
+    // a reading already.
     void Preset(const QString& points);
     // Starts over: borrows the line again and reads the module afresh.
     void Restart();
