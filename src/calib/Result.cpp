@@ -11,15 +11,6 @@ namespace {
 QJsonValue Mean(const std::optional<double>& t) { return t ? QJsonValue(*t / 10.0) : QJsonValue(); }
 QJsonValue Tenths(const std::optional<std::int16_t>& t) { return t ? QJsonValue(*t / 10.0) : QJsonValue(); }
 
-QJsonArray Offsets(const CalibrationRecord& record, bool after) {
-    QJsonArray offsets;
-    for (const ChannelSummary& c : record.channels) {
-        if (!c.chosen) continue;
-        offsets.append(after ? Tenths(c.offsetAfterTenths) : QJsonValue(c.adjustment.currentOffsetTenths / 10.0));
-    }
-    return offsets;
-}
-
 }  // namespace
 
 QJsonObject Details(const Result& result) {
@@ -50,8 +41,5 @@ QJsonObject Details(const Result& result) {
     }
     return details;
 }
-
-QJsonArray OffsetsBefore(const CalibrationRecord& record) { return Offsets(record, false); }
-QJsonArray OffsetsAfter(const CalibrationRecord& record) { return Offsets(record, true); }
 
 }  // namespace calib

@@ -23,9 +23,4 @@ struct Result {
 // and SHA-256 once sealed, its name and file once written.
 QJsonObject Details(const Result& result);
 
-// The offsets of the channels that took part, before the run and after it
-// (as read back), in degrees: the record's values before and after.
-QJsonArray OffsetsBefore(const CalibrationRecord& record);
-QJsonArray OffsetsAfter(const CalibrationRecord& record);
-
 }  // namespace calib

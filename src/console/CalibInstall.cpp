@@ -10,7 +10,6 @@
 #include "ToolsMenu.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include <memory>
 
