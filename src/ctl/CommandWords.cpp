@@ -121,7 +121,7 @@ bool ParseCommand(const Words& w, Options& o, std::string& error) {
         "listen, history, certificate (see --help)";
     if (w.empty()) return Fail(error, "no command given; " + std::string(kCommands));
     const auto i = std::find(CommandNames().begin(), CommandNames().end(), Lower(w[0]));
-    if (i == kCommandNames.end()) return Fail(error, "unknown command '" + w[0] + "'; " + kCommands);
+    if (i == CommandNames().end()) return Fail(error, "unknown command '" + w[0] + "'; " + kCommands);
     o.command = static_cast<Command>(i - CommandNames().begin());
     switch (o.command) {
         case Command::Read: return ParseRead(w, o, error);

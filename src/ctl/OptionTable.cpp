@@ -4,6 +4,7 @@
 #include "net/RoundTrip.h"
 #include "protocol/Reference.h"
 #include "protocol/RegisterMap.h"
+#include "protocol/Station.h"
 #include "protocol/StationList.h"
 
 #include <algorithm>
