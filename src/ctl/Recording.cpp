@@ -2,7 +2,7 @@
 // leaves one (commission one per module), built around the command from
 // what it found and wrote. Part of Program.
 
-#include "Program.h"
+#include "Context.h"
 
 #include "Values.h"
 #include "calib/Calibration.h"
@@ -26,7 +26,7 @@
 namespace ctl {
 namespace {
 
-const QString kApp = QString::fromLatin1(Program::kConsoleApp);
+const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
 QJsonValue Field(const Fields& fields, const QString& name) {
     for (const auto& [key, value] : fields)
@@ -48,7 +48,7 @@ QString LineKey(const QString& setting) {
 
 }  // namespace
 
-bool Program::OpenRecords(Exit& code) {
+bool Context::OpenRecords(Exit& code) {
     records::Journal::Config config = records::Journal::FromSettings(kApp);
     if (!o_.records.empty()) config.database = QString::fromStdString(o_.records);
     QString why;
@@ -75,18 +75,18 @@ bool Program::OpenRecords(Exit& code) {
     return true;
 }
 
-void Program::CloseRecords() {
+void Context::CloseRecords() {
     if (journal_) journal_->Sync();
 }
 
-QJsonObject Program::LineNow(int station) const {
+QJsonObject Context::LineNow(int station) const {
     return {{QStringLiteral("station"), station},
             {QStringLiteral("baud"), static_cast<double>(o_.baud)},
             {QStringLiteral("parity"), ParityName(static_cast<std::uint16_t>(o_.parity))},
             {QStringLiteral("stop_bits"), StopBitsName(o_.stopBits ? kv27::kStopBits2Position : 0)}};
 }
 
-bool Program::Keep(const records::Record& record) {
+bool Context::Keep(const records::Record& record) {
     QString why;
     if (journal_->Add(record, why)) return true;
     recordFailed_ = true;
@@ -94,7 +94,7 @@ bool Program::Keep(const records::Record& record) {
     return false;
 }
 
-Exit Program::Recorded(records::Kind kind, Exit (Program::*action)()) {
+Exit Context::Recorded(records::Kind kind, Exit (Context::*action)()) {
     using records::Kind;
     records::Record r = records::NewRecord(kind, QString::fromStdString(o_.operatorName));
     r.serial = QString::fromStdString(o_.serial);
@@ -154,7 +154,7 @@ Exit Program::Recorded(records::Kind kind, Exit (Program::*action)()) {
     return code;
 }
 
-void Program::RecordRow(const Fields& row) {
+void Context::RecordRow(const Fields& row) {
     const QJsonValue result = Field(row, QStringLiteral("result"));
     if (!result.isString()) return;  // the summary
     records::Record r = records::NewRecord(records::Kind::Commission, QString::fromStdString(o_.operatorName));
@@ -187,7 +187,7 @@ void Program::RecordRow(const Fields& row) {
     Keep(r);
 }
 
-bool Program::TakeSerial(std::uint8_t station) {
+bool Context::TakeSerial(std::uint8_t station) {
     notes_.clear();
     if (!o_.askSerial) return true;
     EndProgress();
@@ -207,7 +207,7 @@ bool Program::TakeSerial(std::uint8_t station) {
     }
 }
 
-std::optional<QString> Program::ReadInputLine() {
+std::optional<QString> Context::ReadInputLine() {
     QByteArray line;
     while (!interrupted_) {
         // Waits in the event loop, so that Ctrl+C ends the wait.
@@ -231,7 +231,7 @@ std::optional<QString> Program::ReadInputLine() {
     return std::nullopt;
 }
 
-void Program::KeepCalibration(const calib::Calibration& procedure, bool refused) {
+void Context::KeepCalibration(const calib::Calibration& procedure, bool refused) {
     const calib::CalibrationRecord& record = procedure.Record();
     calibrationRefused_ = refused;
     calibration_ = {{QStringLiteral("id"), record.moduleId}, {QStringLiteral("channels"), calib::ChannelsJson(record)}};

@@ -1,7 +1,7 @@
 // kv27-ctl set: one value written, then read back where the module answers
 // from then on.
 
-#include "Program.h"
+#include "Set.h"
 
 #include "Values.h"
 #include "protocol/RegisterMap.h"
@@ -42,7 +42,7 @@ OneSetting Describe(SetWhat what, std::uint8_t station, std::uint16_t value) {
 
 }  // namespace
 
-Exit Program::Set() {
+Exit SetCommand::Run() {
     const auto station = static_cast<std::uint8_t>(o_.station);
     Fields fields = Head(station, QDateTime::currentMSecsSinceEpoch());
     if (o_.set.what == SetWhat::Offset || o_.set.what == SetWhat::Offsets) return SetOffsets(station, fields);
@@ -85,7 +85,7 @@ Exit Program::Set() {
     return CheckBack(one.name, value, *back);
 }
 
-Exit Program::SetOffsets(std::uint8_t station, Fields& fields) {
+Exit SetCommand::SetOffsets(std::uint8_t station, Fields& fields) {
     const Setting& s = o_.set;
     std::array<std::int16_t, 4> wanted{};
     std::array<bool, 4> written{};

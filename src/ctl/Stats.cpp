@@ -1,6 +1,6 @@
 // kv27-ctl --stats: the line's statistics, per station and in all.
 
-#include "Program.h"
+#include "Context.h"
 
 #include "line/Exchange.h"
 #include "line/Line.h"
@@ -11,7 +11,7 @@
 
 namespace ctl {
 
-void Program::WriteStats() {
+void Context::WriteStats() {
     const line::LinkStats& stats = line_->Exchange().Stats();
     std::vector<line::StationRow> rows = stats.Rows();
     rows.push_back(stats.Total());
