@@ -8,6 +8,7 @@
 #include "profile/ProfileFile.h"
 #include "serial/PortMap.h"
 #include "NetworkModule.h"
+#include "Stats.h"
 #include "net/LineUrl.h"
 #include "serial/QtSerialLibrary.h"
 #include "serial/SerialLibrary.h"
@@ -103,7 +104,7 @@ Exit Context::Main() {
     }
     const std::optional<records::Kind> kind = RecordKind();
     code = kind ? Recorded(*kind, &Context::Run) : Run();
-    if (o_.stats && line_) WriteStats();
+    if (o_.stats && line_) WriteStats(line_->Exchange().Stats(), printer_, [this](const QString& line) { Note(line); });
     CloseRecords();
     return code;
 }

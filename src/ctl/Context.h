@@ -87,7 +87,6 @@ protected:
     // The module's whole configuration, as a profile holds it.
     std::optional<profile::Profile> AskProfile(std::uint8_t station, Exit& code);
     Fields ProfileFields(const profile::Profile& p) const;
-    void WriteStats();
 
     // The records (Recording.cpp). Opened before the port: false with the
     // exit status once said why, and then nothing is written to a module.
@@ -115,10 +114,6 @@ protected:
     // first failure, says why on standard error; the line follows the module
     // to new settings (through Open).
     bool RunSteps(std::vector<line::Step> steps, std::uint8_t station, Exit& code);
-    // A read of one register into `into`, which must outlive the run.
-    static line::Step ValueStep(const Bytes& request, std::optional<std::uint16_t>& into);
-    // A read of the four offsets into `into`, which must outlive the run.
-    static line::Step OffsetsStep(std::uint8_t station, std::array<std::int16_t, 4>& into);
     // Says on standard error why a request failed; its exit status.
     Exit Say(const Reply& reply, std::uint8_t station);
     // One request; on failure says why on standard error.

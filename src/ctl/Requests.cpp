@@ -77,28 +77,6 @@ bool Context::RunSteps(std::vector<line::Step> steps, std::uint8_t station, Exit
     }
 }
 
-line::Step Context::ValueStep(const Bytes& request, std::optional<std::uint16_t>& into) {
-    line::Step step = Link::StepOf(request);
-    step.take = [&into](const Bytes& reply) {
-        into = kv27::UnsignedAt(reply, kv27::kSingleValueHigh);
-        return into.has_value();
-    };
-    return step;
-}
-
-line::Step Context::OffsetsStep(std::uint8_t station, std::array<std::int16_t, 4>& into) {
-    line::Step step = Link::StepOf(kv27::ReadAllOffsets(station));
-    step.take = [&into](const Bytes& reply) {
-        for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
-            const auto v = kv27::SignedAt(reply, kv27::ChannelValueHigh(ch));
-            if (!v) return false;
-            into[static_cast<std::size_t>(ch - 1)] = *v;
-        }
-        return true;
-    };
-    return step;
-}
-
 std::optional<std::uint16_t> Context::AskValue(const Bytes& request, std::uint8_t station, Exit& code) {
     const auto reply = Ask(request, station, code);
     if (!reply) return std::nullopt;
@@ -124,7 +102,7 @@ std::optional<Context::Temperatures> Context::AskTemperatures(std::uint8_t stati
 std::optional<std::array<std::int16_t, 4>> Context::AskOffsets(std::uint8_t station, Exit& code) {
     std::array<std::int16_t, 4> offsets{};
     std::vector<line::Step> steps;
-    steps.push_back(OffsetsStep(station, offsets));
+    steps.push_back(Link::OffsetsStep(station, offsets));
     if (!RunSteps(std::move(steps), station, code)) return std::nullopt;
     return offsets;
 }

@@ -58,7 +58,7 @@ Exit SetCommand::Run() {
         default: break;
     }
     std::vector<line::Step> steps;
-    steps.push_back(ValueStep(one.read, before));
+    steps.push_back(Link::ValueStep(one.read, before));
     steps.push_back(std::move(write));
     Exit code = Exit::Done;
     if (!RunSteps(std::move(steps), station, code)) return code;
@@ -70,7 +70,7 @@ Exit SetCommand::Run() {
     const auto answersAt = address ? static_cast<std::uint8_t>(value) : station;
     std::optional<std::uint16_t> back;
     steps.clear();
-    steps.push_back(ValueStep(Describe(o_.set.what, answersAt, value).read, back));
+    steps.push_back(Link::ValueStep(Describe(o_.set.what, answersAt, value).read, back));
     if (!RunSteps(std::move(steps), answersAt, code)) {
         printer_.Write(fields);
         return code;
@@ -103,9 +103,9 @@ Exit SetCommand::SetOffsets(std::uint8_t station, Fields& fields) {
     // (a write's lone echo is then not yet its answer).
     std::array<std::int16_t, 4> before{}, back{};
     std::vector<line::Step> steps;
-    steps.push_back(OffsetsStep(station, before));
+    steps.push_back(Link::OffsetsStep(station, before));
     steps.push_back(Link::StepOf(request));
-    steps.push_back(OffsetsStep(station, back));
+    steps.push_back(Link::OffsetsStep(station, back));
     Exit code = Exit::Done;
     if (!RunSteps(std::move(steps), station, code)) return code;
     QJsonArray was, list;
