@@ -1,94 +1,16 @@
 #include "Context.h"
 
+#include "Stats.h"
 #include "line/Exchange.h"
 #include "line/Line.h"
-#include "platform/SettingsStore.h"
-#include "records/Journal.h"
 #include "profile/Profile.h"
-#include "profile/ProfileFile.h"
-#include "serial/PortMap.h"
-#include "NetworkModule.h"
-#include "Stats.h"
-#include "net/LineUrl.h"
-#include "serial/QtSerialLibrary.h"
-#include "serial/SerialLibrary.h"
-#include "serial/cComm.h"
-
-#include <QEventLoop>
-#include <QTimer>
-
-#include <unistd.h>
-#include <utility>
+#include "records/Journal.h"
 
 namespace ctl {
-namespace {
 
-using OpenError = serial::SerialLibrary::OpenError;
+Context::Context(Options options, std::FILE* out, std::FILE* err) : Session(std::move(options), out, err) {}
 
-const QString kApp = QString::fromLatin1(Context::kConsoleApp);
-
-// Why a port did not open, sorted as the console window sorts it; the port
-// and its device are named before it.
-QString OpenFailure(std::int32_t result, OpenError error, std::uint32_t baud) {
-    if (result == serial::cComm::AlreadyOpen) return QStringLiteral("the port is open already");
-    switch (error) {
-        case OpenError::NoDevice: return QStringLiteral("no such device");
-        case OpenError::PermissionDenied:
-            return QStringLiteral(
-                "no permission to open it (join the dialout group: sudo usermod -aG dialout $USER, then log out "
-                "and in again)");
-        case OpenError::Busy: return QStringLiteral("held by another program");
-        case OpenError::UnsupportedRate: return QStringLiteral("does not run at %1 bit/s").arg(baud);
-        case OpenError::NotSerial: return QStringLiteral("not a serial port");
-        case OpenError::BadAddress: return QStringLiteral("not a network line address");
-        case OpenError::HostUnknown: return QStringLiteral("did not open: host unknown");
-        case OpenError::ConnectionRefused: return QStringLiteral("did not open: connection refused");
-        case OpenError::Unreachable: return QStringLiteral("did not open: no route to the host");
-        case OpenError::ConnectTimedOut: return QStringLiteral("did not open: timed out on connect");
-        case OpenError::NoLineControl:
-            return QStringLiteral("did not open: the device server does not let the PC set its line");
-        default: return QStringLiteral("cannot take the line settings");
-    }
-}
-
-}  // namespace
-
-Context::Context(Options options, std::FILE* out, std::FILE* err)
-    : o_(std::move(options)), err_(err), printer_(o_.format, out) {}
-
-Context::~Context() {
-    link_.reset();
-    line_.reset();
-}
-
-void Context::Interrupt() {
-    interrupted_ = true;
-    if (auto* loop = qobject_cast<QEventLoop*>(waiting_)) loop->quit();
-    // Steps that belong together end after the request in flight.
-    if (link_) link_->Stop();
-}
-
-void Context::Note(const QString& message) {
-    notes_ << message;  // records: what went wrong, for the record's detail
-    if (std::exchange(statusOpen_, false)) std::fputc('\n', err_);
-    const QByteArray text = (QStringLiteral("kv27-ctl: ") + message).toUtf8();
-    std::fprintf(err_, "%s\n", text.constData());
-    std::fflush(err_);
-}
-
-Exit Context::Fail(Exit code, const QString& message) {
-    Note(message);
-    return code;
-}
-
-QString Context::PortName() const {
-    const QString given = QString::fromStdString(o_.port);
-    return serial::PortMap::ComNumber(given) ? given.toUpper() : given;
-}
-
-Fields Context::Head(std::uint8_t station, qint64 epochMs) const {
-    return {{QStringLiteral("time"), Printer::UtcTime(epochMs)}, {QStringLiteral("station"), station}};
-}
+Context::~Context() = default;
 
 Exit Context::Main() {
     Exit code = Prepare();
@@ -107,120 +29,6 @@ Exit Context::Main() {
     if (o_.stats && line_) WriteStats(line_->Exchange().Stats(), printer_, [this](const QString& line) { Note(line); });
     CloseRecords();
     return code;
-}
-
-Exit Context::Open(std::uint32_t baud, int parity, int stopBits) {
-    if (!line_) {
-        const QString given = QString::fromStdString(o_.port);
-        serial::PortMap map;
-        if (const int n = serial::PortMap::ComNumber(given)) {
-            // The settings' own entry needs no look at the system's devices.
-            QMap<int, QString> configured;
-            for (const auto& [key, value] : platform::SettingsStore::GetAllSettings(kApp, QStringLiteral("Ports")))
-                if (const int c = serial::PortMap::ComNumber(key)) configured.insert(c, value);
-            map = configured.contains(n) ? serial::PortMap(configured, {}) : serial::PortMap::Load(kApp);
-            portNumber_ = n;
-            if (map.DeviceFor(n).isEmpty())
-                return Fail(Exit::PortNotOpened,
-                            QStringLiteral("no such port: %1 (see 'kv27-ctl ports')").arg(given.toUpper()));
-        } else {
-            map = serial::PortMap({{serial::PortMap::kFirst, given}}, {});
-            portNumber_ = serial::PortMap::kFirst;
-        }
-        device_ = map.DeviceFor(portNumber_);
-        if (net::LooksLikeUrl(device_)) {
-            Exit code = Exit::Done;
-            const NetworkModule* network = Network(code);
-            if (!network) return code;
-            if (QString why; !network->Check(device_, why))
-                return Fail(Exit::Usage, QStringLiteral("%1: not a network line: %2").arg(device_, why));
-        }
-        if (const Exit made = MakeLibrary(std::move(map)); made != Exit::Done) return made;
-        link_ = std::make_unique<Link>(*line_);
-        // The module runs at a new setting once it has answered its write:
-        // the port follows, and every later open is at the module's settings.
-        link_->SetFollower([this](const line::LineChange& change) {
-            o_.baud = change.baud.value_or(o_.baud);
-            o_.parity = change.parity.value_or(o_.parity);
-            o_.stopBits = change.stopBits.value_or(o_.stopBits);
-            followed_ = Open(o_.baud, o_.parity, o_.stopBits);
-            return followed_ == Exit::Done;
-        });
-        if (o_.timeoutMs) line_->Exchange().SetTurnaroundMs(*o_.timeoutMs);
-    }
-    // Every open after the first is the same adapter at other settings: it
-    // keeps what the line has learnt of it (whether it echoes).
-    std::int32_t result = 0;
-    if (opened_) {
-        result = line_->Reopen(static_cast<std::int32_t>(baud), stopBits, parity);
-    } else {
-        result = line_->Open(portNumber_, static_cast<std::int32_t>(baud), stopBits, parity);
-        opened_ = line_->PortOpen();
-    }
-    if (!line_->PortOpen()) {
-        // A COM name is said with the device it stands for; a device path once.
-        const QString port = PortName() == device_ ? device_ : QStringLiteral("%1 (%2)").arg(PortName(), device_);
-        return Fail(Exit::PortNotOpened,
-                    QStringLiteral("%1: %2").arg(port, OpenFailure(result, line_->Port().LastOpenError(), baud)));
-    }
-    line_->SetFastReplies(!o_.settle);
-    return Exit::Done;
-}
-
-const NetworkModule* Context::Network(Exit& code) {
-    if (netModule_) return netModule_.get();
-    std::string error;
-    netModule_ = NetworkModule::Load(error);
-    if (!netModule_)
-        code = Fail(Exit::Failure,
-                    QStringLiteral("the network lines cannot be loaded: %1").arg(QString::fromStdString(error)));
-    return netModule_.get();
-}
-
-Exit Context::MakeLibrary(serial::PortMap map) {
-    bool anyNetwork = false;
-    for (const QString& device : map.Devices()) anyNetwork = anyNetwork || net::LooksLikeUrl(device);
-    library_ = std::make_unique<serial::QtSerialLibrary>(std::move(map));
-    serial::SerialLibrary* lines = library_.get();
-    if (anyNetwork) {
-        Exit code = Exit::Done;
-        const NetworkModule* network = Network(code);
-        if (!network) return code;
-        net_ = network->Library(*library_, o_.netDelayMs, kApp);
-        lines = net_.get();
-    }
-    line_ = std::make_unique<line::Line>(*lines);
-    return Exit::Done;
-}
-
-void Context::WaitMs(int ms) {
-    if (ms <= 0 || interrupted_) return;
-    QEventLoop loop;
-    waiting_ = &loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    waiting_ = nullptr;
-}
-
-void Context::Progress(const QString& text) {
-    if (::isatty(::fileno(err_))) Status(text);
-}
-
-void Context::EndProgress() {
-    if (!std::exchange(statusOpen_, false)) return;
-    std::fputs("\r\033[K", err_);
-    std::fflush(err_);
-}
-
-void Context::Status(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    if (::isatty(::fileno(err_))) {
-        std::fprintf(err_, "\r%s\033[K", bytes.constData());
-        statusOpen_ = true;
-    } else {
-        std::fprintf(err_, "%s\n", bytes.constData());
-    }
-    std::fflush(err_);
 }
 
 }  // namespace ctl
