@@ -3,7 +3,7 @@
 // read from standard input so that a script or a here-document drives it.
 // Part of Program: the same line, printer, records and exit statuses.
 
-#include "Program.h"
+#include "Calibrate.h"
 
 #include "calib/CertificateData.h"
 #include "calib/ForRecords.h"
@@ -29,7 +29,7 @@ using Phase = calib::PointCalibration::Phase;
 // Requests in a row without a word from the module: it has gone quiet.
 constexpr int kSilentRequests = 5;
 
-const QString kApp = QString::fromLatin1(Program::kConsoleApp);
+const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
 QString Hundredths(const std::optional<double>& tenths) {
     return tenths ? calib::MeanDegrees(*tenths) : QStringLiteral("-");
@@ -60,7 +60,7 @@ QString ProgressLine(const calib::PointCalibration& p) {
 
 }  // namespace
 
-std::optional<calib::EarlierAsLeft> Program::EarlierCalibration() {
+std::optional<calib::EarlierAsLeft> CalibrateCommand::EarlierCalibration() {
     if (o_.serial.empty() || !journal_) return std::nullopt;
     records::HistoryFilter filter;
     filter.serial = QString::fromStdString(o_.serial);
@@ -77,7 +77,7 @@ std::optional<calib::EarlierAsLeft> Program::EarlierCalibration() {
     return std::nullopt;
 }
 
-bool Program::AskReferences(calib::PointCalibration& procedure) {
+bool CalibrateCommand::AskReferences(calib::PointCalibration& procedure) {
     for (;;) {
         EndProgress();
         const QByteArray prompt = QStringLiteral("point %1/%2: %3: set the bath, then type the references T1,T2,T3,T4")
@@ -100,7 +100,7 @@ bool Program::AskReferences(calib::PointCalibration& procedure) {
     }
 }
 
-Exit Program::CalibratePoints() {
+Exit CalibrateCommand::CalibratePoints() {
     const auto station = static_cast<std::uint8_t>(o_.station);
     Exit code = Exit::Done;
     if (!AskValue(kv27::ReadId(station), station, code)) return code;
@@ -205,7 +205,7 @@ Exit Program::CalibratePoints() {
     return record.Passed() ? Exit::Done : Exit::ReadBackDiffers;
 }
 
-void Program::PrintPoints(const calib::PointsRecord& r, const QString& certificate) {
+void CalibrateCommand::PrintPoints(const calib::PointsRecord& r, const QString& certificate) {
     const QString result = r.Passed() ? QStringLiteral("pass") : QStringLiteral("fail");
     if (printer_.Mode() == Format::Json) {
         Fields fields = Head(static_cast<std::uint8_t>(r.station), r.when.toMSecsSinceEpoch());
