@@ -2,10 +2,10 @@
 // line's lease, its settings, its rules) driven from the command line.
 // --reference is one point at the current temperature, its references given
 // once; --points visits several, each visit's references read from standard
-// input so that a script or a here-document drives it. Part of Program: the
+// input so that a script or a here-document drives it. Part of CalibrateCommand: the
 // same line, printer, records and exit statuses.
 
-#include "Program.h"
+#include "Calibrate.h"
 
 #include "calib/Calibration.h"
 #include "calib/CertificateCsv.h"
@@ -36,7 +36,7 @@ using Phase = calib::Calibration::Phase;
 // window waits on; a script is told (five polls, five seconds by default).
 constexpr int kSilentRequests = 5;
 
-const QString kApp = QString::fromLatin1(Program::kConsoleApp);
+const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
 // "as found", or with points "as found at 50.0 °C".
 QString VisitText(const calib::Calibration& p, bool atPoints) {
@@ -82,7 +82,7 @@ QStringList RefusedChannels(const calib::CalibrationRecord& record) {
 
 }  // namespace
 
-bool Program::CertificateWritable() {
+bool CalibrateCommand::CertificateWritable() {
     if (o_.certificate.empty()) return true;
     const QFileInfo pdf(QString::fromStdString(o_.certificate));
     const QFileInfo folder(pdf.absolutePath());
@@ -118,7 +118,7 @@ struct CalibrationRun {
     }
 };
 
-calib::Attestation Program::Attestation() const {
+calib::Attestation CalibrateCommand::Attestation() const {
     calib::Attestation attestation = calib::LoadAttestation(kApp);
     const auto given = [](const std::optional<std::string>& v, QString& field) {
         if (v) field = QString::fromStdString(*v).trimmed();
@@ -130,7 +130,7 @@ calib::Attestation Program::Attestation() const {
     return attestation;
 }
 
-std::optional<calib::EarlierAsLeft> Program::EarlierCalibration() {
+std::optional<calib::EarlierAsLeft> CalibrateCommand::EarlierCalibration() {
     if (o_.serial.empty() || !journal_) return std::nullopt;
     records::HistoryFilter filter;
     filter.serial = QString::fromStdString(o_.serial);
@@ -147,7 +147,7 @@ std::optional<calib::EarlierAsLeft> Program::EarlierCalibration() {
     return std::nullopt;
 }
 
-void Program::PrepareCalibration(calib::Calibration& procedure) {
+void CalibrateCommand::PrepareCalibration(calib::Calibration& procedure) {
     calib::CalibSettings settings = calib::LoadSettings(kApp);
     settings.pollMs = o_.intervalMs;
     calib::PointSettings points = calib::LoadPointSettings(settings, kApp);
@@ -162,7 +162,7 @@ void Program::PrepareCalibration(calib::Calibration& procedure) {
     procedure.SetEarlier(EarlierCalibration());
 }
 
-bool Program::AskReferences(calib::Calibration& procedure) {
+bool CalibrateCommand::AskReferences(calib::Calibration& procedure) {
     for (;;) {
         EndProgress();
         const QByteArray prompt = QStringLiteral("point %1/%2: %3: set the bath, then type the references T1,T2,T3,T4")
@@ -185,7 +185,7 @@ bool Program::AskReferences(calib::Calibration& procedure) {
     }
 }
 
-void Program::SayStuck(calib::Calibration& procedure, CalibrationRun& run) {
+void CalibrateCommand::SayStuck(calib::Calibration& procedure, CalibrationRun& run) {
     // Once per channel and visit, what keeps it from settling, and where
     // this tool takes the limit from.
     const calib::StabilitySettings& stability = procedure.Settings().stability;
@@ -203,7 +203,7 @@ void Program::SayStuck(calib::Calibration& procedure, CalibrationRun& run) {
     }
 }
 
-void Program::FollowCalibration(calib::Calibration& procedure, CalibrationRun& run, std::uint8_t station) {
+void CalibrateCommand::FollowCalibration(calib::Calibration& procedure, CalibrationRun& run, std::uint8_t station) {
     connect(&procedure, &calib::Calibration::Sent, &run.loop, [this, &run, station](const Bytes& frame) {
         if (frame.size() > 1 && frame[1] == kv27::kFnWriteMultiple) run.written = true;
         if (++run.silent >= kSilentRequests && run.code == Exit::Done)
@@ -242,7 +242,7 @@ void Program::FollowCalibration(calib::Calibration& procedure, CalibrationRun& r
             [this, &run, &procedure](Phase phase) { OnCalibrationPhase(procedure, run, static_cast<int>(phase)); });
 }
 
-void Program::OnCalibrationPhase(calib::Calibration& procedure, CalibrationRun& run, int phase) {
+void CalibrateCommand::OnCalibrationPhase(calib::Calibration& procedure, CalibrationRun& run, int phase) {
     switch (static_cast<Phase>(phase)) {
         case Phase::Computed: {
             if (!o_.points.empty()) return;  // written at once
@@ -274,7 +274,7 @@ void Program::OnCalibrationPhase(calib::Calibration& procedure, CalibrationRun& 
     }
 }
 
-Exit Program::Calibrate() {
+Exit CalibrateCommand::Calibrate() {
     const auto station = static_cast<std::uint8_t>(o_.station);
     Exit code = Exit::Done;
     // The module first, through the link: a station that does not answer,
@@ -310,7 +310,7 @@ Exit Program::Calibrate() {
     return end;
 }
 
-Exit Program::CalibrationEnd(calib::Result& result, const CalibrationRun& run) {
+Exit CalibrateCommand::CalibrationEnd(calib::Result& result, const CalibrationRun& run) {
     const calib::CalibrationRecord& record = result.record;
     const bool single = o_.points.empty();
     if (run.refused) {
@@ -350,7 +350,7 @@ Exit Program::CalibrationEnd(calib::Result& result, const CalibrationRun& run) {
     return record.Passed() ? Exit::Done : Exit::ReadBackDiffers;
 }
 
-bool Program::WriteCertificate(const calib::CalibrationRecord& record) {
+bool CalibrateCommand::WriteCertificate(const calib::CalibrationRecord& record) {
     const QString pdf = QString::fromStdString(o_.certificate);
     QString error;
     if (!certificate_)

@@ -3,7 +3,7 @@
 // holds it; at several points (--points) per point and channel. Part of
 // Program: the same printer.
 
-#include "Program.h"
+#include "Calibrate.h"
 
 #include "calib/CertificateCsv.h"
 #include "calib/Points.h"
@@ -68,7 +68,7 @@ QString Word(const calib::CalibrationRecord& r, std::size_t channel, bool refuse
 
 }  // namespace
 
-void Program::PrintCalibration(const calib::CalibrationRecord& r, bool refused, const QString& certificate) {
+void CalibrateCommand::PrintCalibration(const calib::CalibrationRecord& r, bool refused, const QString& certificate) {
     const QString result = refused      ? QStringLiteral("refused")
                            : r.Passed() ? QStringLiteral("pass")
                                         : QStringLiteral("fail");
@@ -146,7 +146,7 @@ void Program::PrintCalibration(const calib::CalibrationRecord& r, bool refused, 
         printer_.Line(QStringLiteral("certificate %1, %2").arg(certificate, calib::CsvPathBeside(certificate)));
 }
 
-void Program::PrintPoints(const calib::CalibrationRecord& r, const QString& certificate) {
+void CalibrateCommand::PrintPoints(const calib::CalibrationRecord& r, const QString& certificate) {
     const QString result = r.Passed() ? QStringLiteral("pass") : QStringLiteral("fail");
     if (printer_.Mode() == Format::Json) {
         Fields fields = Head(static_cast<std::uint8_t>(r.station), r.when.toMSecsSinceEpoch());

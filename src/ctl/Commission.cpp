@@ -1,7 +1,7 @@
 // kv27-ctl commission: the end-of-line loop, module after module. Part of
 // Program: it drives the same line, link and printer as the other commands.
 
-#include "Program.h"
+#include "Commission.h"
 
 #include "Values.h"
 #include "line/Exchange.h"
@@ -34,7 +34,7 @@ constexpr int kFindAgainStepMs = 100;
 constexpr int kRemovedAfterMs = 2000;
 constexpr int kRemovalStepMs = 200;
 
-const QString kApp = QString::fromLatin1(Program::kConsoleApp);
+const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
 // The row's fields as columns, its offsets one column each (offset_1 to
 // offset_4). A report begun before the address had that name everywhere
@@ -96,7 +96,7 @@ void AddSettings(Fields& row, const profile::Profile& p, const QString& suffix) 
 
 }  // namespace
 
-bool Program::FindModule(std::uint8_t& station, Exit& code) {
+bool CommissionCommand::FindModule(std::uint8_t& station, Exit& code) {
     while (!interrupted_) {
         // As it comes from the box: 9600 8N1, station 1.
         o_.baud = 9600;
@@ -123,7 +123,7 @@ bool Program::FindModule(std::uint8_t& station, Exit& code) {
     return false;
 }
 
-void Program::AwaitRemoval(std::uint8_t station) {
+void CommissionCommand::AwaitRemoval(std::uint8_t station) {
     platform::Tick lastHeard = platform::GetTickCount();
     while (!interrupted_) {
         const Reply r = Call(kv27::ReadId(station));
@@ -134,7 +134,7 @@ void Program::AwaitRemoval(std::uint8_t station) {
     }
 }
 
-Exit Program::CommissionOne(std::uint8_t station, Fields& row) {
+Exit CommissionCommand::CommissionOne(std::uint8_t station, Fields& row) {
     const profile::Profile& wanted = *wanted_;
     Exit code = Exit::Done;
     const auto id = AskValue(kv27::ReadId(station), station, code);
@@ -177,7 +177,7 @@ Exit Program::CommissionOne(std::uint8_t station, Fields& row) {
     return differs.isEmpty() ? Exit::Done : Exit::ReadBackDiffers;
 }
 
-Exit Program::Commission() {
+Exit CommissionCommand::Commission() {
     if (!o_.timeoutMs) line_->Exchange().SetTurnaroundMs(kSearchTurnaroundMs);
     int done = 0, ok = 0, failed = 0, refused = 0;
     Exit worst = Exit::Done;

@@ -2,7 +2,7 @@
 // leaves one (commission one per module), made by the records' builder from
 // what the command found, wrote and read back. Part of Program.
 
-#include "Program.h"
+#include "Context.h"
 
 #include "calib/ForRecords.h"
 #include "protocol/RegisterMap.h"
@@ -20,11 +20,11 @@
 namespace ctl {
 namespace {
 
-const QString kApp = QString::fromLatin1(Program::kConsoleApp);
+const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
 }  // namespace
 
-bool Program::OpenRecords(Exit& code) {
+bool Context::OpenRecords(Exit& code) {
     records::Journal::Config config = records::Journal::FromSettings(kApp);
     if (!o_.records.empty()) config.database = QString::fromStdString(o_.records);
     QString why;
@@ -47,11 +47,11 @@ bool Program::OpenRecords(Exit& code) {
     return true;
 }
 
-void Program::CloseRecords() {
+void Context::CloseRecords() {
     if (journal_) journal_->Sync();
 }
 
-profile::Profile Program::LineNow(int station) const {
+profile::Profile Context::LineNow(int station) const {
     profile::Profile line;
     line.station = static_cast<std::uint8_t>(station);
     line.baud = o_.baud;
@@ -60,7 +60,7 @@ profile::Profile Program::LineNow(int station) const {
     return line;
 }
 
-profile::Profile Program::SettingProfile(SetWhat what, std::uint16_t value) {
+profile::Profile Context::SettingProfile(SetWhat what, std::uint16_t value) {
     profile::Profile p;
     const auto position = static_cast<std::uint8_t>(value);
     switch (what) {
@@ -75,14 +75,14 @@ profile::Profile Program::SettingProfile(SetWhat what, std::uint16_t value) {
     return p;
 }
 
-profile::Profile Program::OffsetsProfile(const std::array<std::int16_t, 4>& tenths, const std::array<bool, 4>& known) {
+profile::Profile Context::OffsetsProfile(const std::array<std::int16_t, 4>& tenths, const std::array<bool, 4>& known) {
     profile::Profile p;
     for (std::size_t i = 0; i < tenths.size(); ++i)
         if (known[i]) p.offsets[i] = tenths[i];
     return p;
 }
 
-bool Program::Keep(const records::Record& record) {
+bool Context::Keep(const records::Record& record) {
     QString why;
     if (journal_->Add(record, why)) return true;
     recordFailed_ = true;
@@ -90,7 +90,7 @@ bool Program::Keep(const records::Record& record) {
     return false;
 }
 
-Exit Program::Recorded(records::Kind kind, Exit (Program::*action)()) {
+Exit Context::Recorded(records::Kind kind, Exit (Context::*action)()) {
     using records::Kind;
     const auto station = static_cast<std::uint8_t>(o_.station);
     const records::Subject begun{station, {}, LineNow(o_.station)};
@@ -130,7 +130,7 @@ Exit Program::Recorded(records::Kind kind, Exit (Program::*action)()) {
             result.ok = code == Exit::Done;
             // What differs is the run's own result; anything else is why it stopped.
             if (code != Exit::Done && code != Exit::ReadBackDiffers) result.error = why;
-            r = builder.Apply(subject, forRecord_.values.before, *wanted_, result);
+            r = builder.Apply(subject, forRecord_.values.before, Wanted() ? *Wanted() : profile::Profile{}, result);
             break;
         }
         case Kind::Calibration: r = builder.Calibration(subject, forRecord_.calibration, how); break;
@@ -140,7 +140,7 @@ Exit Program::Recorded(records::Kind kind, Exit (Program::*action)()) {
     return code;
 }
 
-void Program::RecordRow(const Fields& row) {
+void Context::RecordRow(const Fields& row) {
     const QString serial = o_.askSerial ? moduleSerial_ : QString::fromStdString(o_.serial);
     moduleSerial_.clear();
     Keep(records::RecordBuilder(QString::fromStdString(o_.operatorName), serial)
@@ -148,7 +148,7 @@ void Program::RecordRow(const Fields& row) {
     notes_.clear();
 }
 
-bool Program::TakeSerial(std::uint8_t station) {
+bool Context::TakeSerial(std::uint8_t station) {
     notes_.clear();
     if (!o_.askSerial) return true;
     EndProgress();
@@ -168,7 +168,7 @@ bool Program::TakeSerial(std::uint8_t station) {
     }
 }
 
-std::optional<QString> Program::ReadInputLine() {
+std::optional<QString> Context::ReadInputLine() {
     QByteArray line;
     while (!interrupted_) {
         // Waits in the event loop, so that Ctrl+C ends the wait.
@@ -192,7 +192,7 @@ std::optional<QString> Program::ReadInputLine() {
     return std::nullopt;
 }
 
-void Program::KeepCalibration(const calib::Result& result) {
+void Context::KeepCalibration(const calib::Result& result) {
     forRecord_.refused = result.refused;
     forRecord_.moduleId = result.record.moduleId;
     forRecord_.calibration = calib::ForRecords(result);
