@@ -20,8 +20,8 @@
 namespace calib {
 namespace {
 
-std::array<std::optional<std::int16_t>, 4> Values(const Bytes& reply) {
-    std::array<std::optional<std::int16_t>, 4> values{};
+std::array<std::optional<std::int16_t>, kv27::kChannelCount> Values(const Bytes& reply) {
+    std::array<std::optional<std::int16_t>, kv27::kChannelCount> values{};
     for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
         const auto v = kv27::SignedAt(reply, kv27::ChannelValueHigh(ch));
         if (v && !kv27::IsTemperatureError(*v)) values[static_cast<std::size_t>(ch - 1)] = v;
@@ -29,9 +29,9 @@ std::array<std::optional<std::int16_t>, 4> Values(const Bytes& reply) {
     return values;
 }
 
-std::optional<std::array<std::int16_t, 4>> Offsets(QueryResult result, const Bytes& reply) {
+std::optional<std::array<std::int16_t, kv27::kChannelCount>> Offsets(QueryResult result, const Bytes& reply) {
     if (result != QueryResult::Answer) return std::nullopt;
-    std::array<std::int16_t, 4> offsets{};
+    std::array<std::int16_t, kv27::kChannelCount> offsets{};
     for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
         const auto v = kv27::SignedAt(reply, kv27::ChannelValueHigh(ch));
         if (!v) return std::nullopt;
@@ -180,7 +180,7 @@ void Calibration::Ask() {
     emit Asking(Visit(), Visits());
 }
 
-bool Calibration::SetReferences(const std::array<std::optional<std::int16_t>, 4>& referencesTenths) {
+bool Calibration::SetReferences(const std::array<std::optional<std::int16_t>, kv27::kChannelCount>& referencesTenths) {
     if (phase_ == Phase::Computed && steering_.takeByHand && !wrote_) {
         // Another reference after the adjustment was worked out: that visit again.
         --visit_;
@@ -269,7 +269,8 @@ void Calibration::OnPolled(QueryResult result, const Bytes& reply) {
     if (phase_ != Phase::Settling) return;
     const platform::Tick now = platform::GetTickCount();
     // A refusal or silence counts against every channel, as an error mark does against one.
-    const auto values = result == QueryResult::Answer ? Values(reply) : std::array<std::optional<std::int16_t>, 4>{};
+    const auto values =
+        result == QueryResult::Answer ? Values(reply) : std::array<std::optional<std::int16_t>, kv27::kChannelCount>{};
     for (std::size_t i = 0; i < channels_.size(); ++i) channels_[i].Add(now, values[i]);
     emit Polled();
     if ((!steering_.takeByHand || VisitAsLeft()) && AllStable()) TakeVisit();

@@ -13,6 +13,7 @@
 #include "Stability.h"
 
 #include "protocol/Bytes.h"
+#include "protocol/RegisterMap.h"
 
 #include <QObject>
 
@@ -132,7 +133,7 @@ public:
     // out of it): starts its settling afresh. After the adjustment is worked
     // out by hand, and before it is written, they take the last as-found
     // visit back. False when no visit takes them.
-    bool SetReferences(const std::array<std::optional<std::int16_t>, 4>& referencesTenths);
+    bool SetReferences(const std::array<std::optional<std::int16_t>, kv27::kChannelCount>& referencesTenths);
     // Takes an as-found visit by hand once every chosen channel is stable.
     bool CanTake() const;
     bool Take();
@@ -189,9 +190,9 @@ private:
     platform::Timer* poll_;
     CalibSettings settings_;
     Steering steering_;
-    std::array<std::optional<std::int16_t>, 4> references_{};
-    std::array<Stability, 4> channels_;
-    std::array<std::int16_t, 4> written_{};
+    std::array<std::optional<std::int16_t>, kv27::kChannelCount> references_{};
+    std::array<Stability, kv27::kChannelCount> channels_;
+    std::array<std::int16_t, kv27::kChannelCount> written_{};
     std::optional<EarlierAsLeft> earlier_;
     std::uint8_t station_ = 0;
     int visit_ = 0;

@@ -67,7 +67,7 @@ QString CsvHeader() {
         QStringLiteral("technician"),  QStringLiteral("instrument"), QStringLiteral("instrument_certificate"),
         QStringLiteral("ambient"),     QStringLiteral("window_s"),   QStringLiteral("spread_c"),
         QStringLiteral("tolerance_c"), QStringLiteral("result")};
-    for (int ch = 1; ch <= 4; ++ch) {
+    for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
         for (const char* name : {"reference_c", "as_found_c", "found_error_c", "offset_before_c", "offset_after_c",
                                  "as_left_c", "left_error_c", "result"})
             columns << QStringLiteral("ch%1_%2").arg(ch).arg(QLatin1String(name));

@@ -1,6 +1,7 @@
 #include "Points.h"
 
 #include "protocol/Reference.h"
+#include "protocol/RegisterMap.h"
 
 #include <QCoreApplication>
 
@@ -59,7 +60,7 @@ bool AsLeftAt(const PointSettings& settings, std::size_t index, std::size_t poin
     return settings.asLeftEveryPoint || index == AdjustmentPoint(pointCount);
 }
 
-void Plan(CalibrationRecord& record, const std::array<std::int16_t, 4>& currentOffsetsTenths) {
+void Plan(CalibrationRecord& record, const std::array<std::int16_t, kv27::kChannelCount>& currentOffsetsTenths) {
     const AdjustRule rule{record.settings.toleranceTenths, record.settings.limitTenths};
     for (std::size_t ch = 0; ch < record.channels.size(); ++ch) {
         ChannelSummary& c = record.channels[ch];

@@ -11,6 +11,7 @@
 #include "Adjustment.h"
 #include "Budget.h"
 #include "Record.h"
+#include "protocol/RegisterMap.h"
 
 #include <QString>
 
@@ -54,7 +55,7 @@ struct PointChannel {
 struct Point {
     std::int16_t nominalTenths = 0;
     bool asLeftTaken = false;
-    std::array<PointChannel, 4> channels{};
+    std::array<PointChannel, kv27::kChannelCount> channels{};
 };
 
 struct PointSettings {
@@ -73,7 +74,7 @@ struct ChannelSummary {
 };
 
 // Previous as-left errors, in tenths, by point and channel.
-using EarlierAsLeft = std::map<std::int16_t, std::array<std::optional<double>, 4>>;
+using EarlierAsLeft = std::map<std::int16_t, std::array<std::optional<double>, kv27::kChannelCount>>;
 
 struct CalibrationRecord {
     std::uint16_t moduleId = 0;
@@ -88,7 +89,7 @@ struct CalibrationRecord {
     int spreadTenths = 0;
     PointSettings settings;
     std::vector<Point> points;
-    std::array<ChannelSummary, 4> channels{};
+    std::array<ChannelSummary, kv27::kChannelCount> channels{};
     bool earlier = false;  // an earlier calibration of this serial number was found
     // The certificate's unique number and the SHA-256 of the data it certifies.
     QString certificateNumber;
@@ -106,7 +107,7 @@ bool AsLeftAt(const PointSettings& settings, std::size_t index, std::size_t poin
 
 // The adjustment per channel from the as-found readings and the offsets the
 // module holds.
-void Plan(CalibrationRecord& record, const std::array<std::int16_t, 4>& currentOffsetsTenths);
+void Plan(CalibrationRecord& record, const std::array<std::int16_t, kv27::kChannelCount>& currentOffsetsTenths);
 // Budgets, the verdict of every result and the channels' outcomes.
 void Judge(CalibrationRecord& record);
 // The drift at every point; `earlier` none: no earlier calibration.

@@ -88,7 +88,8 @@ std::optional<EarlierAsLeft> EarlierFromJson(const QJsonObject& details) {
             const QJsonObject c = cv.toObject();
             const int ch = c.value(QStringLiteral("channel")).toInt();
             const QJsonValue e = c.value(QStringLiteral("as_left")).toObject().value(QStringLiteral("error"));
-            if (ch >= 1 && ch <= 4 && e.isDouble()) errors[static_cast<std::size_t>(ch - 1)] = e.toDouble() * 10;
+            if (ch >= 1 && ch <= kv27::kChannelCount && e.isDouble())
+                errors[static_cast<std::size_t>(ch - 1)] = e.toDouble() * 10;
         }
         earlier[nominal] = errors;
     }

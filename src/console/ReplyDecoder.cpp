@@ -9,8 +9,10 @@
 namespace console {
 namespace {
 
-constexpr std::array<const char*, 4> kTemperatureFields = {names::CH1, names::CH2, names::CH3, names::CH4};
-constexpr std::array<const char*, 4> kOffsetFields = {names::just1, names::just2, names::just3, names::just4};
+constexpr std::array<const char*, kv27::kChannelCount> kTemperatureFields = {names::CH1, names::CH2, names::CH3,
+                                                                             names::CH4};
+constexpr std::array<const char*, kv27::kChannelCount> kOffsetFields = {names::just1, names::just2, names::just3,
+                                                                        names::just4};
 
 bool IsException(std::span<const std::uint8_t> reply) {
     return reply.size() > 1 && (reply[1] & kv27::kExceptionFlag) != 0;
@@ -26,8 +28,8 @@ std::vector<FieldWrite> Single(std::span<const std::uint8_t> reply, const char* 
 }
 
 // Four registers, channel n at 2n+1 and 2n+2, into four boxes; all or none.
-std::vector<FieldWrite> Four(std::span<const std::uint8_t> reply, const std::array<const char*, 4>& fields,
-                             TextOf text) {
+std::vector<FieldWrite> Four(std::span<const std::uint8_t> reply,
+                             const std::array<const char*, kv27::kChannelCount>& fields, TextOf text) {
     std::vector<FieldWrite> out;
     for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
         const auto v = kv27::SignedAt(reply, kv27::ChannelValueHigh(ch));

@@ -56,8 +56,8 @@ struct Setting {
     SetWhat what = SetWhat::Address;
     // The register value: a station, a list position, or tenths of a degree.
     std::uint16_t value = 0;
-    int channel = 0;                        // Offset only: 1 to 4
-    std::array<std::int16_t, 4> offsets{};  // Offsets only
+    int channel = 0;                                          // Offset only: 1 to 4
+    std::array<std::int16_t, kv27::kChannelCount> offsets{};  // Offsets only
 };
 
 struct Options {
@@ -70,7 +70,7 @@ struct Options {
     bool repeat = false;        // commission: module after module until interrupted
     // calibrate: the reference per channel in tenths of a degree; none leaves
     // the channel out.
-    std::array<std::optional<std::int16_t>, 4> references{};
+    std::array<std::optional<std::int16_t>, kv27::kChannelCount> references{};
     std::string certificate;  // calibrate: the PDF to write; empty: none
     // calibrate --points: the temperatures visited, in tenths; empty: the
     // single-point calibration of --reference. The references of each visit

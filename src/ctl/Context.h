@@ -3,6 +3,7 @@
 #include "Session.h"
 #include "profile/ProfileRunner.h"
 #include "records/RecordBuilder.h"
+#include "protocol/RegisterMap.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -86,7 +87,8 @@ protected:
     profile::Profile LineNow(int station) const;
     // set: the value written, or the offsets known, as a profile holds them.
     static profile::Profile SettingProfile(SetWhat what, std::uint16_t value);
-    static profile::Profile OffsetsProfile(const std::array<std::int16_t, 4>& tenths, const std::array<bool, 4>& known);
+    static profile::Profile OffsetsProfile(const std::array<std::int16_t, kv27::kChannelCount>& tenths,
+                                           const std::array<bool, kv27::kChannelCount>& known);
     bool Keep(const records::Record& record);
 
     // The records: where they go, what the command found, wrote and said meanwhile.

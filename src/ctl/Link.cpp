@@ -64,7 +64,7 @@ line::Step Link::ValueStep(const Bytes& request, std::optional<std::uint16_t>& i
     return step;
 }
 
-line::Step Link::OffsetsStep(std::uint8_t station, std::array<std::int16_t, 4>& into) {
+line::Step Link::OffsetsStep(std::uint8_t station, std::array<std::int16_t, kv27::kChannelCount>& into) {
     line::Step step = StepOf(kv27::ReadAllOffsets(station));
     step.take = [&into](const Bytes& reply) {
         for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {

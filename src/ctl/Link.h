@@ -4,6 +4,7 @@
 #include "line/Sequence.h"
 #include "platform/TickCount.h"
 #include "protocol/Bytes.h"
+#include "protocol/RegisterMap.h"
 
 #include <QObject>
 
@@ -56,7 +57,7 @@ public:
     // A read of one register into `into`, which must outlive the run.
     static line::Step ValueStep(const Bytes& request, std::optional<std::uint16_t>& into);
     // A read of the four offsets into `into`, which must outlive the run.
-    static line::Step OffsetsStep(std::uint8_t station, std::array<std::int16_t, 4>& into);
+    static line::Step OffsetsStep(std::uint8_t station, std::array<std::int16_t, kv27::kChannelCount>& into);
 
 private:
     line::Line& line_;

@@ -75,7 +75,8 @@ profile::Profile Context::SettingProfile(SetWhat what, std::uint16_t value) {
     return p;
 }
 
-profile::Profile Context::OffsetsProfile(const std::array<std::int16_t, 4>& tenths, const std::array<bool, 4>& known) {
+profile::Profile Context::OffsetsProfile(const std::array<std::int16_t, kv27::kChannelCount>& tenths,
+                                         const std::array<bool, kv27::kChannelCount>& known) {
     profile::Profile p;
     for (std::size_t i = 0; i < tenths.size(); ++i)
         if (known[i]) p.offsets[i] = tenths[i];

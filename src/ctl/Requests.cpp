@@ -99,8 +99,8 @@ std::optional<Session::Temperatures> Session::AskTemperatures(std::uint8_t stati
     return t;
 }
 
-std::optional<std::array<std::int16_t, 4>> Session::AskOffsets(std::uint8_t station, Exit& code) {
-    std::array<std::int16_t, 4> offsets{};
+std::optional<std::array<std::int16_t, kv27::kChannelCount>> Session::AskOffsets(std::uint8_t station, Exit& code) {
+    std::array<std::int16_t, kv27::kChannelCount> offsets{};
     std::vector<line::Step> steps;
     steps.push_back(Link::OffsetsStep(station, offsets));
     if (!RunSteps(std::move(steps), station, code)) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "Link.h"
 #include "Terminal.h"
+#include "protocol/RegisterMap.h"
 
 #include <array>
 #include <cstdint>
@@ -38,7 +39,7 @@ public:
     void Interrupt();
 
 protected:
-    using Temperatures = std::array<std::optional<std::int16_t>, 4>;
+    using Temperatures = std::array<std::optional<std::int16_t>, kv27::kChannelCount>;
 
     Exit Open(std::uint32_t baud, int parity, int stopBits);
     // The line library for `map`: its serial ports, and any network line in
@@ -62,7 +63,7 @@ protected:
     // A failure is left to the caller to say; `failed` (when given) gets its reply.
     std::optional<Temperatures> AskTemperatures(std::uint8_t station, Exit& code, qint64* at = nullptr,
                                                 Reply* failed = nullptr);
-    std::optional<std::array<std::int16_t, 4>> AskOffsets(std::uint8_t station, Exit& code);
+    std::optional<std::array<std::int16_t, kv27::kChannelCount>> AskOffsets(std::uint8_t station, Exit& code);
     Exit CheckBack(const QString& what, std::uint16_t written, std::uint16_t read);
 
     std::unique_ptr<serial::QtSerialLibrary> library_;

@@ -12,6 +12,13 @@
 namespace ctl {
 namespace {
 
+// Read back whole: every channel's offset is known.
+constexpr auto kAllKnown = [] {
+    std::array<bool, kv27::kChannelCount> all{};
+    all.fill(true);
+    return all;
+}();
+
 // The address or one line setting as `set` handles it: its write, the read
 // that shows it, its name in the output and how a register value reads.
 struct OneSetting {
@@ -90,8 +97,8 @@ Exit SetCommand::Run() {
 
 Exit SetCommand::SetOffsets(std::uint8_t station, Fields& fields) {
     const Setting& s = o_.set;
-    std::array<std::int16_t, 4> wanted{};
-    std::array<bool, 4> written{};
+    std::array<std::int16_t, kv27::kChannelCount> wanted{};
+    std::array<bool, kv27::kChannelCount> written{};
     Bytes request;
     if (s.what == SetWhat::Offset) {
         wanted[static_cast<std::size_t>(s.channel - 1)] = static_cast<std::int16_t>(s.value);
@@ -104,7 +111,7 @@ Exit SetCommand::SetOffsets(std::uint8_t station, Fields& fields) {
     }
     // Read first: what the module held, and whether the adapter echoes
     // (a write's lone echo is then not yet its answer).
-    std::array<std::int16_t, 4> before{}, back{};
+    std::array<std::int16_t, kv27::kChannelCount> before{}, back{};
     std::vector<line::Step> steps;
     steps.push_back(Link::OffsetsStep(station, before));
     steps.push_back(Link::StepOf(request));
@@ -112,8 +119,8 @@ Exit SetCommand::SetOffsets(std::uint8_t station, Fields& fields) {
     Exit code = Exit::Done;
     forRecord_.values.wanted = OffsetsProfile(wanted, written);  // records: what was written
     if (!RunSteps(std::move(steps), station, code)) return code;
-    forRecord_.values.before = OffsetsProfile(before, {true, true, true, true});
-    forRecord_.values.readBack = OffsetsProfile(back, {true, true, true, true});
+    forRecord_.values.before = OffsetsProfile(before, kAllKnown);
+    forRecord_.values.readBack = OffsetsProfile(back, kAllKnown);
     QJsonArray was, list;
     for (std::int16_t v : before) was.append(Degrees(v));
     for (std::int16_t v : back) list.append(Degrees(v));

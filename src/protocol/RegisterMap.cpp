@@ -77,8 +77,8 @@ Bytes WriteOffset(std::uint8_t aa, int channel, std::int16_t tenths) {
     const auto r = OffsetRegister(channel);
     return r ? WriteRegister(aa, *r, ToRegister(tenths)) : Bytes();
 }
-Bytes WriteAllOffsets(std::uint8_t aa, const std::array<std::int16_t, 4>& tenths) {
-    std::array<std::uint16_t, 4> values{};
+Bytes WriteAllOffsets(std::uint8_t aa, const std::array<std::int16_t, kChannelCount>& tenths) {
+    std::array<std::uint16_t, kChannelCount> values{};
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = ToRegister(tenths[i]);
     return WriteRegisters(aa, reg::kOffset1, values);
 }
@@ -122,7 +122,7 @@ std::string ReadAllOffsetsText(std::uint8_t aa) { return GetHEXString(ReadAllOff
 std::string WriteOffsetText(std::uint8_t aa, int channel, std::int16_t tenths) {
     return GetHEXString(WriteOffset(aa, channel, tenths));
 }
-std::string WriteAllOffsetsText(std::uint8_t aa, const std::array<std::int16_t, 4>& tenths) {
+std::string WriteAllOffsetsText(std::uint8_t aa, const std::array<std::int16_t, kChannelCount>& tenths) {
     return GetHEXString(WriteAllOffsets(aa, tenths));
 }
 

@@ -105,7 +105,7 @@ Bytes ResetComm(std::uint8_t aa, std::uint16_t resetGuard);
 Bytes ReadOffset(std::uint8_t aa, int channel);
 Bytes ReadAllOffsets(std::uint8_t aa);
 Bytes WriteOffset(std::uint8_t aa, int channel, std::int16_t tenths);
-Bytes WriteAllOffsets(std::uint8_t aa, const std::array<std::int16_t, 4>& tenths);
+Bytes WriteAllOffsets(std::uint8_t aa, const std::array<std::int16_t, kChannelCount>& tenths);
 
 // Generic forms the requests above are made of.
 Bytes ReadRegisters(std::uint8_t aa, std::uint16_t first, std::uint16_t count);
@@ -137,7 +137,7 @@ std::string ResetCommText(std::uint8_t aa, std::uint16_t resetGuard);
 std::string ReadOffsetText(std::uint8_t aa, int channel);
 std::string ReadAllOffsetsText(std::uint8_t aa);
 std::string WriteOffsetText(std::uint8_t aa, int channel, std::int16_t tenths);
-std::string WriteAllOffsetsText(std::uint8_t aa, const std::array<std::int16_t, 4>& tenths);
+std::string WriteAllOffsetsText(std::uint8_t aa, const std::array<std::int16_t, kChannelCount>& tenths);
 std::string ReadRegistersText(std::uint8_t aa, std::uint16_t first, std::uint16_t count);
 std::string WriteRegisterText(std::uint8_t aa, std::uint16_t reg, std::uint16_t value);
 std::string WriteRegistersText(std::uint8_t aa, std::uint16_t first, std::span<const std::uint16_t> values);

@@ -1,6 +1,7 @@
 #include "SplashPicture.h"
 
 #include "platform/Brand.h"
+#include "protocol/RegisterMap.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -50,8 +51,8 @@ void drawFitted(QPainter& p, QPointF at, QFont font, const QString& text) {
     p.drawText(at, text);
 }
 
-const std::array<QColor, 4> kChannelColours = {QColor(0xFF, 0x8A, 0x3D), QColor(0x4F, 0xD1, 0x8B),
-                                               QColor(0x5A, 0xB4, 0xFF), QColor(0xF2, 0x5C, 0x8C)};
+const std::array<QColor, kv27::kChannelCount> kChannelColours = {QColor(0xFF, 0x8A, 0x3D), QColor(0x4F, 0xD1, 0x8B),
+                                                                 QColor(0x5A, 0xB4, 0xFF), QColor(0xF2, 0x5C, 0x8C)};
 
 void paintBackground(QPainter& p, const QRectF& r) {
     QLinearGradient bg(r.topLeft(), r.bottomRight());
@@ -219,7 +220,7 @@ void paintModule(QPainter& p) {
 
     // Channel chips on the right half of the label.
     p.setFont(uiFont(11, QFont::Bold));
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kv27::kChannelCount; ++i) {
         const QRectF chip(panel.left() + 98, panel.top() + 98 + i * 28, 54, 20);
         p.setPen(Qt::NoPen);
         p.setBrush(kChannelColours[static_cast<std::size_t>(i)]);
@@ -270,10 +271,10 @@ void paintTrend(QPainter& p) {
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
 
-    static constexpr std::array<double, 4> kLevel = {0.30, 0.48, 0.62, 0.78};
-    static constexpr std::array<double, 4> kPhase = {0.0, 1.3, 2.6, 4.1};
-    static constexpr std::array<const char*, 4> kReading = {"25.0", "31.6", "18.4", "42.9"};
-    for (std::size_t ch = 0; ch < 4; ++ch) {
+    static constexpr std::array<double, kv27::kChannelCount> kLevel = {0.30, 0.48, 0.62, 0.78};
+    static constexpr std::array<double, kv27::kChannelCount> kPhase = {0.0, 1.3, 2.6, 4.1};
+    static constexpr std::array<const char*, kv27::kChannelCount> kReading = {"25.0", "31.6", "18.4", "42.9"};
+    for (std::size_t ch = 0; ch < kv27::kChannelCount; ++ch) {
         QPainterPath curve;
         for (int x = 0; x <= static_cast<int>(plot.width()); x += 4) {
             const double t = x / plot.width();
@@ -291,7 +292,7 @@ void paintTrend(QPainter& p) {
 
     const double legendTop = plot.bottom() + 14;
     const double cell = plot.width() / 4.0;
-    for (std::size_t ch = 0; ch < 4; ++ch) {
+    for (std::size_t ch = 0; ch < kv27::kChannelCount; ++ch) {
         const double x = plot.left() + cell * static_cast<double>(ch);
         p.setPen(Qt::NoPen);
         p.setBrush(kChannelColours[ch]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calib/Calibration.h"
+#include "protocol/RegisterMap.h"
 
 #include <QWidget>
 
@@ -83,7 +84,7 @@ private:
     void Write();
     void TellRefused();
     bool AtCurrent() const;
-    bool ReadReferences(std::array<std::optional<std::int16_t>, 4>& out, QString& why) const;
+    bool ReadReferences(std::array<std::optional<std::int16_t>, kv27::kChannelCount>& out, QString& why) const;
     Attestation Typed() const;
     void SetCell(int channel, Column column, const QString& text);
 
@@ -92,8 +93,8 @@ private:
     QLineEdit* points_ = nullptr;
     QCheckBox* adjustmentOnly_ = nullptr;
     QLabel* prompt_ = nullptr;
-    std::array<QLineEdit*, 4> references_{};
-    std::array<std::array<QLabel*, kResult + 1>, 4> cells_{};
+    std::array<QLineEdit*, kv27::kChannelCount> references_{};
+    std::array<std::array<QLabel*, kResult + 1>, kv27::kChannelCount> cells_{};
     QSpinBox* window_ = nullptr;
     QDoubleSpinBox* spread_ = nullptr;
     QDoubleSpinBox* tolerance_ = nullptr;
