@@ -317,7 +317,7 @@ void Calibration::Lost() {
 }
 
 void Calibration::FillLine() {
-    const serial::cComm& port = line_.Port();
+    const line::PortInfo port = line_.Port();
     const serial::CommSettings& s = port.Settings();
     record_.port = portName_.isEmpty() ? QStringLiteral("COM%1").arg(s.PortNo) : portName_;
     record_.baud = port.Baudrate();

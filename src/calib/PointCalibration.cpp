@@ -89,7 +89,7 @@ bool PointCalibration::Start(std::uint8_t station, const std::vector<std::int16_
     for (const std::int16_t t : pointsTenths) record_.points.push_back(Point{t, false, {}});
     visit_ = 0;
     wrote_ = false;
-    const serial::cComm& port = line_.Port();
+    const line::PortInfo port = line_.Port();
     record_.port = portName_.isEmpty() ? QStringLiteral("COM%1").arg(port.Settings().PortNo) : portName_;
     record_.baud = port.Baudrate();
     record_.lineSettings = serial::CharFormatText(port.Settings());

@@ -55,4 +55,9 @@ line::SequenceEnd Link::Run(std::vector<line::Step> steps) {
     return sequence_->Run(std::move(steps));
 }
 
+void Link::Append(line::Step step) {
+    step.request.echo = false;
+    sequence_->Append(std::move(step));
+}
+
 }  // namespace ctl

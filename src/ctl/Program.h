@@ -163,8 +163,9 @@ private:
     Reply Call(const Bytes& request);
     // Steps that belong together, on the line's sequencer: stops at the
     // first failure, says why on standard error; the line follows the module
-    // to new settings (through Open).
-    bool RunSteps(std::vector<line::Step> steps, std::uint8_t station, Exit& code);
+    // to new settings (through Open). `station` is read when they have ended:
+    // a run that moves the module names it where it answers by then.
+    bool RunSteps(std::vector<line::Step> steps, const std::uint8_t& station, Exit& code);
     // A read of one register into `into`, which must outlive the run.
     static line::Step ValueStep(const Bytes& request, std::optional<std::uint16_t>& into);
     // A read of the four offsets into `into`, which must outlive the run.
