@@ -172,11 +172,13 @@ void Program::AwaitRemoval(std::uint8_t station) {
     }
 }
 
-Exit Program::CommissionOne(std::uint8_t station, Fields& row) {
+Exit Program::CommissionOne(std::uint8_t& station, Fields& row) {
     const profile::Profile& wanted = *wanted_;
     CommissionRun run(*link_, wanted, station, kApp, interrupted_);
     Exit code = Exit::Done;
     const bool ran = RunSteps(run.Steps(), run.Station(), code);
+    // Its removal is awaited where it answers now.
+    station = run.AnswersAt();
     if (run.Id()) row.emplace_back(QStringLiteral("id"), *run.Id());
     if (run.Before()) AddSettings(row, *run.Before(), QStringLiteral("_before"));
     if (!ran) return code;

@@ -46,6 +46,9 @@ public:
     // profile is written, the profile's from the restart on. Read when the
     // run has ended.
     const std::uint8_t& Station() const { return sayAt_; }
+    // The address the module answers at: its station, the profile's once
+    // that write was answered.
+    std::uint8_t AnswersAt() const { return answersAt_; }
 
 private:
     void Check();
