@@ -194,7 +194,9 @@ TEST_F(SequenceTest, StepsAppendedFromWhatWasHeardGoOutInTurnAfterTheirPause) {
         const std::vector<Bytes> written = f.lib.Written(kPort);
         ASSERT_EQ(written.size(), c.written);
         EXPECT_EQ(written[2], kReadId2) << "the planned step goes first";
-        if (written.size() > 3) EXPECT_EQ(written[3], kReadT1);
+        if (written.size() > 3) {
+            EXPECT_EQ(written[3], kReadT1);
+        }
         EXPECT_EQ(f.followedAt.size(), 1u);
         if (!c.end) {
             EXPECT_TRUE(f.ends.empty());
