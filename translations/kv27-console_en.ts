@@ -1932,6 +1932,10 @@
         <translation>cannot read %1: %2</translation>
     </message>
     <message>
+        <source>%1 超过 %2 字节, 不是配置文件</source>
+        <translation>%1 is longer than %2 bytes: not a profile</translation>
+    </message>
+    <message>
         <source>无法写入 %1: %2</source>
         <translation>cannot write %1: %2</translation>
     </message>

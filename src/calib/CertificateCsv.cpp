@@ -13,8 +13,6 @@
 namespace calib {
 namespace {
 
-using platform::CsvField;
-
 QString Tenths(const std::optional<std::int16_t>& tenths) { return tenths ? Degrees(*tenths) : QString(); }
 QString Mean(const std::optional<double>& tenths) { return tenths ? MeanDegrees(*tenths) : QString(); }
 
@@ -71,20 +69,20 @@ QString CsvHeader() {
                                  "as_left_c", "left_error_c", "result"})
             columns << QStringLiteral("ch%1_%2").arg(ch).arg(QLatin1String(name));
     }
-    return columns.join(QLatin1Char(','));
+    return platform::CsvRow(columns);
 }
 
 QString CsvRow(const CalibrationRecord& r) {
     QStringList fields = {QString::number(r.moduleId),
                           QString::number(r.station),
-                          CsvField(r.port),
+                          r.port,
                           QString::number(r.baud),
-                          CsvField(r.lineSettings),
+                          r.lineSettings,
                           IsoWithOffset(r.when),
-                          CsvField(r.attestation.technician),
-                          CsvField(r.attestation.instrument),
-                          CsvField(r.attestation.instrumentCertificate),
-                          CsvField(r.attestation.ambient),
+                          r.attestation.technician,
+                          r.attestation.instrument,
+                          r.attestation.instrumentCertificate,
+                          r.attestation.ambient,
                           QString::number(r.windowMs / 1000.0),
                           Degrees(r.spreadTenths),
                           Degrees(r.toleranceTenths),
@@ -95,7 +93,7 @@ QString CsvRow(const CalibrationRecord& r) {
                << (in ? Degrees(c.offsetBeforeTenths) : QString()) << (in ? Tenths(c.offsetAfterTenths) : QString())
                << Mean(c.asLeftTenths) << Mean(c.asLeftErrorTenths) << Word(c.outcome);
     }
-    return fields.join(QLatin1Char(','));
+    return platform::CsvRow(fields);
 }
 
 }  // namespace calib

@@ -1,76 +1,58 @@
 #include "CalibInstall.h"
 
 #include "Commands.h"
-#include "frmMain.h"
 #include "RecordsInstall.h"
+#include "ToolWindow.h"
+#include "frmMain.h"
 #include "calib/Calibration.h"
+#include "calib/ForRecords.h"
 #include "calib/view/CalibWindow.h"
 #include "calib/view/PointsWindow.h"
-#include "platform/WindowPlacement.h"
-#include "ToolsMenu.h"
 
 #include <QCoreApplication>
 
-#include <QKeySequence>
-#include <QPointer>
-#include <QShortcut>
-
-#include <memory>
-
 namespace console {
+namespace {
+
+// A calibration writes offsets: without its record it does not start.
+bool MayCalibrate(frmMain& window) {
+    WindowRecords* records = RecordsOf(window);
+    return !records || records->Ready();
+}
+
+// The procedure's result, once it got as far as as left, as its record.
+template <typename Procedure>
+void RecordWhenDone(frmMain& window, Procedure& procedure, QObject* context) {
+    WindowRecords* records = RecordsOf(window);
+    if (!records) return;
+    QObject::connect(&procedure, &Procedure::PhaseChanged, context, [records, &procedure](auto phase) {
+        if (phase != Procedure::Phase::Done) return;
+        const auto& done = procedure.Record();
+        records->Calibrated({static_cast<std::uint8_t>(done.station), done.moduleId, {}}, calib::ForRecords(done));
+    });
+}
+
+template <typename View>
+std::function<QWidget*(frmMain&)> Make(line::Line& line) {
+    return [&line](frmMain& owner) {
+        auto* view = new View(
+            line, [&owner] { return TargetAddress(owner.Ui()); }, &owner);
+        RecordWhenDone(owner, view->Procedure(), view);
+        return view;
+    };
+}
+
+}  // namespace
 
 void InstallCalib(frmMain& window, line::Line& line) {
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), &window);
-    shortcut->setObjectName(QStringLiteral("calibShortcut"));
-    auto view = std::make_shared<QPointer<calib::CalibWindow>>();
-    const auto open = [&window, &line, view] {
-        if (!*view) {
-            // Records: a calibration writes offsets; without its record it does not start.
-            WindowRecords* records = RecordsOf(window);
-            if (records && !records->Ready()) return;
-            *view = new calib::CalibWindow(
-                line, [&window] { return TargetAddress(window.Ui()); }, &window);
-            (*view)->setObjectName(QStringLiteral("calibWindow"));
-            platform::WindowPlacement::Install(**view, window, QStringLiteral("Calib"));
-            calib::Calibration& procedure = (*view)->Procedure();
-            if (records)
-                QObject::connect(&procedure, &calib::Calibration::PhaseChanged, *view,
-                                 [records, &procedure](auto phase) {
-                                     if (phase == calib::Calibration::Phase::Done)
-                                         records->Calibrated(procedure.Record());
-                                 });
-        }
-        (*view)->show();
-        (*view)->raise();
-        (*view)->activateWindow();
-    };
-    QObject::connect(shortcut, &QShortcut::activated, &window, open);
-    tools::Add(window, QCoreApplication::translate("console::CalibInstall", "校准"), QStringLiteral("Ctrl+Shift+K"),
-               open);
-
+    InstallToolWindow(window, {QCoreApplication::translate("console::CalibInstall", "校准"),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), QStringLiteral("calibShortcut"),
+                               QStringLiteral("calibWindow"), QStringLiteral("Calib"), Make<calib::CalibWindow>(line),
+                               [&window] { return MayCalibrate(window); }});
     // The calibration at several points: its own window, recorded alike.
-    auto points = std::make_shared<QPointer<calib::PointsWindow>>();
-    const auto openPoints = [&window, &line, points] {
-        if (!*points) {
-            WindowRecords* records = RecordsOf(window);
-            if (records && !records->Ready()) return;
-            *points = new calib::PointsWindow(
-                line, [&window] { return TargetAddress(window.Ui()); }, &window);
-            (*points)->setObjectName(QStringLiteral("pointsWindow"));
-            platform::WindowPlacement::Install(**points, window, QStringLiteral("CalibPoints"));
-            calib::PointCalibration& procedure = (*points)->Procedure();
-            if (records)
-                QObject::connect(&procedure, &calib::PointCalibration::PhaseChanged, *points,
-                                 [records, &procedure](auto phase) {
-                                     if (phase == calib::PointCalibration::Phase::Done)
-                                         records->CalibratedAtPoints(procedure.Record());
-                                 });
-        }
-        (*points)->show();
-        (*points)->raise();
-        (*points)->activateWindow();
-    };
-    tools::Add(window, QCoreApplication::translate("console::CalibInstall", "多点校准"), QString(), openPoints);
+    InstallToolWindow(window, {QCoreApplication::translate("console::CalibInstall", "多点校准"), QKeySequence(),
+                               QString(), QStringLiteral("pointsWindow"), QStringLiteral("CalibPoints"),
+                               Make<calib::PointsWindow>(line), [&window] { return MayCalibrate(window); }});
 }
 
 }  // namespace console

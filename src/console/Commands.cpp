@@ -21,36 +21,37 @@ namespace console {
 namespace {
 
 using R = ButtonRequest;
+using W = Writes;
 constexpr std::array<const char*, 4> kNone = {};
 
 // clang-format off
 constexpr ButtonSpec kButtons[] = {
-    {names::Command8,  {names::CH1}, nullptr, nullptr, cmd::kTemperature1,     R::ReadTemperature1},
-    {names::Command9,  {names::CH2}, nullptr, nullptr, cmd::kTemperature1 + 1, R::ReadTemperature2},
-    {names::Command10, {names::CH3}, nullptr, nullptr, cmd::kTemperature1 + 2, R::ReadTemperature3},
-    {names::Command11, {names::CH4}, nullptr, nullptr, cmd::kTemperature1 + 3, R::ReadTemperature4},
-    {names::Command12, {names::CH1, names::CH2, names::CH3, names::CH4}, nullptr, nullptr, cmd::kAllTemperatures, R::ReadAllTemperatures},
-    {names::Command25, kNone, nullptr, nullptr, cmd::kResetComm, R::ResetComm},
-    {names::Command29, {names::random_ID}, nullptr, nullptr, cmd::kId, R::ReadId},
-    {names::Command20, {names::fhGPRSaddr}, nullptr, nullptr, cmd::kStationAddress, R::ReadStationAddress},
-    {names::Command7,  kNone, nullptr, nullptr, cmd::kBaudRate, R::ReadBaudRate},
-    {names::Command2,  {names::just1}, nullptr, nullptr, cmd::kOffset1,     R::ReadOffset1},
-    {names::Command14, {names::just2}, nullptr, nullptr, cmd::kOffset1 + 1, R::ReadOffset2},
-    {names::Command16, {names::just3}, nullptr, nullptr, cmd::kOffset1 + 2, R::ReadOffset3},
-    {names::Command18, {names::just4}, nullptr, nullptr, cmd::kOffset1 + 3, R::ReadOffset4},
-    {names::Command22, {names::just1, names::just2, names::just3, names::just4}, nullptr, nullptr, cmd::kAllOffsets, R::ReadAllOffsets},
-    {names::Command65, kNone, names::usart_stop, nullptr, cmd::kStopBits, R::ReadStopBits},
-    {names::Command55, kNone, names::usart_PS, nullptr, cmd::kParity, R::ReadParity},
-    {names::Command38, kNone, nullptr, nullptr, cmd::kNone, R::Restart},
-    {names::Command21, kNone, nullptr, nullptr, cmd::kNone, R::WriteStationAddress},
-    {names::Command6,  kNone, nullptr, names::bt, cmd::kNone, R::WriteBaudRate},
-    {names::Command64, kNone, nullptr, names::usart_stop, cmd::kNone, R::WriteStopBits},
-    {names::Command60, kNone, nullptr, names::usart_PS, cmd::kNone, R::WriteParity},
-    {names::Command3,  kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset1},
-    {names::Command13, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset2},
-    {names::Command15, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset3},
-    {names::Command17, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset4},
-    {names::Command19, kNone, nullptr, nullptr, cmd::kNone, R::WriteAllOffsets},
+    {names::Command8,  {names::CH1}, nullptr, nullptr, cmd::kTemperature1,     R::ReadTemperature1, W::No},
+    {names::Command9,  {names::CH2}, nullptr, nullptr, cmd::kTemperature1 + 1, R::ReadTemperature2, W::No},
+    {names::Command10, {names::CH3}, nullptr, nullptr, cmd::kTemperature1 + 2, R::ReadTemperature3, W::No},
+    {names::Command11, {names::CH4}, nullptr, nullptr, cmd::kTemperature1 + 3, R::ReadTemperature4, W::No},
+    {names::Command12, {names::CH1, names::CH2, names::CH3, names::CH4}, nullptr, nullptr, cmd::kAllTemperatures, R::ReadAllTemperatures, W::No},
+    {names::Command25, kNone, nullptr, nullptr, cmd::kResetComm, R::ResetComm, W::Reset},
+    {names::Command29, {names::random_ID}, nullptr, nullptr, cmd::kId, R::ReadId, W::No},
+    {names::Command20, {names::fhGPRSaddr}, nullptr, nullptr, cmd::kStationAddress, R::ReadStationAddress, W::No},
+    {names::Command7,  kNone, nullptr, nullptr, cmd::kBaudRate, R::ReadBaudRate, W::No},
+    {names::Command2,  {names::just1}, nullptr, nullptr, cmd::kOffset1,     R::ReadOffset1, W::No},
+    {names::Command14, {names::just2}, nullptr, nullptr, cmd::kOffset1 + 1, R::ReadOffset2, W::No},
+    {names::Command16, {names::just3}, nullptr, nullptr, cmd::kOffset1 + 2, R::ReadOffset3, W::No},
+    {names::Command18, {names::just4}, nullptr, nullptr, cmd::kOffset1 + 3, R::ReadOffset4, W::No},
+    {names::Command22, {names::just1, names::just2, names::just3, names::just4}, nullptr, nullptr, cmd::kAllOffsets, R::ReadAllOffsets, W::No},
+    {names::Command65, kNone, names::usart_stop, nullptr, cmd::kStopBits, R::ReadStopBits, W::No},
+    {names::Command55, kNone, names::usart_PS, nullptr, cmd::kParity, R::ReadParity, W::No},
+    {names::Command38, kNone, nullptr, nullptr, cmd::kNone, R::Restart, W::Restart},
+    {names::Command21, kNone, nullptr, nullptr, cmd::kNone, R::WriteStationAddress, W::Value},
+    {names::Command6,  kNone, nullptr, names::bt, cmd::kNone, R::WriteBaudRate, W::Value},
+    {names::Command64, kNone, nullptr, names::usart_stop, cmd::kNone, R::WriteStopBits, W::Value},
+    {names::Command60, kNone, nullptr, names::usart_PS, cmd::kNone, R::WriteParity, W::Value},
+    {names::Command3,  kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset1, W::Value},
+    {names::Command13, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset2, W::Value},
+    {names::Command15, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset3, W::Value},
+    {names::Command17, kNone, nullptr, nullptr, cmd::kNone, R::WriteOffset4, W::Value},
+    {names::Command19, kNone, nullptr, nullptr, cmd::kNone, R::WriteAllOffsets, W::Value},
 };
 // clang-format on
 
@@ -109,20 +110,19 @@ void Commands::Click(const ButtonSpec& entry) {
     if (exchange_.Held()) return;
     // Bad input is refused before anything changes: no field is blanked and
     // nothing goes on the line.
-    const std::optional<Bytes> request = BuildRequest(entry);
-    if (!request) return;
+    const std::optional<ButtonAsk> ask = BuildRequest(entry);
+    if (!ask) return;
     // Records: every write has its record, or does not go out.
     std::function<void(const line::Result&)> done;
-    if (recorder_ && (entry.request == ButtonRequest::ResetComm || entry.request == ButtonRequest::Restart ||
-                      entry.request >= ButtonRequest::WriteStationAddress)) {
-        auto kept = recorder_(entry.request, *request);
+    if (recorder_ && entry.writes != Writes::No) {
+        auto kept = recorder_(entry.writes, ask->station, ask->written);
         if (!kept) return;
         done = std::move(*kept);
     }
     for (const char* field : entry.blank)
         if (field) ui.Text(field)->setText(kBlank);
     if (entry.deselect) ui.List(entry.deselect)->setCurrentIndex(-1);
-    SendCommand(*request, entry.cmdType, GuardOf(entry.request), std::move(done));
+    SendCommand(ask->request, entry.cmdType, GuardOf(entry.request), std::move(done));
 }
 
 void Commands::SendCommand(const Bytes& request, int cmdType, std::uint16_t guard,
@@ -158,28 +158,43 @@ std::optional<std::int16_t> Commands::Offset(int channel) {
 
 int Commands::Position(const char* list) const { return w_.Ui().List(list)->currentIndex(); }
 
-std::optional<Bytes> Commands::BuildRequest(const ButtonSpec& entry) {
+std::optional<ButtonAsk> Commands::BuildRequest(const ButtonSpec& entry) {
     const auto aa = TargetAddress(w_.Ui());
     if (!aa) return std::nullopt;
-    const auto pos = [this](const char* list) { return static_cast<std::uint8_t>(Position(list)); };
+    ButtonAsk ask;
+    ask.station = *aa;
     switch (entry.request) {
         case R::ReadTemperature1:
         case R::ReadTemperature2:
         case R::ReadTemperature3:
-        case R::ReadTemperature4: return kv27::ReadTemperature(*aa, Channel(R::ReadTemperature1, entry.request));
-        case R::ReadAllTemperatures: return kv27::ReadAllTemperatures(*aa);
-        case R::ResetComm: return kv27::ResetComm(*aa, ResetGuard());
-        case R::ReadId: return kv27::ReadId(*aa);
-        case R::ReadStationAddress: return kv27::ReadStationAddress(*aa);
-        case R::ReadBaudRate: return kv27::ReadBaudRate(*aa);
+        case R::ReadTemperature4:
+            ask.request = kv27::ReadTemperature(*aa, Channel(R::ReadTemperature1, entry.request));
+            break;
+        case R::ReadAllTemperatures: ask.request = kv27::ReadAllTemperatures(*aa); break;
+        case R::ResetComm: ask.request = kv27::ResetComm(*aa, ResetGuard()); break;
+        case R::ReadId: ask.request = kv27::ReadId(*aa); break;
+        case R::ReadStationAddress: ask.request = kv27::ReadStationAddress(*aa); break;
+        case R::ReadBaudRate: ask.request = kv27::ReadBaudRate(*aa); break;
         case R::ReadOffset1:
         case R::ReadOffset2:
         case R::ReadOffset3:
-        case R::ReadOffset4: return kv27::ReadOffset(*aa, Channel(R::ReadOffset1, entry.request));
-        case R::ReadAllOffsets: return kv27::ReadAllOffsets(*aa);
-        case R::ReadStopBits: return kv27::ReadStopBits(*aa);
-        case R::ReadParity: return kv27::ReadParity(*aa);
-        case R::Restart: return kv27::Restart(*aa, RestartGuard());
+        case R::ReadOffset4: ask.request = kv27::ReadOffset(*aa, Channel(R::ReadOffset1, entry.request)); break;
+        case R::ReadAllOffsets: ask.request = kv27::ReadAllOffsets(*aa); break;
+        case R::ReadStopBits: ask.request = kv27::ReadStopBits(*aa); break;
+        case R::ReadParity: ask.request = kv27::ReadParity(*aa); break;
+        case R::Restart: ask.request = kv27::Restart(*aa, RestartGuard()); break;
+        default: {
+            auto written = Write(*aa, entry.request, ask.written);
+            if (!written) return std::nullopt;
+            ask.request = std::move(*written);
+        }
+    }
+    return ask;
+}
+
+std::optional<Bytes> Commands::Write(std::uint8_t aa, ButtonRequest request, profile::Profile& written) {
+    const auto pos = [this](const char* list) { return static_cast<std::uint8_t>(Position(list)); };
+    switch (request) {
         case R::WriteStationAddress: {
             // A module answers only at 1 to 247: at 0 it would hear nothing
             // but broadcasts, and above 247 Modbus has no room for it.
@@ -189,32 +204,41 @@ std::optional<Bytes> Commands::BuildRequest(const ButtonSpec& entry) {
                 Refuse(tr("站地址设置: 请输入1到247之间的站地址"));
                 return std::nullopt;
             }
-            return kv27::WriteStationAddress(*aa, *address);
+            written.station = *address;
+            return kv27::WriteStationAddress(aa, *address);
         }
-        case R::WriteBaudRate: return kv27::WriteBaudRate(*aa, pos(names::bt));
-        case R::WriteStopBits: return kv27::WriteStopBits(*aa, pos(names::usart_stop));
-        case R::WriteParity: return kv27::WriteParity(*aa, pos(names::usart_PS));
+        case R::WriteBaudRate: {
+            const std::size_t position = pos(names::bt);
+            if (position < kv27::kBaudRates.size()) written.baud = kv27::kBaudRates[position];
+            return kv27::WriteBaudRate(aa, pos(names::bt));
+        }
+        case R::WriteStopBits:
+            written.stopBits = pos(names::usart_stop);
+            return kv27::WriteStopBits(aa, pos(names::usart_stop));
+        case R::WriteParity: written.parity = pos(names::usart_PS); return kv27::WriteParity(aa, pos(names::usart_PS));
         case R::WriteOffset1:
         case R::WriteOffset2:
         case R::WriteOffset3:
         case R::WriteOffset4: {
-            const int channel = Channel(R::WriteOffset1, entry.request);
+            const int channel = Channel(R::WriteOffset1, request);
             const auto tenths = Offset(channel);
             if (!tenths) return std::nullopt;
-            return kv27::WriteOffset(*aa, channel, *tenths);
+            written.offsets[static_cast<std::size_t>(channel - 1)] = *tenths;
+            return kv27::WriteOffset(aa, channel, *tenths);
         }
         case R::WriteAllOffsets: {
             // Every box is checked before anything is sent.
-            std::array<std::int16_t, 4> tenths{};
+            std::array<std::int16_t, kv27::kChannelCount> tenths{};
             for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
                 const auto t = Offset(ch);
                 if (!t) return std::nullopt;
                 tenths[ch - 1] = *t;
+                written.offsets[static_cast<std::size_t>(ch - 1)] = *t;
             }
-            return kv27::WriteAllOffsets(*aa, tenths);
+            return kv27::WriteAllOffsets(aa, tenths);
         }
+        default: return std::nullopt;
     }
-    return std::nullopt;
 }
 
 void Commands::ResetOffsets() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include "profile/Profile.h"
 #include "protocol/Bytes.h"
 
 #include <QString>
@@ -52,8 +53,13 @@ enum class ButtonRequest {
     WriteAllOffsets,
 };
 
+// Whether a button writes to the module, and so has its record first, and
+// what the record calls it.
+enum class Writes { No, Value, Restart, Reset };
+
 // One command button: the text boxes it blanks and the list it deselects
-// before sending, the list that must have a selection, the CmdType it sets.
+// before sending, the list that must have a selection, the CmdType it sets,
+// whether it writes.
 struct ButtonSpec {
     const char* button;
     std::array<const char*, 4> blank;
@@ -61,6 +67,14 @@ struct ButtonSpec {
     const char* needsSelection;
     int cmdType;
     ButtonRequest request;
+    Writes writes;
+};
+
+// A button's request and, for a write, what it asks the module to hold.
+struct ButtonAsk {
+    Bytes request;
+    std::uint8_t station = 0;
+    profile::Profile written;
 };
 
 std::span<const ButtonSpec> CommandButtons();
@@ -94,15 +108,16 @@ public:
     void SendCommand(const Bytes& request, int cmdType = 0, std::uint16_t guard = 0,
                      std::function<void(const line::Result&)> done = {});
 
-    // The records: asked for every write before it goes out, with the
-    // request; what it hands back hears how the write ended, and nothing
-    // refuses the write (it has said why).
-    using WriteRecorder =
-        std::function<std::optional<std::function<void(const line::Result&)>>(ButtonRequest, const Bytes&)>;
+    // The records: asked for every write before it goes out, with what it
+    // asks the module to hold; what it hands back hears how the write ended,
+    // and nothing refuses the write (it has said why).
+    using WriteRecorder = std::function<std::optional<std::function<void(const line::Result&)>>(
+        Writes, std::uint8_t station, const profile::Profile& written)>;
     void SetRecorder(WriteRecorder recorder) { recorder_ = std::move(recorder); }
 
 private:
-    std::optional<Bytes> BuildRequest(const ButtonSpec& entry);
+    std::optional<ButtonAsk> BuildRequest(const ButtonSpec& entry);
+    std::optional<Bytes> Write(std::uint8_t aa, ButtonRequest request, profile::Profile& written);
     std::optional<std::int16_t> Offset(int channel);
     int Position(const char* list) const;
     void ResetOffsets();

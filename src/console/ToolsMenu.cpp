@@ -22,10 +22,11 @@ QMenu& Menu(frmMain& window) {
 }
 
 // A hidden button's entry: it does what the button does, when the button would.
-void AddHidden(frmMain& window, const char* name, const QString& keys) {
+void AddHidden(frmMain& window, const char* name, const QKeySequence& keys) {
     QPushButton* button = window.Ui().Button(QString::fromLatin1(name));
     Add(
-        window, button->text(), keys, [button] { button->click(); }, [button] { return button->isEnabled(); });
+        window, button->text(), keys.toString(QKeySequence::PortableText), [button] { button->click(); },
+        [button] { return button->isEnabled(); });
 }
 
 }  // namespace
@@ -45,9 +46,12 @@ QAction* Add(frmMain& window, const QString& text, const QString& keys, std::fun
 
 void AddSeparator(frmMain& window) { Menu(window).addSeparator(); }
 
+QKeySequence TrendKeys() { return QKeySequence(Qt::CTRL | Qt::Key_T); }
+QKeySequence ScanKeys() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F); }
+
 void Install(frmMain& window) {
-    AddHidden(window, names::cmdTrend, QStringLiteral("Ctrl+T"));
-    AddHidden(window, names::cmdScan, QStringLiteral("Ctrl+Shift+F"));
+    AddHidden(window, names::cmdTrend, TrendKeys());
+    AddHidden(window, names::cmdScan, ScanKeys());
 }
 
 }  // namespace console::tools

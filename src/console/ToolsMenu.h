@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,11 @@ namespace tools {
 QAction* Add(frmMain& window, const QString& text, const QString& keys, std::function<void()> run,
              std::function<bool()> enabled = {});
 void AddSeparator(frmMain& window);
+
+// The shortcuts of the windows whose buttons stay hidden, for their
+// entries here and for the shortcuts themselves.
+QKeySequence TrendKeys();
+QKeySequence ScanKeys();
 
 // The entries of the windows whose buttons stay hidden: 实时曲线 and 站点扫描.
 void Install(frmMain& window);

@@ -128,7 +128,7 @@ void frmMain::ConnectSignals() {
     autoFind_->Connect();
 
     connect(ui_.Button(names::cmdScan), &QPushButton::clicked, scanner_, &scan::StationScanner::Click);
-    auto* scanKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
+    auto* scanKeys = new QShortcut(tools::ScanKeys(), this);
     connect(scanKeys, &QShortcut::activated, scanner_, [this] {
         if (ui_.Button(names::cmdScan)->isEnabled()) scanner_->Click();
     });

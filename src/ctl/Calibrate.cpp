@@ -2,7 +2,7 @@
 // on the line's lease, its settings, its rules) driven from the command line.
 // Part of Program: the same line, printer and exit statuses.
 
-#include "Program.h"
+#include "Calibrate.h"
 
 #include "calib/Calibration.h"
 #include "calib/CertificateCsv.h"
@@ -36,7 +36,7 @@ using Phase = calib::Calibration::Phase;
 // window waits on; a script is told (five polls, five seconds by default).
 constexpr int kSilentRequests = 5;
 
-const QString kApp = QString::fromLatin1(Program::kConsoleApp);
+const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
 QJsonValue Tenths(const std::optional<std::int16_t>& t) { return t ? QJsonValue(*t / 10.0) : QJsonValue(); }
 // A mean to the hundredth, as the certificate shows it.
@@ -93,7 +93,7 @@ QStringList RefusedProposals(const calib::Calibration& procedure) {
 
 }  // namespace
 
-bool Program::CertificateWritable() {
+bool CalibrateCommand::CertificateWritable() {
     if (o_.certificate.empty()) return true;
     const QFileInfo pdf(QString::fromStdString(o_.certificate));
     const QFileInfo folder(pdf.absolutePath());
@@ -128,7 +128,7 @@ struct CalibrationRun {
     }
 };
 
-calib::Attestation Program::Attestation() const {
+calib::Attestation CalibrateCommand::Attestation() const {
     calib::Attestation attestation = calib::LoadAttestation(kApp);
     const auto given = [](const std::optional<std::string>& v, QString& field) {
         if (v) field = QString::fromStdString(*v).trimmed();
@@ -140,7 +140,7 @@ calib::Attestation Program::Attestation() const {
     return attestation;
 }
 
-void Program::PrepareCalibration(calib::Calibration& procedure) {
+void CalibrateCommand::PrepareCalibration(calib::Calibration& procedure) {
     calib::CalibSettings settings = calib::LoadSettings(kApp);
     settings.pollMs = o_.intervalMs;
     procedure.SetSettings(settings);
@@ -149,7 +149,7 @@ void Program::PrepareCalibration(calib::Calibration& procedure) {
     procedure.SetAttestation(Attestation());
 }
 
-void Program::FollowCalibration(calib::Calibration& procedure, CalibrationRun& run, std::uint8_t station) {
+void CalibrateCommand::FollowCalibration(calib::Calibration& procedure, CalibrationRun& run, std::uint8_t station) {
     connect(&procedure, &calib::Calibration::Sent, &run.loop, [this, &run, station](const Bytes& frame) {
         if (frame.size() > 1 && frame[1] == kv27::kFnWriteMultiple) run.written = true;
         if (++run.silent >= kSilentRequests && run.code == Exit::Done)
@@ -221,7 +221,7 @@ void Program::FollowCalibration(calib::Calibration& procedure, CalibrationRun& r
     });
 }
 
-Exit Program::Calibrate() {
+Exit CalibrateCommand::Calibrate() {
     if (!o_.points.empty()) return CalibratePoints();
     const auto station = static_cast<std::uint8_t>(o_.station);
     Exit code = Exit::Done;
@@ -255,7 +255,7 @@ Exit Program::Calibrate() {
     return end;
 }
 
-Exit Program::CalibrationEnd(const calib::Calibration& procedure, const CalibrationRun& run, bool finished) {
+Exit CalibrateCommand::CalibrationEnd(const calib::Calibration& procedure, const CalibrationRun& run, bool finished) {
     const calib::CalibrationRecord& record = procedure.Record();
     if (run.code != Exit::Done && !run.refused) return run.code;
     if (interrupted_ && !finished) {
@@ -282,7 +282,7 @@ Exit Program::CalibrationEnd(const calib::Calibration& procedure, const Calibrat
     return record.Passed() ? Exit::Done : Exit::ReadBackDiffers;
 }
 
-bool Program::WriteCertificate(const calib::CalibrationRecord& record) {
+bool CalibrateCommand::WriteCertificate(const calib::CalibrationRecord& record) {
     const QString pdf = QString::fromStdString(o_.certificate);
     QString error;
     if (!certificate_)
@@ -293,7 +293,7 @@ bool Program::WriteCertificate(const calib::CalibrationRecord& record) {
     return false;
 }
 
-void Program::PrintCalibration(const calib::Calibration& procedure, bool refused, const QString& certificate) {
+void CalibrateCommand::PrintCalibration(const calib::Calibration& procedure, bool refused, const QString& certificate) {
     const calib::CalibrationRecord& r = procedure.Record();
     const QString result = refused      ? QStringLiteral("refused")
                            : r.Passed() ? QStringLiteral("pass")

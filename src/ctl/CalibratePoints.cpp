@@ -3,9 +3,10 @@
 // read from standard input so that a script or a here-document drives it.
 // Part of Program: the same line, printer, records and exit statuses.
 
-#include "Program.h"
+#include "Calibrate.h"
 
 #include "calib/CertificateData.h"
+#include "calib/ForRecords.h"
 #include "calib/PointCalibration.h"
 #include "calib/Points.h"
 #include "calib/PointsJson.h"
@@ -28,7 +29,7 @@ using Phase = calib::PointCalibration::Phase;
 // Requests in a row without a word from the module: it has gone quiet.
 constexpr int kSilentRequests = 5;
 
-const QString kApp = QString::fromLatin1(Program::kConsoleApp);
+const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
 QString Hundredths(const std::optional<double>& tenths) {
     return tenths ? calib::MeanDegrees(*tenths) : QStringLiteral("-");
@@ -59,7 +60,7 @@ QString ProgressLine(const calib::PointCalibration& p) {
 
 }  // namespace
 
-std::optional<calib::EarlierAsLeft> Program::EarlierCalibration() {
+std::optional<calib::EarlierAsLeft> CalibrateCommand::EarlierCalibration() {
     if (o_.serial.empty() || !journal_) return std::nullopt;
     records::HistoryFilter filter;
     filter.serial = QString::fromStdString(o_.serial);
@@ -76,7 +77,7 @@ std::optional<calib::EarlierAsLeft> Program::EarlierCalibration() {
     return std::nullopt;
 }
 
-bool Program::AskReferences(calib::PointCalibration& procedure) {
+bool CalibrateCommand::AskReferences(calib::PointCalibration& procedure) {
     for (;;) {
         EndProgress();
         const QByteArray prompt = QStringLiteral("point %1/%2: %3: set the bath, then type the references T1,T2,T3,T4")
@@ -99,7 +100,7 @@ bool Program::AskReferences(calib::PointCalibration& procedure) {
     }
 }
 
-Exit Program::CalibratePoints() {
+Exit CalibrateCommand::CalibratePoints() {
     const auto station = static_cast<std::uint8_t>(o_.station);
     Exit code = Exit::Done;
     if (!AskValue(kv27::ReadId(station), station, code)) return code;
@@ -168,8 +169,8 @@ Exit Program::CalibratePoints() {
     stopping = true;
     procedure.Stop();
     calib::PointsRecord record = procedure.Record();
-    calibration_ = calib::PointsJson(record);
-    calibration_.insert(QStringLiteral("id"), record.moduleId);
+    forRecord_.moduleId = record.moduleId;  // records: what the run found and left
+    forRecord_.calibration = calib::ForRecords(record);
     if (!finished) {
         if (result == Exit::Done) result = Exit::Failure;
         if (written) Note(QStringLiteral("stopped after the offsets were written; as left not recorded"));
@@ -178,15 +179,15 @@ Exit Program::CalibratePoints() {
     // The record keeps the number and the hash whether or not a PDF is made,
     // so that a certificate made from it later can be checked against it.
     calib::Seal(record);
-    calibration_.insert(QStringLiteral("certificate_number"), record.certificateNumber);
-    calibration_.insert(QStringLiteral("sha256"), record.sha256);
+    forRecord_.calibration = calib::ForRecords(record);
     QString certificate;
     if (!o_.certificate.empty()) {
         const QString pdf = QString::fromStdString(o_.certificate);
         QString error = QStringLiteral("no certificate writer");
         if (pointsCertificate_ && pointsCertificate_(record, pdf, error)) {
             certificate = pdf;
-            calibration_.insert(QStringLiteral("certificate_file"), QFileInfo(pdf).absoluteFilePath());
+            forRecord_.calibration.details.insert(QStringLiteral("certificate_file"),
+                                                  QFileInfo(pdf).absoluteFilePath());
         } else {
             Note(QStringLiteral("the certificate was not written: %1: %2").arg(pdf, error));
             if (result == Exit::Done) result = Exit::Failure;
@@ -204,7 +205,7 @@ Exit Program::CalibratePoints() {
     return record.Passed() ? Exit::Done : Exit::ReadBackDiffers;
 }
 
-void Program::PrintPoints(const calib::PointsRecord& r, const QString& certificate) {
+void CalibrateCommand::PrintPoints(const calib::PointsRecord& r, const QString& certificate) {
     const QString result = r.Passed() ? QStringLiteral("pass") : QStringLiteral("fail");
     if (printer_.Mode() == Format::Json) {
         Fields fields = Head(static_cast<std::uint8_t>(r.station), r.when.toMSecsSinceEpoch());

@@ -3,17 +3,16 @@
 #include "Modules.h"
 
 #include <QCoreApplication>
-
-#include <dlfcn.h>
+#include <QLibrary>
 
 namespace ctl {
 
 std::unique_ptr<CertificateModule> CertificateModule::Load(std::string& error) {
-    void* handle = OpenModule(kCertificateModule, error);
-    if (!handle) return nullptr;
-    auto make = reinterpret_cast<MakeApplication>(::dlsym(handle, kCertificateApplication));
-    auto write = reinterpret_cast<WritePdf>(::dlsym(handle, kCertificateWrite));
-    auto points = reinterpret_cast<WritePointsPdf>(::dlsym(handle, kPointsCertificateWrite));
+    QLibrary library;
+    if (!LoadModule(library, kCertificateModule, error)) return nullptr;
+    auto make = reinterpret_cast<MakeApplication>(library.resolve(kCertificateApplication));
+    auto write = reinterpret_cast<WritePdf>(library.resolve(kCertificateWrite));
+    auto points = reinterpret_cast<WritePointsPdf>(library.resolve(kPointsCertificateWrite));
     if (make && write && points) return std::unique_ptr<CertificateModule>(new CertificateModule(make, write, points));
     error = std::string(kCertificateModule) + ": not kv27-ctl's certificate module";
     return nullptr;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ctl {
@@ -45,6 +46,7 @@ enum class Command {
     History,
     Certificate  // certificate verify FILE
 };
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::Certificate) + 1;
 enum class ReadWhat { Temps, Offsets, Settings, Id, All };
 enum class SetWhat { Address, Baud, Parity, Stop, Offset, Offsets };
 enum class Format { Table, Json, Csv };
@@ -121,6 +123,10 @@ struct Options {
 // `args` are the arguments after the program name. nullopt with one line
 // saying what is allowed in `error` when anything is wrong.
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+
+// Each command's name as it is typed, in the order of Command.
+const std::array<std::string_view, kCommandCount>& CommandNames();
+std::string_view CommandName(Command command);
 
 // The commands that write to a module or certify it: each leaves a record.
 bool IsRecorded(Command command);

@@ -1,7 +1,7 @@
 // kv27-ctl commission: the end-of-line loop, module after module. Part of
 // Program: it drives the same line, link and printer as the other commands.
 
-#include "Program.h"
+#include "Commission.h"
 
 #include "CommissionRun.h"
 
@@ -39,7 +39,7 @@ constexpr int kSearchPauseMs = 200;
 constexpr int kRemovedAfterMs = 2000;
 constexpr int kRemovalStepMs = 200;
 
-const QString kApp = QString::fromLatin1(Program::kConsoleApp);
+const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
 // The row's fields as columns, its offsets one column each (offset_1 to
 // offset_4). A report begun before the address had that name everywhere
@@ -58,7 +58,7 @@ const QString kOffsetColumn = QStringLiteral("offset_");
 
 QString Cell(const QJsonValue& v) {
     if (v.isNull() || v.isUndefined()) return {};
-    return platform::CsvField(v.isDouble() ? QString::number(v.toDouble()) : v.toString());
+    return v.isDouble() ? QString::number(v.toDouble()) : v.toString();
 }
 
 // Appends one row, with the header first when the file is new or empty.
@@ -81,8 +81,8 @@ bool AppendRow(const QString& path, const Fields& fields, QString& error) {
             cells << Cell(field(column));
     }
     QByteArray text;
-    if (file.size() == 0) text += kReportColumns.join(QLatin1Char(',')).toUtf8() + '\n';
-    text += cells.join(QLatin1Char(',')).toUtf8() + '\n';
+    if (file.size() == 0) text += platform::CsvRow(kReportColumns).toUtf8() + '\n';
+    text += platform::CsvRow(cells).toUtf8() + '\n';
     if (file.write(text) != text.size() || !file.flush()) {
         error = file.errorString();
         return false;
@@ -138,7 +138,7 @@ std::optional<Heard> ProbeEveryRate(line::Line& line, int port, QObject*& waitin
 
 }  // namespace
 
-bool Program::FindModule(std::uint8_t& station, Exit& code) {
+bool CommissionCommand::FindModule(std::uint8_t& station, Exit& code) {
     while (!interrupted_) {
         // As it comes from the box: 9600 8N1, station 1.
         o_.baud = 9600;
@@ -161,7 +161,7 @@ bool Program::FindModule(std::uint8_t& station, Exit& code) {
     return false;
 }
 
-void Program::AwaitRemoval(std::uint8_t station) {
+void CommissionCommand::AwaitRemoval(std::uint8_t station) {
     platform::Tick lastHeard = platform::GetTickCount();
     while (!interrupted_) {
         const Reply r = Call(kv27::ReadId(station));
@@ -172,7 +172,7 @@ void Program::AwaitRemoval(std::uint8_t station) {
     }
 }
 
-Exit Program::CommissionOne(std::uint8_t& station, Fields& row) {
+Exit CommissionCommand::CommissionOne(std::uint8_t& station, Fields& row) {
     const profile::Profile& wanted = *wanted_;
     CommissionRun run(*link_, wanted, station, kApp, interrupted_);
     Exit code = Exit::Done;
@@ -206,7 +206,7 @@ Exit Program::CommissionOne(std::uint8_t& station, Fields& row) {
     return differs.isEmpty() ? Exit::Done : Exit::ReadBackDiffers;
 }
 
-Exit Program::Commission() {
+Exit CommissionCommand::Commission() {
     if (!o_.timeoutMs) line_->Exchange().SetTurnaroundMs(kSearchTurnaroundMs);
     int done = 0, ok = 0, failed = 0, refused = 0;
     Exit worst = Exit::Done;
@@ -239,6 +239,7 @@ Exit Program::Commission() {
         if (code != Exit::Done && (worst == Exit::Done || code == Exit::ReadBackDiffers)) worst = code;
         EndProgress();
         printer_.Write(row);
+        RecordRow(row);  // records: the module's report as its record
         QString error;
         if (!o_.report.empty() && !AppendRow(QString::fromStdString(o_.report), row, error))
             return Fail(Exit::Failure, QStringLiteral("%1: %2").arg(QString::fromStdString(o_.report), error));

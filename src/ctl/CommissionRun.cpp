@@ -38,12 +38,7 @@ CommissionRun::CommissionRun(Link& link, const profile::Profile& wanted, std::ui
 
 std::vector<line::Step> CommissionRun::Steps() {
     std::vector<line::Step> steps;
-    line::Step id = Link::StepOf(kv27::ReadId(station_));
-    id.take = [this](const Bytes& reply) {
-        id_ = kv27::UnsignedAt(reply, kv27::kSingleValueHigh);
-        return id_.has_value();
-    };
-    steps.push_back(std::move(id));
+    steps.push_back(Link::ValueStep(kv27::ReadId(station_), id_));
     std::vector<line::Step> read = ReadSteps(station_, read_);
     Then(read, [this] {
         before_ = read_;

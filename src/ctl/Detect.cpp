@@ -1,6 +1,6 @@
 // kv27-ctl detect: the console's detection over every port and rate.
 
-#include "Program.h"
+#include "Detect.h"
 
 #include "detect/cAutoComm.h"
 #include "line/Lease.h"
@@ -17,11 +17,11 @@
 namespace ctl {
 namespace {
 
-const QString kApp = QString::fromLatin1(Program::kConsoleApp);
+const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
 }  // namespace
 
-Exit Program::Detect() {
+Exit DetectCommand::Run() {
     if (const Exit made = MakeLibrary(serial::PortMap::Load(kApp)); made != Exit::Done) return made;
     std::unique_ptr<line::Lease> lease = line_->Borrow({}, line::Lease::Use::Port);
     platform::Timer settle;

@@ -1,7 +1,7 @@
 // kv27-ctl history: the records of what was done to modules, newest first,
 // from the plant database when the station has one, else from this PC.
 
-#include "Program.h"
+#include "History.h"
 
 #include "records/HistoryFilter.h"
 #include "records/Journal.h"
@@ -16,13 +16,13 @@
 namespace ctl {
 namespace {
 
-const QString kApp = QString::fromLatin1(Program::kConsoleApp);
+const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
 QString Cell(const std::optional<int>& v) { return v ? QString::number(*v) : QStringLiteral("-"); }
 
 }  // namespace
 
-Exit Program::PendingCount(records::Journal& journal) {
+Exit HistoryCommand::PendingCount(records::Journal& journal) {
     const int pending = journal.Pending();
     if (pending < 0) return Fail(Exit::Failure, QStringLiteral("records: the local file cannot be read"));
     if (printer_.Mode() == Format::Json) {
@@ -35,7 +35,7 @@ Exit Program::PendingCount(records::Journal& journal) {
     return Exit::Done;
 }
 
-Exit Program::History() {
+Exit HistoryCommand::History() {
     records::HistoryFilter filter;
     filter.serial = QString::fromStdString(o_.serial);
     filter.moduleId = o_.historyId;

@@ -55,6 +55,28 @@ line::SequenceEnd Link::Run(std::vector<line::Step> steps) {
     return sequence_->Run(std::move(steps));
 }
 
+line::Step Link::ValueStep(const Bytes& request, std::optional<std::uint16_t>& into) {
+    line::Step step = StepOf(request);
+    step.take = [&into](const Bytes& reply) {
+        into = kv27::UnsignedAt(reply, kv27::kSingleValueHigh);
+        return into.has_value();
+    };
+    return step;
+}
+
+line::Step Link::OffsetsStep(std::uint8_t station, std::array<std::int16_t, 4>& into) {
+    line::Step step = StepOf(kv27::ReadAllOffsets(station));
+    step.take = [&into](const Bytes& reply) {
+        for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
+            const auto v = kv27::SignedAt(reply, kv27::ChannelValueHigh(ch));
+            if (!v) return false;
+            into[static_cast<std::size_t>(ch - 1)] = *v;
+        }
+        return true;
+    };
+    return step;
+}
+
 void Link::Append(line::Step step) {
     step.request.echo = false;
     sequence_->Append(std::move(step));

@@ -7,7 +7,9 @@
 
 #include <QObject>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace line {
@@ -53,6 +55,10 @@ public:
     static Reply ReplyOf(const line::Result& heard);
     // A step of the tool's: the request's bytes before the CRC.
     static line::Step StepOf(const Bytes& request);
+    // A read of one register into `into`, which must outlive the run.
+    static line::Step ValueStep(const Bytes& request, std::optional<std::uint16_t>& into);
+    // A read of the four offsets into `into`, which must outlive the run.
+    static line::Step OffsetsStep(std::uint8_t station, std::array<std::int16_t, 4>& into);
 
 private:
     line::Line& line_;

@@ -1,7 +1,7 @@
 // kv27-ctl listen: another master's traffic heard without a word sent. Part
 // of Program: it opens the line as the other commands do, then only reads.
 
-#include "Program.h"
+#include "Listen.h"
 
 #include "line/Line.h"
 #include "line/LinkStats.h"
@@ -97,9 +97,53 @@ void PrintTally(Printer& printer, const line::LinkStats& stats, const std::funct
     }
 }
 
+// One frame as the format writes it: a JSON object, a CSV row or a table line.
+void PrintFrame(Printer& printer, const Frame& f, qint64 epochMs) {
+    const QString hex = QString::fromStdString(kv27::GetHEXString(f.bytes));
+    const QString words = listen::Words::Of(f);
+    switch (printer.Mode()) {
+        case Format::Json: {
+            Fields fields = {
+                {QStringLiteral("time"), Printer::UtcTime(epochMs)},
+                {QStringLiteral("station"), f.Station()},
+                {QStringLiteral("function"), f.Function()},
+                {QStringLiteral("direction"),
+                 f.direction == Direction::Unknown ? QJsonValue() : QJsonValue(DirectionKey(f.direction))},
+                {QStringLiteral("turnaround_ms"),
+                 f.turnaroundUs ? QJsonValue(static_cast<double>(*f.turnaroundUs) / kUsPerMs) : QJsonValue()},
+                {QStringLiteral("status"), StatusKey(f.status)}};
+            if (f.status == Status::Exception)
+                fields.emplace_back(QStringLiteral("exception"), listen::Words::ExceptionName(f.ExceptionCode()));
+            fields.emplace_back(QStringLiteral("words"), words);
+            fields.emplace_back(QStringLiteral("hex"), hex);
+            printer.Write(fields);
+            break;
+        }
+        case Format::Csv:
+            printer.Line(platform::CsvRow(
+                {Printer::UtcTime(epochMs), QString::number(f.Station()), FunctionText(f), DirectionKey(f.direction),
+                 TurnaroundText(f), StatusKey(f.status),
+                 f.status == Status::Exception ? listen::Words::ExceptionName(f.ExceptionCode()) : QString(), words,
+                 hex}));
+            break;
+        case Format::Table: {
+            const QString turnaround = f.turnaroundUs ? TurnaroundText(f) + QStringLiteral(" ms") : QString();
+            printer.Line(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
+                             .arg(QDateTime::fromMSecsSinceEpoch(epochMs).toString(QStringLiteral("HH:mm:ss.zzz")))
+                             .arg(f.Station(), 3)
+                             .arg(FunctionText(f))
+                             .arg(listen::Words::DirectionText(f.direction), -8)
+                             .arg(turnaround, 9)
+                             .arg(listen::Words::StatusText(f), -12)
+                             .arg(words, hex));
+            break;
+        }
+    }
+}
+
 }  // namespace
 
-Exit Program::Listen() {
+Exit ListenCommand::Run() {
     listen::PcapWriter pcap;
     if (!o_.pcap.empty()) {
         QString why;
@@ -118,48 +162,7 @@ Exit Program::Listen() {
         if (full) return;
         const std::int64_t epochUs = listener.EpochUs(f.firstUs);
         const qint64 epochMs = epochUs / kUsPerMsWhole;
-        const QString hex = QString::fromStdString(kv27::GetHEXString(f.bytes));
-        const QString words = listen::Words::Of(f);
-        switch (printer_.Mode()) {
-            case Format::Json: {
-                Fields fields = {
-                    {QStringLiteral("time"), Printer::UtcTime(epochMs)},
-                    {QStringLiteral("station"), f.Station()},
-                    {QStringLiteral("function"), f.Function()},
-                    {QStringLiteral("direction"),
-                     f.direction == Direction::Unknown ? QJsonValue() : QJsonValue(DirectionKey(f.direction))},
-                    {QStringLiteral("turnaround_ms"),
-                     f.turnaroundUs ? QJsonValue(static_cast<double>(*f.turnaroundUs) / kUsPerMs) : QJsonValue()},
-                    {QStringLiteral("status"), StatusKey(f.status)}};
-                if (f.status == Status::Exception)
-                    fields.emplace_back(QStringLiteral("exception"), listen::Words::ExceptionName(f.ExceptionCode()));
-                fields.emplace_back(QStringLiteral("words"), words);
-                fields.emplace_back(QStringLiteral("hex"), hex);
-                printer_.Write(fields);
-                break;
-            }
-            case Format::Csv:
-                printer_.Line(QStringList{Printer::UtcTime(epochMs), QString::number(f.Station()), FunctionText(f),
-                                          DirectionKey(f.direction), TurnaroundText(f), StatusKey(f.status),
-                                          f.status == Status::Exception
-                                              ? platform::CsvField(listen::Words::ExceptionName(f.ExceptionCode()))
-                                              : QString(),
-                                          platform::CsvField(words), hex}
-                                  .join(QLatin1Char(',')));
-                break;
-            case Format::Table: {
-                const QString turnaround = f.turnaroundUs ? TurnaroundText(f) + QStringLiteral(" ms") : QString();
-                printer_.Line(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8")
-                                  .arg(QDateTime::fromMSecsSinceEpoch(epochMs).toString(QStringLiteral("HH:mm:ss.zzz")))
-                                  .arg(f.Station(), 3)
-                                  .arg(FunctionText(f))
-                                  .arg(listen::Words::DirectionText(f.direction), -8)
-                                  .arg(turnaround, 9)
-                                  .arg(listen::Words::StatusText(f), -12)
-                                  .arg(words, hex));
-                break;
-            }
-        }
+        PrintFrame(printer_, f, epochMs);
         QString why;
         if (pcap.IsOpen() && !pcap.Write(f, epochUs, why)) {
             Note(QStringLiteral("%1: %2").arg(QString::fromStdString(o_.pcap), why));

@@ -1,36 +1,41 @@
 #include "Modules.h"
 
-#include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
-
-#include <vector>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStringList>
 
 namespace ctl {
 namespace {
 
-// The folder of the running program, whatever it was started as.
-std::string ProgramFolder() {
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    const std::string exe(path, static_cast<std::size_t>(n));
-    const auto slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
-}
+// The folder of the running program, whatever it was started as. The
+// certificate module is loaded before the application object exists (it
+// makes that object), so this cannot ask QCoreApplication.
+QString ProgramFolder() { return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath(); }
 
 }  // namespace
 
-void* OpenModule(const char* file, std::string& error) {
-    const std::string folder = ProgramFolder();
-    const std::vector<std::string> candidates = {folder + "/" + file, folder + "/" KV27_CTL_MODULE_DIR "/" + file};
+bool LoadModule(QLibrary& library, const char* file, std::string& error) {
+    const QString folder = ProgramFolder();
+    const QString name = QString::fromUtf8(file);
+    const QStringList candidates = {folder + QLatin1Char('/') + name,
+                                    folder + QStringLiteral("/" KV27_CTL_MODULE_DIR "/") + name};
+    // Every symbol bound at load, kept to the module: a module that does not
+    // fit fails here, not at its first call.
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     error.clear();
-    for (const std::string& path : candidates) {
-        if (void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+    for (const QString& path : candidates) {
+        // A file that is not there is said as the loader says it; QLibrary
+        // would go on to try other names for it and tell of the last.
+        QString why = QStringLiteral("%1: cannot open shared object file: No such file or directory").arg(path);
+        if (QFileInfo::exists(path)) {
+            library.setFileName(path);
+            if (library.load()) return true;
+            why = library.errorString();
+        }
         // The first reason is the one worth telling: the installed place is the second.
-        if (const char* why = ::dlerror(); why && (error.empty() || path == candidates.back())) error = why;
+        if (error.empty() || path == candidates.back()) error = why.toStdString();
     }
-    return nullptr;
+    return false;
 }
 
 }  // namespace ctl

@@ -2,11 +2,13 @@
 
 #include <string>
 
+class QLibrary;
+
 namespace ctl {
 
-// Opens one of kv27-ctl's modules: beside the program (a build tree), else
-// where the package installs it. The handle, never closed (the module stays
-// loaded); nullptr with the reason in `error`.
-void* OpenModule(const char* file, std::string& error);
+// Loads one of kv27-ctl's modules into `library`: beside the program (a
+// build tree), else where the package installs it. It stays loaded (a
+// QLibrary never unloads on its own); false with the reason in `error`.
+bool LoadModule(QLibrary& library, const char* file, std::string& error);
 
 }  // namespace ctl

@@ -3,7 +3,7 @@
 #include "Modules.h"
 #include "serial/SerialLibrary.h"
 
-#include <dlfcn.h>
+#include <QLibrary>
 
 namespace ctl {
 
@@ -13,10 +13,10 @@ constexpr int kNoRoundTrip = -1;
 }  // namespace
 
 std::unique_ptr<NetworkModule> NetworkModule::Load(std::string& error) {
-    void* handle = OpenModule(kNetworkModule, error);
-    if (!handle) return nullptr;
-    auto make = reinterpret_cast<MakeLibrary>(::dlsym(handle, kNetworkLibrary));
-    auto check = reinterpret_cast<CheckName>(::dlsym(handle, kNetworkCheck));
+    QLibrary library;
+    if (!LoadModule(library, kNetworkModule, error)) return nullptr;
+    auto make = reinterpret_cast<MakeLibrary>(library.resolve(kNetworkLibrary));
+    auto check = reinterpret_cast<CheckName>(library.resolve(kNetworkCheck));
     if (make && check) return std::unique_ptr<NetworkModule>(new NetworkModule(make, check));
     error = std::string(kNetworkModule) + ": not kv27-ctl's network module";
     return nullptr;

@@ -62,7 +62,6 @@ QString Printer::Json(const Fields& fields) {
 }
 
 void Printer::Write(const Fields& fields) {
-    if (tap_) tap_(fields);
     if (format_ == Format::Json) {
         Line(Json(fields));
         return;

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <cstdio>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -30,9 +29,6 @@ public:
     void Line(const QString& text);
 
     Format Mode() const { return format_; }
-    // Also hands every reading or event written to `tap` (the records read
-    // what a command found there).
-    void SetTap(std::function<void(const Fields&)> tap) { tap_ = std::move(tap); }
     // The moment as JSON writes it: UTC, RFC 3339 with milliseconds.
     static QString UtcTime(qint64 epochMs);
     // A value as the table shows it: null reads "error".
@@ -45,7 +41,6 @@ public:
 private:
     Format format_;
     std::FILE* out_;
-    std::function<void(const Fields&)> tap_;
 };
 
 }  // namespace ctl

@@ -1,278 +1,59 @@
 #include "Program.h"
 
-#include "line/Exchange.h"
-#include "line/Line.h"
-#include "platform/SettingsStore.h"
-#include "records/Journal.h"
-#include "profile/Profile.h"
-#include "profile/ProfileFile.h"
-#include "serial/PortMap.h"
-#include "NetworkModule.h"
-#include "net/LineUrl.h"
-#include "serial/QtSerialLibrary.h"
-#include "serial/SerialLibrary.h"
-#include "serial/cComm.h"
-
-#include <QEventLoop>
-#include <QTimer>
-
-#include <unistd.h>
-#include <utility>
+#include "Apply.h"
+#include "Commission.h"
+#include "Detect.h"
+#include "History.h"
+#include "Listen.h"
+#include "Ports.h"
+#include "Read.h"
+#include "Restart.h"
+#include "Save.h"
+#include "Scan.h"
+#include "Set.h"
+#include "VerifyCertificate.h"
+#include "Watch.h"
 
 namespace ctl {
-namespace {
-
-using OpenError = serial::SerialLibrary::OpenError;
-
-const QString kApp = QString::fromLatin1(Program::kConsoleApp);
-
-// Why a port did not open, sorted as the console window sorts it; the port
-// and its device are named before it.
-QString OpenFailure(std::int32_t result, OpenError error, std::uint32_t baud) {
-    if (result == serial::cComm::AlreadyOpen) return QStringLiteral("the port is open already");
-    switch (error) {
-        case OpenError::NoDevice: return QStringLiteral("no such device");
-        case OpenError::PermissionDenied:
-            return QStringLiteral(
-                "no permission to open it (join the dialout group: sudo usermod -aG dialout $USER, then log out "
-                "and in again)");
-        case OpenError::Busy: return QStringLiteral("held by another program");
-        case OpenError::UnsupportedRate: return QStringLiteral("does not run at %1 bit/s").arg(baud);
-        case OpenError::NotSerial: return QStringLiteral("not a serial port");
-        case OpenError::BadAddress: return QStringLiteral("not a network line address");
-        case OpenError::HostUnknown: return QStringLiteral("did not open: host unknown");
-        case OpenError::ConnectionRefused: return QStringLiteral("did not open: connection refused");
-        case OpenError::Unreachable: return QStringLiteral("did not open: no route to the host");
-        case OpenError::ConnectTimedOut: return QStringLiteral("did not open: timed out on connect");
-        case OpenError::NoLineControl:
-            return QStringLiteral("did not open: the device server does not let the PC set its line");
-        default: return QStringLiteral("cannot take the line settings");
-    }
-}
-
-}  // namespace
 
 Program::Program(Options options, std::FILE* out, std::FILE* err)
-    : o_(std::move(options)), err_(err), printer_(o_.format, out) {}
+    : command_(MakeCommand(std::move(options), out, err)) {}
 
-Program::~Program() {
-    link_.reset();
-    line_.reset();
-}
+Program::~Program() = default;
 
-void Program::Interrupt() {
-    interrupted_ = true;
-    if (auto* loop = qobject_cast<QEventLoop*>(waiting_)) loop->quit();
-    // Steps that belong together end after the request in flight.
-    if (link_) link_->Stop();
-}
-
-void Program::Note(const QString& message) {
-    notes_ << message;  // records: what went wrong, for the record's detail
-    if (std::exchange(statusOpen_, false)) std::fputc('\n', err_);
-    const QByteArray text = (QStringLiteral("kv27-ctl: ") + message).toUtf8();
-    std::fprintf(err_, "%s\n", text.constData());
-    std::fflush(err_);
-}
-
-Exit Program::Fail(Exit code, const QString& message) {
-    Note(message);
-    return code;
-}
-
-QString Program::PortName() const {
-    const QString given = QString::fromStdString(o_.port);
-    return serial::PortMap::ComNumber(given) ? given.toUpper() : given;
-}
-
-Fields Program::Head(std::uint8_t station, qint64 epochMs) const {
-    return {{QStringLiteral("time"), Printer::UtcTime(epochMs)}, {QStringLiteral("station"), station}};
-}
-
-Exit Program::Run() {
-    Exit code = Exit::Done;
-    switch (o_.command) {
-        case Command::Ports: return Ports();
-        case Command::History: return History();
-        case Command::Certificate: return VerifyCertificate();
-        case Command::Detect: code = Detect(); break;
-        default: {
-            // A bad profile is said before the port is touched.
-            if (o_.command == Command::Apply || o_.command == Command::Commission) {
-                profile::FileError error;
-                const QString path = QString::fromStdString(o_.file);
-                auto wanted = profile::ProfileFile::Load(path, error);
-                if (!wanted) return Fail(Exit::Usage, QStringLiteral("%1: %2").arg(path, error.message));
-                if (o_.command == Command::Commission && !wanted->station)
-                    return Fail(Exit::Usage,
-                                QStringLiteral("%1: a profile to commission with names its address").arg(path));
-                wanted_ = std::make_unique<profile::Profile>(*wanted);
-            }
-            if (o_.command == Command::Calibrate && !CertificateWritable()) return Exit::Failure;
-            // Records: nothing is written to a module without its record.
-            if (IsRecorded(o_.command) && !OpenRecords(code)) return code;
-            code = Open(o_.baud, o_.parity, o_.stopBits);
-            if (code != Exit::Done) {
-                CloseRecords();
-                return code;
-            }
-            using records::Kind;
-            switch (o_.command) {
-                case Command::Read: code = Read(); break;
-                case Command::Set: code = Recorded(Kind::Set, &Program::Set); break;
-                case Command::Restart: code = Recorded(Kind::Restart, &Program::Restart); break;
-                case Command::Reset: code = Recorded(Kind::Reset, &Program::Reset); break;
-                case Command::Scan: code = Scan(); break;
-                case Command::Watch: code = Watch(); break;
-                case Command::Save: code = Save(); break;
-                case Command::Apply: code = Recorded(Kind::Apply, &Program::Apply); break;
-                case Command::Commission: code = Commission(); break;  // a record per module
-                case Command::Calibrate: code = Recorded(Kind::Calibration, &Program::Calibrate); break;
-                case Command::Listen: code = Listen(); break;
-                default: break;
-            }
-        }
+std::unique_ptr<Context> Program::MakeCommand(Options options, std::FILE* out, std::FILE* err) {
+    switch (options.command) {
+        case Command::Ports: return std::make_unique<PortsCommand>(std::move(options), out, err);
+        case Command::Read: return std::make_unique<ReadCommand>(std::move(options), out, err);
+        case Command::Set: return std::make_unique<SetCommand>(std::move(options), out, err);
+        case Command::Restart: return std::make_unique<RestartCommand>(std::move(options), out, err, true);
+        case Command::Reset: return std::make_unique<RestartCommand>(std::move(options), out, err, false);
+        case Command::Detect: return std::make_unique<DetectCommand>(std::move(options), out, err);
+        case Command::Scan: return std::make_unique<ScanCommand>(std::move(options), out, err);
+        case Command::Watch: return std::make_unique<WatchCommand>(std::move(options), out, err);
+        case Command::Save: return std::make_unique<SaveCommand>(std::move(options), out, err);
+        case Command::Apply: return std::make_unique<ApplyCommand>(std::move(options), out, err);
+        case Command::Commission: return std::make_unique<CommissionCommand>(std::move(options), out, err);
+        case Command::Calibrate: return std::make_unique<CalibrateCommand>(std::move(options), out, err);
+        case Command::Listen: return std::make_unique<ListenCommand>(std::move(options), out, err);
+        case Command::History: return std::make_unique<HistoryCommand>(std::move(options), out, err);
+        case Command::Certificate: return std::make_unique<CertificateCommand>(std::move(options), out, err);
     }
-    if (o_.stats && line_) WriteStats();
-    CloseRecords();
-    return code;
+    return nullptr;
 }
 
-Exit Program::Ports() {
-    const serial::PortMap map = serial::PortMap::Load(kApp);
-    QMap<int, QString> configured;
-    for (const auto& [key, value] : platform::SettingsStore::GetAllSettings(kApp, QStringLiteral("Ports")))
-        if (const int n = serial::PortMap::ComNumber(key)) configured.insert(n, value.trimmed());
-    if (map.Devices().isEmpty()) {
-        Note(QStringLiteral("no serial device found"));
-        return Exit::Done;
-    }
-    for (auto it = map.Devices().begin(); it != map.Devices().end(); ++it) {
-        const bool fromSettings = configured.value(it.key()) == it.value();
-        if (printer_.Mode() == Format::Json) {
-            printer_.Write({{QStringLiteral("port"), QStringLiteral("COM%1").arg(it.key())},
-                            {QStringLiteral("device"), it.value()},
-                            {QStringLiteral("configured"), fromSettings}});
-        } else {
-            printer_.Line(QStringLiteral("COM%1").arg(it.key()).leftJustified(8) + it.value() +
-                          (fromSettings ? QStringLiteral("  ([Ports])") : QString()));
-        }
-    }
-    return Exit::Done;
+void Program::SetCertificateWriter(CalibrateCommand::CertificateWriter writer) {
+    if (auto* calibrate = dynamic_cast<CalibrateCommand*>(command_.get()))
+        calibrate->SetCertificateWriter(std::move(writer));
 }
 
-Exit Program::Open(std::uint32_t baud, int parity, int stopBits) {
-    if (!line_) {
-        const QString given = QString::fromStdString(o_.port);
-        serial::PortMap map;
-        if (const int n = serial::PortMap::ComNumber(given)) {
-            // The settings' own entry needs no look at the system's devices.
-            QMap<int, QString> configured;
-            for (const auto& [key, value] : platform::SettingsStore::GetAllSettings(kApp, QStringLiteral("Ports")))
-                if (const int c = serial::PortMap::ComNumber(key)) configured.insert(c, value);
-            map = configured.contains(n) ? serial::PortMap(configured, {}) : serial::PortMap::Load(kApp);
-            portNumber_ = n;
-            if (map.DeviceFor(n).isEmpty())
-                return Fail(Exit::PortNotOpened,
-                            QStringLiteral("no such port: %1 (see 'kv27-ctl ports')").arg(given.toUpper()));
-        } else {
-            map = serial::PortMap({{serial::PortMap::kFirst, given}}, {});
-            portNumber_ = serial::PortMap::kFirst;
-        }
-        device_ = map.DeviceFor(portNumber_);
-        if (net::LooksLikeUrl(device_)) {
-            Exit code = Exit::Done;
-            const NetworkModule* network = Network(code);
-            if (!network) return code;
-            if (QString why; !network->Check(device_, why))
-                return Fail(Exit::Usage, QStringLiteral("%1: not a network line: %2").arg(device_, why));
-        }
-        if (const Exit made = MakeLibrary(std::move(map)); made != Exit::Done) return made;
-        link_ = std::make_unique<Link>(*line_);
-        // The module runs at a new setting once it has answered its write:
-        // the port follows, and every later open is at the module's settings.
-        link_->SetFollower([this](const line::LineChange& change) {
-            o_.baud = change.baud.value_or(o_.baud);
-            o_.parity = change.parity.value_or(o_.parity);
-            o_.stopBits = change.stopBits.value_or(o_.stopBits);
-            followed_ = Open(o_.baud, o_.parity, o_.stopBits);
-            return followed_ == Exit::Done;
-        });
-        if (o_.timeoutMs) line_->Exchange().SetTurnaroundMs(*o_.timeoutMs);
-    }
-    // Every open after the first is the same adapter at other settings: it
-    // keeps what the line has learnt of it (whether it echoes).
-    std::int32_t result = 0;
-    if (opened_) {
-        result = line_->Reopen(static_cast<std::int32_t>(baud), stopBits, parity);
-    } else {
-        result = line_->Open(portNumber_, static_cast<std::int32_t>(baud), stopBits, parity);
-        opened_ = line_->PortOpen();
-    }
-    if (!line_->PortOpen()) {
-        // A COM name is said with the device it stands for; a device path once.
-        const QString port = PortName() == device_ ? device_ : QStringLiteral("%1 (%2)").arg(PortName(), device_);
-        return Fail(Exit::PortNotOpened,
-                    QStringLiteral("%1: %2").arg(port, OpenFailure(result, line_->Port().LastOpenError(), baud)));
-    }
-    line_->SetFastReplies(!o_.settle);
-    return Exit::Done;
+void Program::SetPointsCertificateWriter(CalibrateCommand::PointsCertificateWriter writer) {
+    if (auto* calibrate = dynamic_cast<CalibrateCommand*>(command_.get()))
+        calibrate->SetPointsCertificateWriter(std::move(writer));
 }
 
-const NetworkModule* Program::Network(Exit& code) {
-    if (netModule_) return netModule_.get();
-    std::string error;
-    netModule_ = NetworkModule::Load(error);
-    if (!netModule_)
-        code = Fail(Exit::Failure,
-                    QStringLiteral("the network lines cannot be loaded: %1").arg(QString::fromStdString(error)));
-    return netModule_.get();
-}
+Exit Program::Run() { return command_->Main(); }
 
-Exit Program::MakeLibrary(serial::PortMap map) {
-    bool anyNetwork = false;
-    for (const QString& device : map.Devices()) anyNetwork = anyNetwork || net::LooksLikeUrl(device);
-    library_ = std::make_unique<serial::QtSerialLibrary>(std::move(map));
-    serial::SerialLibrary* lines = library_.get();
-    if (anyNetwork) {
-        Exit code = Exit::Done;
-        const NetworkModule* network = Network(code);
-        if (!network) return code;
-        net_ = network->Library(*library_, o_.netDelayMs, kApp);
-        lines = net_.get();
-    }
-    line_ = std::make_unique<line::Line>(*lines);
-    return Exit::Done;
-}
-
-void Program::WaitMs(int ms) {
-    if (ms <= 0 || interrupted_) return;
-    QEventLoop loop;
-    waiting_ = &loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    waiting_ = nullptr;
-}
-
-void Program::Progress(const QString& text) {
-    if (::isatty(::fileno(err_))) Status(text);
-}
-
-void Program::EndProgress() {
-    if (!std::exchange(statusOpen_, false)) return;
-    std::fputs("\r\033[K", err_);
-    std::fflush(err_);
-}
-
-void Program::Status(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    if (::isatty(::fileno(err_))) {
-        std::fprintf(err_, "\r%s\033[K", bytes.constData());
-        statusOpen_ = true;
-    } else {
-        std::fprintf(err_, "%s\n", bytes.constData());
-    }
-    std::fflush(err_);
-}
+void Program::Interrupt() { command_->Interrupt(); }
 
 }  // namespace ctl

@@ -1,6 +1,6 @@
 // kv27-ctl read: temperatures, offsets, settings, ID, or all of them.
 
-#include "Program.h"
+#include "Read.h"
 
 #include "Values.h"
 #include "protocol/RegisterMap.h"
@@ -11,7 +11,7 @@
 
 namespace ctl {
 
-Exit Program::Read() {
+Exit ReadCommand::Run() {
     const auto station = static_cast<std::uint8_t>(o_.station);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     Fields fields = Head(station, now);

@@ -1,22 +1,18 @@
 // kv27-ctl's records: every command that writes to a module or certifies it
-// leaves one (commission one per module), built around the command from
-// what it found and wrote. Part of Program.
+// leaves one (commission one per module), made by the records' builder from
+// what the command found, wrote and read back. Part of Program.
 
-#include "Program.h"
+#include "Context.h"
 
-#include "Values.h"
 #include "calib/Calibration.h"
 #include "calib/CertificateCsv.h"
-#include "calib/Record.h"
-#include "calib/RecordJson.h"
-#include "profile/Profile.h"
+#include "calib/ForRecords.h"
 #include "protocol/RegisterMap.h"
 #include "records/Journal.h"
 #include "records/PlantUrl.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -26,29 +22,11 @@
 namespace ctl {
 namespace {
 
-const QString kApp = QString::fromLatin1(Program::kConsoleApp);
-
-QJsonValue Field(const Fields& fields, const QString& name) {
-    for (const auto& [key, value] : fields)
-        if (key == name) return value;
-    return QJsonValue(QJsonValue::Undefined);
-}
-
-// The fields a command wrote that are the module's values, not the line's
-// bookkeeping.
-const QStringList kNotValues = {QStringLiteral("time"),    QStringLiteral("station"),     QStringLiteral("id"),
-                                QStringLiteral("before"),  QStringLiteral("read_back"),   QStringLiteral("note"),
-                                QStringLiteral("applied"), QStringLiteral("differences"), QStringLiteral("done"),
-                                QStringLiteral("result")};
-
-// A line's settings named as the records name them.
-QString LineKey(const QString& setting) {
-    return setting == QLatin1String("address") ? QStringLiteral("station") : setting;
-}
+const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
 }  // namespace
 
-bool Program::OpenRecords(Exit& code) {
+bool Context::OpenRecords(Exit& code) {
     records::Journal::Config config = records::Journal::FromSettings(kApp);
     if (!o_.records.empty()) config.database = QString::fromStdString(o_.records);
     QString why;
@@ -65,28 +43,48 @@ bool Program::OpenRecords(Exit& code) {
                     QStringLiteral("records: %1; nothing is written to a module without its record").arg(why));
         return false;
     }
-    printer_.SetTap([this](const Fields& fields) {
-        printed_.push_back(fields);
-        if (o_.command == Command::Commission) RecordRow(fields);
-    });
     // What an earlier run left waiting goes first.
     journal_->Sync();
     notes_.clear();
     return true;
 }
 
-void Program::CloseRecords() {
+void Context::CloseRecords() {
     if (journal_) journal_->Sync();
 }
 
-QJsonObject Program::LineNow(int station) const {
-    return {{QStringLiteral("station"), station},
-            {QStringLiteral("baud"), static_cast<double>(o_.baud)},
-            {QStringLiteral("parity"), ParityName(static_cast<std::uint16_t>(o_.parity))},
-            {QStringLiteral("stop_bits"), StopBitsName(o_.stopBits ? kv27::kStopBits2Position : 0)}};
+profile::Profile Context::LineNow(int station) const {
+    profile::Profile line;
+    line.station = static_cast<std::uint8_t>(station);
+    line.baud = o_.baud;
+    line.parity = static_cast<std::uint8_t>(o_.parity);
+    line.stopBits = o_.stopBits ? kv27::kStopBits2Position : kv27::kStopBits1Position;
+    return line;
 }
 
-bool Program::Keep(const records::Record& record) {
+profile::Profile Context::SettingProfile(SetWhat what, std::uint16_t value) {
+    profile::Profile p;
+    const auto position = static_cast<std::uint8_t>(value);
+    switch (what) {
+        case SetWhat::Address: p.station = position; break;
+        case SetWhat::Baud:
+            if (position < kv27::kBaudRates.size()) p.baud = kv27::kBaudRates[position];
+            break;
+        case SetWhat::Parity: p.parity = position; break;
+        case SetWhat::Stop: p.stopBits = position; break;
+        default: break;
+    }
+    return p;
+}
+
+profile::Profile Context::OffsetsProfile(const std::array<std::int16_t, 4>& tenths, const std::array<bool, 4>& known) {
+    profile::Profile p;
+    for (std::size_t i = 0; i < tenths.size(); ++i)
+        if (known[i]) p.offsets[i] = tenths[i];
+    return p;
+}
+
+bool Context::Keep(const records::Record& record) {
     QString why;
     if (journal_->Add(record, why)) return true;
     recordFailed_ = true;
@@ -94,100 +92,65 @@ bool Program::Keep(const records::Record& record) {
     return false;
 }
 
-Exit Program::Recorded(records::Kind kind, Exit (Program::*action)()) {
+Exit Context::Recorded(records::Kind kind, Exit (Context::*action)()) {
     using records::Kind;
-    records::Record r = records::NewRecord(kind, QString::fromStdString(o_.operatorName));
-    r.serial = QString::fromStdString(o_.serial);
-    r.station = o_.station;
-    r.lineBefore = LineNow(o_.station);
     const auto station = static_cast<std::uint8_t>(o_.station);
+    const records::Subject begun{station, {}, LineNow(o_.station)};
+    forRecord_ = {};
+    forRecord_.applied.station = station;
     Exit code = Exit::Done;
     // Which module, and what a profile will change: asked before anything
     // is written, and a module that does not answer is said as always.
     if (kind == Kind::Set || kind == Kind::Apply) {
         const auto id = AskValue(kv27::ReadId(station), station, code);
         if (!id) return code;
-        r.moduleId = *id;
+        forRecord_.moduleId = *id;
     }
     if (kind == Kind::Apply) {
         const auto before = AskProfile(station, code);
         if (!before) return code;
-        for (const auto& [name, value] : ProfileFields(*before)) r.valuesBefore.insert(name, value);
+        forRecord_.values.before = *before;
     }
-    printed_.clear();
     notes_.clear();
     code = (this->*action)();
 
-    r.lineAfter = r.lineBefore;
-    const Fields shown = printed_.empty() ? Fields() : printed_.front();
-    if (const QJsonValue id = Field(shown, QStringLiteral("id")); id.isDouble()) r.moduleId = id.toInt();
-    for (const auto& [name, value] : shown) {
-        if (kNotValues.contains(name)) continue;
-        // set: the value read back where there is one; apply: all it read back.
-        const QJsonValue back = Field(shown, QStringLiteral("read_back"));
-        r.valuesAfter.insert(name, back.isUndefined() ? value : back);
-        if (kind == Kind::Set) r.valuesBefore.insert(name, Field(shown, QStringLiteral("before")));
-        if (r.lineAfter.contains(LineKey(name))) r.lineAfter.insert(LineKey(name), r.valuesAfter.value(name));
-    }
-    if (kind == Kind::Calibration) {
-        r.details = calibration_;
-        r.moduleId = calibration_.value(QStringLiteral("id")).toInt();
-        r.details.remove(QStringLiteral("id"));
-        const QJsonArray channels = calibration_.value(QStringLiteral("channels")).toArray();
-        QJsonArray before, after;
-        for (const QJsonValue& c : channels) {
-            before.append(c.toObject().value(QStringLiteral("offset_before")));
-            after.append(c.toObject().value(QStringLiteral("offset_after")));
+    records::Subject subject = begun;
+    subject.moduleId = forRecord_.moduleId;
+    // What went wrong, in the words the command said it.
+    const QString why = notes_.isEmpty() ? QStringLiteral("exit status %1").arg(static_cast<int>(code))
+                                         : notes_.join(QStringLiteral("; "));
+    records::Ending how;
+    if (code != Exit::Done)
+        how = kind == Kind::Calibration && forRecord_.refused ? records::Ending::Refused(why)
+                                                              : records::Ending::Failed(why);
+    const records::RecordBuilder builder(QString::fromStdString(o_.operatorName), QString::fromStdString(o_.serial));
+    records::Record r;
+    switch (kind) {
+        case Kind::Set: r = builder.Set(subject, forRecord_.values, how); break;
+        case Kind::Apply: {
+            profile::RunResult result = forRecord_.applied;
+            result.ok = code == Exit::Done;
+            // What differs is the run's own result; anything else is why it stopped.
+            if (code != Exit::Done && code != Exit::ReadBackDiffers) result.error = why;
+            r = builder.Apply(subject, forRecord_.values.before, Wanted() ? *Wanted() : profile::Profile{}, result);
+            break;
         }
-        r.valuesBefore.insert(QStringLiteral("offsets"), before);
-        r.valuesAfter.insert(QStringLiteral("offsets"), after);
-    }
-    if (code == Exit::Done) {
-        r.outcome = records::Outcome::Ok;
-    } else {
-        r.outcome =
-            kind == Kind::Calibration && calibrationRefused_ ? records::Outcome::Refused : records::Outcome::Failed;
-        r.detail = notes_.isEmpty() ? QStringLiteral("exit status %1").arg(static_cast<int>(code))
-                                    : notes_.join(QStringLiteral("; "));
+        case Kind::Calibration: r = builder.Calibration(subject, forRecord_.calibration, how); break;
+        default: r = builder.Guarded(kind, subject, how); break;
     }
     if (!Keep(r) && code == Exit::Done) return Exit::Failure;
     return code;
 }
 
-void Program::RecordRow(const Fields& row) {
-    const QJsonValue result = Field(row, QStringLiteral("result"));
-    if (!result.isString()) return;  // the summary
-    records::Record r = records::NewRecord(records::Kind::Commission, QString::fromStdString(o_.operatorName));
-    r.serial = o_.askSerial ? moduleSerial_ : QString::fromStdString(o_.serial);
+void Context::RecordRow(const Fields& row) {
+    const QString serial = o_.askSerial ? moduleSerial_ : QString::fromStdString(o_.serial);
     moduleSerial_.clear();
-    r.station = Field(row, QStringLiteral("station")).toInt();
-    if (const QJsonValue id = Field(row, QStringLiteral("id")); id.isDouble()) r.moduleId = id.toInt();
-    const QStringList settings = {QStringLiteral("address"), QStringLiteral("baud"), QStringLiteral("parity"),
-                                  QStringLiteral("stop_bits")};
-    for (const QString& s : settings) {
-        const QJsonValue before = Field(row, s + QStringLiteral("_before"));
-        const QJsonValue after = Field(row, s);
-        if (!before.isUndefined()) r.lineBefore.insert(LineKey(s), before);
-        if (!after.isUndefined()) r.lineAfter.insert(LineKey(s), after);
-    }
-    r.valuesBefore = r.lineBefore;
-    r.valuesAfter = r.lineAfter;
-    if (const QJsonValue offsets = Field(row, QStringLiteral("offsets")); offsets.isArray())
-        r.valuesAfter.insert(QStringLiteral("offsets"), offsets);
-    const QString text = result.toString();
-    const qsizetype colon = text.indexOf(QStringLiteral(": "));
-    const QString word = colon < 0 ? text : text.left(colon);
-    r.outcome = word == QLatin1String("ok")        ? records::Outcome::Ok
-                : word == QLatin1String("refused") ? records::Outcome::Refused
-                                                   : records::Outcome::Failed;
-    r.detail = colon < 0 ? QString() : text.mid(colon + 2);
-    // Stopped by the line (no answer, a refusal): what was said is the detail.
-    if (word == QLatin1String("error") && !notes_.isEmpty()) r.detail = notes_.join(QStringLiteral("; "));
+    Keep(records::RecordBuilder(QString::fromStdString(o_.operatorName), serial)
+             .Commission(row, notes_.join(QStringLiteral("; "))));
     notes_.clear();
-    Keep(r);
 }
 
-bool Program::TakeSerial(std::uint8_t station) {
+bool Context::TakeSerial(std::uint8_t station) {
     notes_.clear();
     if (!o_.askSerial) return true;
     EndProgress();
@@ -207,7 +170,7 @@ bool Program::TakeSerial(std::uint8_t station) {
     }
 }
 
-std::optional<QString> Program::ReadInputLine() {
+std::optional<QString> Context::ReadInputLine() {
     QByteArray line;
     while (!interrupted_) {
         // Waits in the event loop, so that Ctrl+C ends the wait.
@@ -231,14 +194,15 @@ std::optional<QString> Program::ReadInputLine() {
     return std::nullopt;
 }
 
-void Program::KeepCalibration(const calib::Calibration& procedure, bool refused) {
+void Context::KeepCalibration(const calib::Calibration& procedure, bool refused) {
     const calib::CalibrationRecord& record = procedure.Record();
-    calibrationRefused_ = refused;
-    calibration_ = {{QStringLiteral("id"), record.moduleId}, {QStringLiteral("channels"), calib::ChannelsJson(record)}};
+    forRecord_.refused = refused;
+    forRecord_.moduleId = record.moduleId;
+    forRecord_.calibration = calib::ForRecords(record);
     const QString pdf = QString::fromStdString(o_.certificate);
     if (!pdf.isEmpty() && QFileInfo::exists(pdf)) {
-        calibration_.insert(QStringLiteral("certificate"), calib::CertificateBaseName(record));
-        calibration_.insert(QStringLiteral("certificate_file"), QFileInfo(pdf).absoluteFilePath());
+        forRecord_.calibration.details.insert(QStringLiteral("certificate"), calib::CertificateBaseName(record));
+        forRecord_.calibration.details.insert(QStringLiteral("certificate_file"), QFileInfo(pdf).absoluteFilePath());
     }
 }
 

@@ -1,7 +1,7 @@
 // kv27-ctl's requests: through the link, one request or a run of steps,
 // each failure said the one way every command says it.
 
-#include "Program.h"
+#include "Session.h"
 
 #include "Values.h"
 #include "protocol/Mbap.h"
@@ -23,7 +23,7 @@ QString ExceptionName(std::uint8_t code) {
 
 }  // namespace
 
-Exit Program::Say(const Reply& reply, std::uint8_t station) {
+Exit Session::Say(const Reply& reply, std::uint8_t station) {
     const QString who = QStringLiteral("station %1 on %2").arg(station).arg(PortName());
     switch (reply.code) {
         case Exit::Done: return Exit::Done;
@@ -45,19 +45,19 @@ Exit Program::Say(const Reply& reply, std::uint8_t station) {
     }
 }
 
-Reply Program::Call(const Bytes& request) {
+Reply Session::Call(const Bytes& request) {
     if (interrupted_) return Reply{Exit::Failure, {}, 0, 0, 0};
     return link_->Call(request);
 }
 
-std::optional<Bytes> Program::Ask(const Bytes& request, std::uint8_t station, Exit& code) {
+std::optional<Bytes> Session::Ask(const Bytes& request, std::uint8_t station, Exit& code) {
     const Reply reply = Call(request);
     code = Say(reply, station);
     if (code != Exit::Done) return std::nullopt;
     return reply.bytes;
 }
 
-bool Program::RunSteps(std::vector<line::Step> steps, const std::uint8_t& station, Exit& code) {
+bool Session::RunSteps(std::vector<line::Step> steps, const std::uint8_t& station, Exit& code) {
     if (interrupted_) {
         code = Say(Reply{Exit::Failure, {}, 0, 0, 0}, station);
         return false;
@@ -77,35 +77,13 @@ bool Program::RunSteps(std::vector<line::Step> steps, const std::uint8_t& statio
     }
 }
 
-line::Step Program::ValueStep(const Bytes& request, std::optional<std::uint16_t>& into) {
-    line::Step step = Link::StepOf(request);
-    step.take = [&into](const Bytes& reply) {
-        into = kv27::UnsignedAt(reply, kv27::kSingleValueHigh);
-        return into.has_value();
-    };
-    return step;
-}
-
-line::Step Program::OffsetsStep(std::uint8_t station, std::array<std::int16_t, 4>& into) {
-    line::Step step = Link::StepOf(kv27::ReadAllOffsets(station));
-    step.take = [&into](const Bytes& reply) {
-        for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
-            const auto v = kv27::SignedAt(reply, kv27::ChannelValueHigh(ch));
-            if (!v) return false;
-            into[static_cast<std::size_t>(ch - 1)] = *v;
-        }
-        return true;
-    };
-    return step;
-}
-
-std::optional<std::uint16_t> Program::AskValue(const Bytes& request, std::uint8_t station, Exit& code) {
+std::optional<std::uint16_t> Session::AskValue(const Bytes& request, std::uint8_t station, Exit& code) {
     const auto reply = Ask(request, station, code);
     if (!reply) return std::nullopt;
     return kv27::UnsignedAt(*reply, kv27::kSingleValueHigh);
 }
 
-std::optional<Program::Temperatures> Program::AskTemperatures(std::uint8_t station, Exit& code, qint64* at,
+std::optional<Session::Temperatures> Session::AskTemperatures(std::uint8_t station, Exit& code, qint64* at,
                                                               Reply* failed) {
     const Reply reply = Call(kv27::ReadAllTemperatures(station));
     if (at) *at = EpochAt(reply.sentAt ? reply.sentAt : platform::GetTickCount());
@@ -121,15 +99,15 @@ std::optional<Program::Temperatures> Program::AskTemperatures(std::uint8_t stati
     return t;
 }
 
-std::optional<std::array<std::int16_t, 4>> Program::AskOffsets(std::uint8_t station, Exit& code) {
+std::optional<std::array<std::int16_t, 4>> Session::AskOffsets(std::uint8_t station, Exit& code) {
     std::array<std::int16_t, 4> offsets{};
     std::vector<line::Step> steps;
-    steps.push_back(OffsetsStep(station, offsets));
+    steps.push_back(Link::OffsetsStep(station, offsets));
     if (!RunSteps(std::move(steps), station, code)) return std::nullopt;
     return offsets;
 }
 
-Exit Program::CheckBack(const QString& what, std::uint16_t written, std::uint16_t read) {
+Exit Session::CheckBack(const QString& what, std::uint16_t written, std::uint16_t read) {
     if (written == read) return Exit::Done;
     return Fail(Exit::ReadBackDiffers,
                 QStringLiteral("%1: wrote %2, the module reads back %3").arg(what).arg(written).arg(read));

@@ -1,6 +1,6 @@
-// kv27-ctl restart and reset: the guarded writes.
+// kv27-ctl restart and reset: the guarded writes (apply --restart too).
 
-#include "Program.h"
+#include "Restart.h"
 
 #include "line/Guards.h"
 #include "protocol/RegisterMap.h"
@@ -10,11 +10,11 @@
 namespace ctl {
 namespace {
 
-const QString kApp = QString::fromLatin1(Program::kConsoleApp);
+const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
 }  // namespace
 
-Exit Program::Guarded(bool restart) {
+Exit Context::Guarded(bool restart) {
     const auto station = static_cast<std::uint8_t>(o_.station);
     const std::uint16_t guard = restart ? line::RestartGuard(kApp) : line::ResetGuard(kApp);
     Exit code = Exit::Done;
@@ -26,6 +26,7 @@ Exit Program::Guarded(bool restart) {
         const auto id = AskValue(kv27::ReadId(station), station, code);
         if (!id) return code;
         fields.emplace_back(QStringLiteral("id"), *id);
+        forRecord_.moduleId = *id;  // records: which module
     }
     const Bytes request = restart ? kv27::Restart(station, guard) : kv27::ResetComm(station, guard);
     if (!Ask(request, station, code)) return code;

@@ -1,6 +1,6 @@
 // kv27-ctl scan: the stations that answer, as the scan window finds them.
 
-#include "Program.h"
+#include "Scan.h"
 
 #include "line/Lease.h"
 #include "line/Line.h"
@@ -12,7 +12,7 @@
 
 namespace ctl {
 
-Exit Program::Scan() {
+Exit ScanCommand::Run() {
     std::unique_ptr<line::Lease> lease = line_->Borrow();
     scan::StationScan engine;
     QEventLoop loop;

@@ -1,7 +1,7 @@
 // kv27-ctl set: one value written, then read back where the module answers
 // from then on.
 
-#include "Program.h"
+#include "Set.h"
 
 #include "Values.h"
 #include "protocol/RegisterMap.h"
@@ -42,7 +42,7 @@ OneSetting Describe(SetWhat what, std::uint8_t station, std::uint16_t value) {
 
 }  // namespace
 
-Exit Program::Set() {
+Exit SetCommand::Run() {
     const auto station = static_cast<std::uint8_t>(o_.station);
     Fields fields = Head(station, QDateTime::currentMSecsSinceEpoch());
     if (o_.set.what == SetWhat::Offset || o_.set.what == SetWhat::Offsets) return SetOffsets(station, fields);
@@ -58,10 +58,12 @@ Exit Program::Set() {
         default: break;
     }
     std::vector<line::Step> steps;
-    steps.push_back(ValueStep(one.read, before));
+    steps.push_back(Link::ValueStep(one.read, before));
     steps.push_back(std::move(write));
     Exit code = Exit::Done;
+    forRecord_.values.wanted = SettingProfile(o_.set.what, value);  // records: what was written
     if (!RunSteps(std::move(steps), station, code)) return code;
+    forRecord_.values.before = SettingProfile(o_.set.what, *before);
     fields.emplace_back(QStringLiteral("before"), one.show(*before));
     fields.emplace_back(one.name, one.show(value));
     // The module answers the write under its old settings and runs at the
@@ -70,11 +72,12 @@ Exit Program::Set() {
     const auto answersAt = address ? static_cast<std::uint8_t>(value) : station;
     std::optional<std::uint16_t> back;
     steps.clear();
-    steps.push_back(ValueStep(Describe(o_.set.what, answersAt, value).read, back));
+    steps.push_back(Link::ValueStep(Describe(o_.set.what, answersAt, value).read, back));
     if (!RunSteps(std::move(steps), answersAt, code)) {
         printer_.Write(fields);
         return code;
     }
+    forRecord_.values.readBack = SettingProfile(o_.set.what, *back);
     fields.emplace_back(QStringLiteral("read_back"), one.show(*back));
     if (!address)
         fields.emplace_back(QStringLiteral("note"), QStringLiteral("the module runs at the new line settings now"));
@@ -85,7 +88,7 @@ Exit Program::Set() {
     return CheckBack(one.name, value, *back);
 }
 
-Exit Program::SetOffsets(std::uint8_t station, Fields& fields) {
+Exit SetCommand::SetOffsets(std::uint8_t station, Fields& fields) {
     const Setting& s = o_.set;
     std::array<std::int16_t, 4> wanted{};
     std::array<bool, 4> written{};
@@ -103,11 +106,14 @@ Exit Program::SetOffsets(std::uint8_t station, Fields& fields) {
     // (a write's lone echo is then not yet its answer).
     std::array<std::int16_t, 4> before{}, back{};
     std::vector<line::Step> steps;
-    steps.push_back(OffsetsStep(station, before));
+    steps.push_back(Link::OffsetsStep(station, before));
     steps.push_back(Link::StepOf(request));
-    steps.push_back(OffsetsStep(station, back));
+    steps.push_back(Link::OffsetsStep(station, back));
     Exit code = Exit::Done;
+    forRecord_.values.wanted = OffsetsProfile(wanted, written);  // records: what was written
     if (!RunSteps(std::move(steps), station, code)) return code;
+    forRecord_.values.before = OffsetsProfile(before, {true, true, true, true});
+    forRecord_.values.readBack = OffsetsProfile(back, {true, true, true, true});
     QJsonArray was, list;
     for (std::int16_t v : before) was.append(Degrees(v));
     for (std::int16_t v : back) list.append(Degrees(v));

@@ -1,9 +1,9 @@
 // kv27-ctl --stats: the line's statistics, per station and in all.
 
-#include "Program.h"
+#include "Stats.h"
 
-#include "line/Exchange.h"
-#include "line/Line.h"
+#include "Printer.h"
+
 #include "line/LinkStats.h"
 
 #include <QDateTime>
@@ -11,8 +11,7 @@
 
 namespace ctl {
 
-void Program::WriteStats() {
-    const line::LinkStats& stats = line_->Exchange().Stats();
+void WriteStats(const line::LinkStats& stats, Printer& printer, const std::function<void(const QString&)>& note) {
     std::vector<line::StationRow> rows = stats.Rows();
     rows.push_back(stats.Total());
     for (const line::StationRow& row : rows) {
@@ -35,8 +34,8 @@ void Program::WriteStats() {
                                             {QStringLiteral("p95"), static_cast<qint64>(t.p95)},
                                             {QStringLiteral("max"), static_cast<qint64>(t.max)}});
         }
-        if (printer_.Mode() == Format::Json) {
-            printer_.Write(fields);
+        if (printer.Mode() == Format::Json) {
+            printer.Write(fields);
             continue;
         }
         // Statistics go to standard error beside CSV, which must stay one table.
@@ -57,10 +56,10 @@ void Program::WriteStats() {
                         .arg(row.turnaround->median)
                         .arg(row.turnaround->p95)
                         .arg(row.turnaround->max);
-        if (printer_.Mode() == Format::Csv)
-            Note(line);
+        if (printer.Mode() == Format::Csv)
+            note(line);
         else
-            printer_.Line(line);
+            printer.Line(line);
     }
 }
 

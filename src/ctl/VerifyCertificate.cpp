@@ -1,7 +1,7 @@
 // kv27-ctl certificate verify: does a certificate's PDF still hold the data
 // its record was sealed with? Part of Program: its records and exit statuses.
 
-#include "Program.h"
+#include "VerifyCertificate.h"
 
 #include "calib/CertificateData.h"
 #include "records/Journal.h"
@@ -13,13 +13,13 @@
 namespace ctl {
 namespace {
 
-const QString kApp = QString::fromLatin1(Program::kConsoleApp);
+const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 // A certificate is a few pages: anything far larger is not one of ours.
 constexpr qint64 kLargestPdf = 64LL * 1024 * 1024;
 
 }  // namespace
 
-Exit Program::VerifyCertificate() {
+Exit CertificateCommand::VerifyCertificate() {
     const QString path = QString::fromStdString(o_.file);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -1,7 +1,7 @@
 // kv27-ctl watch: the temperatures of one or more stations at a steady pace
 // until interrupted.
 
-#include "Program.h"
+#include "Watch.h"
 
 #include "Values.h"
 #include "trend/CsvRow.h"
@@ -14,7 +14,7 @@
 
 namespace ctl {
 
-Exit Program::Watch() {
+Exit WatchCommand::Run() {
     std::vector<std::uint8_t> stations;
     for (int s : o_.stations) stations.push_back(static_cast<std::uint8_t>(s));
     if (stations.empty()) stations.push_back(static_cast<std::uint8_t>(o_.station));

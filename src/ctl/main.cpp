@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) == 0) {
         auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, app.get());
-        QObject::connect(notifier, &QSocketNotifier::activated, &program, [&program] {
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&program] {
             char byte = 0;
             [[maybe_unused]] const auto n = ::read(g_signalFds[1], &byte, 1);
             program.Interrupt();

@@ -11,4 +11,11 @@ QString CsvField(const QString& text) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString CsvRow(const QStringList& cells) {
+    QStringList fields;
+    fields.reserve(cells.size());
+    for (const QString& c : cells) fields << CsvField(c);
+    return fields.join(QLatin1Char(','));
+}
+
 }  // namespace platform

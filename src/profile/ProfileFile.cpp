@@ -81,7 +81,10 @@ QString RateList() {
 }
 
 std::optional<FileError> CheckAddress(double station, const QString& key = kAddressKey) {
-    if (!kv27::StationAllowed(station, kv27::StationUse::Module))
+    // Only a number an address byte can hold is made an integer: one of a
+    // hundred digits has no integer to become.
+    const bool inByte = station >= 0 && station <= kv27::kLastAddressByte;
+    if (!inByte || !kv27::StationAllowed(static_cast<long long>(station), kv27::StationUse::Module))
         return Error(Problem::OutOfRange, key,
                      QCoreApplication::translate("profile::ProfileFile", "%1 超出范围, 站地址应为1到247")
                          .arg(QString::number(station, 'g', QLocale::FloatingPointShortest)));
@@ -288,7 +291,18 @@ std::optional<Profile> ProfileFile::Load(const QString& path, FileError& error) 
         error = Error(Problem::Unreadable, {}, tr("无法读取 %1: %2").arg(path, file.errorString()));
         return std::nullopt;
     }
-    return Parse(file.readAll(), error);
+    // One byte past the bound tells a file too long from one just long enough,
+    // and ends the read of a device or a pipe that would never end.
+    const QByteArray json = file.read(kMostBytes + 1);
+    if (json.size() > kMostBytes) {
+        error = Error(Problem::Unreadable, {}, tr("%1 超过 %2 字节, 不是配置文件").arg(path).arg(kMostBytes));
+        return std::nullopt;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        error = Error(Problem::Unreadable, {}, tr("无法读取 %1: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    return Parse(json, error);
 }
 
 QString ProfileFile::BaudText(std::uint32_t baud) { return QString::number(baud); }

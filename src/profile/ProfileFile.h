@@ -52,6 +52,10 @@ class ProfileFile {
     Q_DECLARE_TR_FUNCTIONS(profile::ProfileFile)
 
 public:
+    // A profile is a few hundred bytes; Load reads no more than this, so that
+    // a wrong path (a log of gigabytes, a device) cannot fill the memory.
+    static constexpr qint64 kMostBytes = 1024 * 1024;
+
     // The profile the text holds, or nullopt with `error` saying why not.
     static std::optional<Profile> Parse(const QByteArray& json, FileError& error);
     static std::optional<Profile> Load(const QString& path, FileError& error);

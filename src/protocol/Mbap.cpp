@@ -17,12 +17,15 @@ void PutWord(Bytes& out, std::size_t value) {
 }
 
 constexpr std::size_t kCrcSize = 2;
-constexpr std::size_t kLengthBefore = 6;  // header bytes the length field does not count
+constexpr std::size_t kExceptionReplySize = 5;  // station, function, code, CRC
+constexpr std::size_t kLengthBefore = 6;        // header bytes the length field does not count
 
 }  // namespace
 
 bool GatewayTargetSilent(std::span<const std::uint8_t> rtu) {
-    return rtu.size() >= 3 && (rtu[1] & kExceptionFlag) != 0 && rtu[2] == kGatewayTargetNoResponse;
+    // A whole exception reply only: in a shorter frame the third byte is the
+    // CRC's, not an exception code.
+    return rtu.size() >= kExceptionReplySize && (rtu[1] & kExceptionFlag) != 0 && rtu[2] == kGatewayTargetNoResponse;
 }
 
 std::optional<std::size_t> MbapAduSize(std::span<const std::uint8_t> data) {

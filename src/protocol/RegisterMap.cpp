@@ -156,7 +156,11 @@ TenthsProblem ExactTenths(double degrees, std::int16_t& tenths) {
 
 std::string TenthsText(int tenths, bool shortWhole) {
     const long long magnitude = std::llabs(static_cast<long long>(tenths));
-    std::string text = (tenths < 0 ? "-" : "") + std::to_string(magnitude / 10);
+    // Appended piece by piece: g++ 12 at -O3 takes operator+ on a literal
+    // for an overlapping copy (-Wrestrict) and would fail a warning-free build.
+    std::string text;
+    if (tenths < 0) text += '-';
+    text += std::to_string(magnitude / 10);
     if (shortWhole && magnitude % 10 == 0) return text;
     return text + '.' + std::to_string(magnitude % 10);
 }

@@ -13,7 +13,7 @@ namespace {
 
 // In the order of Kind.
 const std::array<const char*, 6> kKindNames = {"commission", "apply", "set", "calibration", "restart", "reset"};
-// In the order of Outcome.
+// In the order of Status.
 const std::array<const char*, 3> kOutcomeNames = {"ok", "failed", "refused"};
 
 }  // namespace
@@ -48,11 +48,11 @@ std::optional<Kind> KindFromName(const QString& name) {
     return std::nullopt;
 }
 
-QString OutcomeName(Outcome outcome) { return QString::fromLatin1(kOutcomeNames[static_cast<std::size_t>(outcome)]); }
+QString OutcomeName(Status outcome) { return QString::fromLatin1(kOutcomeNames[static_cast<std::size_t>(outcome)]); }
 
-std::optional<Outcome> OutcomeFromName(const QString& name) {
+std::optional<Status> OutcomeFromName(const QString& name) {
     for (std::size_t i = 0; i < kOutcomeNames.size(); ++i)
-        if (name == QLatin1String(kOutcomeNames[i])) return static_cast<Outcome>(i);
+        if (name == QLatin1String(kOutcomeNames[i])) return static_cast<Status>(i);
     return std::nullopt;
 }
 

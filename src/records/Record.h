@@ -14,7 +14,8 @@ namespace records {
 // What a record's action was; the words are the stores' and the tool's.
 enum class Kind { Commission, Apply, Set, Calibration, Restart, Reset };
 
-enum class Outcome {
+// How an action ended, as the record keeps it (the stores' "outcome").
+enum class Status {
     Ok,
     Failed,   // the detail says what differs, or where it stopped
     Refused,  // the detail says why nothing was written
@@ -33,7 +34,7 @@ struct Record {
     QJsonObject lineAfter;
     QJsonObject valuesBefore;
     QJsonObject valuesAfter;
-    Outcome outcome = Outcome::Ok;
+    Status outcome = Status::Ok;
     QString detail;
     QJsonObject details;  // what only some kinds have (a calibration's channels)
     QString program;      // the program and its version
@@ -51,8 +52,8 @@ QString LoginName();
 
 QString KindName(Kind kind);
 std::optional<Kind> KindFromName(const QString& name);
-QString OutcomeName(Outcome outcome);
-std::optional<Outcome> OutcomeFromName(const QString& name);
+QString OutcomeName(Status outcome);
+std::optional<Status> OutcomeFromName(const QString& name);
 
 // UTC with milliseconds, as both stores keep it and JSON writes it:
 // 2026-12-14T17:05:09.123Z. Text in this form sorts as time does.

@@ -23,25 +23,10 @@ QString CsvHeader() {
 }
 
 QString CsvRow(const Record& r) {
-    const QStringList cells = {UtcText(r.at),
-                               KindName(r.kind),
-                               r.serial,
-                               Number(r.moduleId),
-                               Number(r.station),
-                               OutcomeName(r.outcome),
-                               r.detail,
-                               r.operatorName,
-                               r.host,
-                               Json(r.lineBefore),
-                               Json(r.lineAfter),
-                               Json(r.valuesBefore),
-                               Json(r.valuesAfter),
-                               Json(r.details),
-                               r.program,
-                               r.uuid};
-    QStringList fields;
-    for (const QString& c : cells) fields << platform::CsvField(c);
-    return fields.join(QLatin1Char(','));
+    return platform::CsvRow({UtcText(r.at), KindName(r.kind), r.serial, Number(r.moduleId), Number(r.station),
+                             OutcomeName(r.outcome), r.detail, r.operatorName, r.host, Json(r.lineBefore),
+                             Json(r.lineAfter), Json(r.valuesBefore), Json(r.valuesAfter), Json(r.details), r.program,
+                             r.uuid});
 }
 
 }  // namespace records

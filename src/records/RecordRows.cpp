@@ -77,7 +77,7 @@ Record RecordRows::Read(const QSqlQuery& q) {
     r.lineAfter = Object(q.value(9));
     r.valuesBefore = Object(q.value(10));
     r.valuesAfter = Object(q.value(11));
-    r.outcome = OutcomeFromName(q.value(12).toString()).value_or(Outcome::Failed);
+    r.outcome = OutcomeFromName(q.value(12).toString()).value_or(Status::Failed);
     r.detail = q.value(13).toString();
     r.details = Object(q.value(14));
     r.program = q.value(15).toString();

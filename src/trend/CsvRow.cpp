@@ -1,5 +1,9 @@
 #include "CsvRow.h"
 
+#include "platform/CsvField.h"
+
+#include <QStringList>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,11 +36,11 @@ std::string TenthsDecimal(std::int16_t tenths) {
     return buf;
 }
 
-void AppendReadings(std::string& line, const Readings& readings) {
-    for (const auto& r : readings) {
-        line += ',';
-        if (r && !kv27::IsTemperatureError(*r)) line += TenthsDecimal(*r);
-    }
+// The cells before the readings, then one per channel.
+std::string Line(QStringList cells, const Readings& readings) {
+    for (const auto& r : readings)
+        cells << (r && !kv27::IsTemperatureError(*r) ? QString::fromStdString(TenthsDecimal(*r)) : QString());
+    return platform::CsvRow(cells).toStdString();
 }
 
 }  // namespace
@@ -56,17 +60,13 @@ std::string IsoTime(const LocalStamp& at) {
 std::string CsvHeader() { return "time,CH1_degC,CH2_degC,CH3_degC,CH4_degC"; }
 
 std::string CsvRow(const LocalStamp& at, const Readings& readings) {
-    std::string line = IsoTime(at);
-    AppendReadings(line, readings);
-    return line;
+    return Line({QString::fromStdString(IsoTime(at))}, readings);
 }
 
 std::string CsvStationHeader() { return "time,station,CH1_degC,CH2_degC,CH3_degC,CH4_degC"; }
 
 std::string CsvStationLine(const LocalStamp& at, std::uint8_t station, const Readings& readings) {
-    std::string line = IsoTime(at) + ',' + std::to_string(station);
-    AppendReadings(line, readings);
-    return line;
+    return Line({QString::fromStdString(IsoTime(at)), QString::number(station)}, readings);
 }
 
 std::optional<LocalStamp> ParseIsoTime(const std::string& text) {

@@ -16,6 +16,8 @@ namespace trend {
 namespace {
 
 constexpr std::size_t kMaxLineBytes = 1024;
+// The largest whole part a register's tenths can have: -3276.8 to 3276.7.
+constexpr int kMostWholeDegrees = -(INT16_MIN / 10);
 
 std::vector<std::string_view> Cells(std::string_view line) {
     std::vector<std::string_view> cells;
@@ -40,7 +42,10 @@ bool Tenths(std::string_view cell, std::optional<std::int16_t>& out) {
     int w = 0;
     const auto [end, ec] = std::from_chars(whole.data(), whole.data() + whole.size(), w);
     if (ec != std::errc{} || end != whole.data() + whole.size() || w < 0) return false;
-    const long v = (static_cast<long>(w) * 10 + (tenth[0] - '0')) * (negative ? -1 : 1);
+    // Bounded before it is multiplied: a hand-edited cell of ten digits,
+    // times ten, is more than 32 bits hold.
+    if (w > kMostWholeDegrees) return false;
+    const std::int32_t v = (w * 10 + (tenth[0] - '0')) * (negative ? -1 : 1);
     if (v < INT16_MIN || v > INT16_MAX) return false;
     out = static_cast<std::int16_t>(v);
     return true;

@@ -141,11 +141,11 @@ TEST_P(Buttons, EveryWriteLeavesItsRecordAndAStoreThatCannotTakeItRefusesTheWrit
     ASSERT_EQ(found->size(), 2u);
     const records::Record& restart = (*found)[0];
     EXPECT_EQ(restart.kind, records::Kind::Restart);
-    EXPECT_EQ(restart.outcome, records::Outcome::Failed);
+    EXPECT_EQ(restart.outcome, records::Status::Failed);
     EXPECT_EQ(restart.detail, "no answer");
     const records::Record& set = (*found)[1];
     EXPECT_EQ(set.kind, records::Kind::Set);
-    EXPECT_EQ(set.outcome, records::Outcome::Ok);
+    EXPECT_EQ(set.outcome, records::Status::Ok);
     EXPECT_EQ(set.station, 1);
     EXPECT_EQ(set.operatorName, records::LoginName());
     EXPECT_EQ(QJsonDocument(set.valuesAfter).toJson(QJsonDocument::Compact), R"({"offsets":[1,-1,0,12.7]})");

@@ -8,6 +8,7 @@
 #include "console/Layout.h"
 #include "platform/FileDialog.h"
 #include "platform/ManualTime.h"
+#include "platform/SettingsStore.h"
 #include "stats/StatsWindow.h"
 #include "trend/view/TrendWindow.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTemporaryDir>
 
 #include "records/LocalStore.h"
@@ -138,6 +140,45 @@ TEST_F(ProfileInWindow, OneToolsButtonGathersTheAddedWindowsAndKeepsTheirShortcu
     EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
+TEST_F(ProfileInWindow, EachToolWindowIsMadeOnceByItsShortcutOrItsEntryAndRemembersWhereItWas) {
+    struct Tool {
+        const char* shortcut;  // the shortcut's object name
+        QKeySequence keys;
+        const char* entry;
+        const char* window;
+        const char* placement;  // its [Windows] key
+    };
+    const Tool tools[] = {
+        {"statsShortcut", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), "通信统计", "statsWindow", "Stats"},
+        {"calibShortcut", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), "校准", "calibWindow", "Calib"},
+        {nullptr, QKeySequence(), "多点校准", "pointsWindow", "CalibPoints"},
+        {"listenShortcut", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), "总线监听", "listenWindow", "Listen"},
+        {"recordsShortcut", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), "记录", "recordsWindow", "Records"},
+    };
+    for (const Tool& t : tools) {
+        SCOPED_TRACE(t.entry);
+        EXPECT_EQ(w->findChild<QWidget*>(t.window), nullptr) << "made on first use";
+        if (t.shortcut) {
+            auto* shortcut = w->findChild<QShortcut*>(t.shortcut);
+            ASSERT_NE(shortcut, nullptr);
+            EXPECT_EQ(shortcut->key(), t.keys);
+            emit shortcut->activated();
+        } else {
+            Choose(t.entry);
+        }
+        QWidget* view = w->findChild<QWidget*>(t.window);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->isVisible());
+        view->hide();  // a calibration's window holds the line while shown
+        Choose(t.entry);
+        EXPECT_EQ(w->findChild<QWidget*>(t.window), view);
+        EXPECT_TRUE(view->isVisible());
+        view->hide();
+        EXPECT_FALSE(
+            platform::SettingsStore::GetSetting(QCoreApplication::applicationName(), "Windows", t.placement).isEmpty());
+    }
+}
+
 TEST_F(ProfileInWindow, SaveReadsEverythingFirstThenWritesTheFile) {
     kv27::sim::ModuleConfig config;
     config.address = 3;
@@ -202,7 +243,7 @@ TEST_F(ProfileInWindow, ApplyWritesFollowsTheModuleReadsBackAndOffersTheRestart)
     ASSERT_TRUE(found && found->size() == 2u) << why.toStdString();
     const records::Record& restart = found->front();  // newest first
     EXPECT_EQ(restart.kind, records::Kind::Restart);
-    EXPECT_EQ(restart.outcome, records::Outcome::Ok);
+    EXPECT_EQ(restart.outcome, records::Status::Ok);
     EXPECT_EQ(restart.station, 7);
     EXPECT_EQ(found->back().kind, records::Kind::Apply);
 }
@@ -234,7 +275,7 @@ TEST_F(ProfileInWindow, ApplyShowsWhatTheModuleDidNotTake) {
     ASSERT_TRUE(found && found->size() == 1u) << why.toStdString();
     const records::Record& r = found->front();
     EXPECT_EQ(r.kind, records::Kind::Apply);
-    EXPECT_EQ(r.outcome, records::Outcome::Failed);
+    EXPECT_EQ(r.outcome, records::Status::Failed);
     EXPECT_TRUE(r.detail.contains(QStringLiteral("offsets 通道4: 应为 1.2, 读回 0"))) << r.detail.toStdString();
     EXPECT_EQ(r.station, 1);
     EXPECT_EQ(r.lineAfter.value("station").toInt(), 7);

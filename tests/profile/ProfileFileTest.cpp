@@ -47,6 +47,10 @@ TEST(ProfileRead, RefusesEachKindOfBadFieldAndSaysWhichAndWhy) {
         {"station 7.5", Body(R"("station": 7.5)"), Problem::Precision, "station", 0, "7.5 不是整数"},
         {"address 0", Body(R"("address": 0)"), Problem::OutOfRange, "address", 0, "address: 0 超出范围"},
         {"address as text", Body(R"("address": "7")"), Problem::WrongType, "address", 0, "应为整数"},
+        {"address past any integer", Body(R"("address": 1e100)"), Problem::OutOfRange, "address", 0,
+         "address: 1e+100 超出范围"},
+        {"station below any integer", Body(R"("station": -1e300)"), Problem::OutOfRange, "station", 0,
+         "station: -1e+300 超出范围"},
         {"address and its old spelling", Body(R"("address": 7, "station": 7)"), Problem::UnknownKey, "station", 0,
          "station 是 address 的旧写法"},
         {"rate 43000", Body(R"("baud": 43000)"), Problem::UnsupportedValue, "baud", 0, "PC串口不支持"},
@@ -114,6 +118,44 @@ TEST(ProfileRead, TakesWhatAFileHoldsAndLeavesTheRestOut) {
         ASSERT_TRUE(p.has_value()) << error.message.toStdString();
         EXPECT_EQ(*p, c.expected);
     }
+}
+
+TEST(ProfileRead, AFileLongerThanAnyProfileIsRefusedUnreadNamingThePath) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* what;
+        qint64 size;
+        bool read;
+    } cases[] = {
+        {"at the bound", ProfileFile::kMostBytes, true},
+        {"a byte past it", ProfileFile::kMostBytes + 1, false},
+        {"far past it", 8 * ProfileFile::kMostBytes, false},
+    };
+    for (const Case& c : cases) {
+        // A good profile, padded with spaces to the size.
+        QByteArray text = Body(R"("address": 7)");
+        text.append(c.size - text.size(), ' ');
+        const QString path = dir.filePath(QStringLiteral("big.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == c.size && file.flush()) << c.what;
+        file.close();
+        FileError error;
+        const auto read = ProfileFile::Load(path, error);
+        ASSERT_EQ(read.has_value(), c.read) << c.what << ": " << error.message.toStdString();
+        if (c.read) {
+            EXPECT_EQ(read->station, std::optional<std::uint8_t>(7)) << c.what;
+        } else {
+            EXPECT_EQ(error.problem, Problem::Unreadable) << c.what;
+            EXPECT_EQ(error.message, QStringLiteral("%1 超过 1048576 字节, 不是配置文件").arg(path)) << c.what;
+        }
+    }
+#ifdef Q_OS_LINUX
+    // A device without end is read up to the bound, not until memory runs out.
+    FileError error;
+    EXPECT_FALSE(ProfileFile::Load(QStringLiteral("/dev/zero"), error));
+    EXPECT_EQ(error.message, QStringLiteral("/dev/zero 超过 1048576 字节, 不是配置文件"));
+#endif
 }
 
 TEST(ProfileWrite, WritesWhatATechnicianReadsAndReadsItBack) {

@@ -55,6 +55,20 @@ TEST(Mbap, SizeKnownOnceTheHeaderIsInAndNonModbusRefused) {
     EXPECT_FALSE(kv27::ParseMbap(Hex("00 01 00 00 00 06 11 03 00 6B 00 03 00"))) << "one byte over";
 }
 
+TEST(Mbap, OnlyAWholeExceptionReplySaysTheGatewaysTargetWasSilent) {
+    struct Case {
+        const char* rtu;
+        bool silent;
+    };
+    const Case cases[] = {
+        {"01 84 0B 02 C7", true},  {"01 84 0A C3 07", false},  // the path is down: another word
+        {"01 04 0B 63 07", false},                             // no exception
+        {"E4 83 0B 11", false},                                // an exception without its code: 0B is its CRC's
+        {"01 84 0B", false},       {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kv27::GatewayTargetSilent(Hex(c.rtu)), c.silent) << c.rtu;
+}
+
 TEST(Telnet, ComPortCommandsAsTheOptionCarriesThem) {
     using namespace kv27::telnet;
     EXPECT_EQ(Text(Negotiation(kWill, kComPort)), "FF FB 2C");

@@ -16,8 +16,8 @@
 namespace {
 
 using records::Kind;
-using records::Outcome;
 using records::Record;
+using records::Status;
 
 const QString kInjection = QStringLiteral("x'); DROP TABLE records;--");
 
@@ -36,8 +36,8 @@ std::vector<Record> OneOfEach() {
         r.lineAfter = {{"station", 7}, {"baud", 19200}, {"parity", "EVEN"}, {"stop_bits", "1"}};
         r.valuesBefore = {{"offsets", QJsonArray{0, 0, 0, 0}}};
         r.valuesAfter = {{"offsets", QJsonArray{0.5, -0.3, 0, 1.2}}};
-        r.outcome = static_cast<Outcome>(n % 3);
-        r.detail = r.outcome == Outcome::Ok ? QString() : QStringLiteral("offset CH2: wrote 0.5, reads back 0");
+        r.outcome = static_cast<Status>(n % 3);
+        r.detail = r.outcome == Status::Ok ? QString() : QStringLiteral("offset CH2: wrote 0.5, reads back 0");
         if (kind == Kind::Calibration)
             r.details = {{"certificate", "kv27-calib-103-20261214-101500"},
                          {"channels", QJsonArray{QJsonObject{{"channel", 1}, {"reference", 25.0}}}}};
@@ -184,11 +184,11 @@ QString Typed(const char* statement, const QStringList& types) {
 
 void ExpectMigrated(const std::vector<Record>& found) {
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[1].outcome, Outcome::Failed);
+    EXPECT_EQ(found[1].outcome, Status::Failed);
     EXPECT_EQ(found[1].detail, "CH2 differs");
     EXPECT_EQ(found[1].serial, "SN-1");
     EXPECT_EQ(found[1].valuesAfter.value("offsets").toArray().at(0).toDouble(), 0.5);
-    EXPECT_EQ(found[0].outcome, Outcome::Ok);
+    EXPECT_EQ(found[0].outcome, Status::Ok);
     EXPECT_EQ(found[0].detail, "");
     EXPECT_TRUE(found[0].serial.isEmpty());
 }
