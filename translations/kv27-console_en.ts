@@ -253,6 +253,50 @@
         <source>证书已保存: %1</source>
         <translation>Certificate saved: %1</translation>
     </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>用这些参考读数测量本点</source>
+        <translation>Measure this point with these references</translation>
+    </message>
+    <message>
+        <source>校准点 (°C):</source>
+        <translation>Points (°C):</translation>
+    </message>
+    <message>
+        <source>当前温度</source>
+        <translation>Current temperature</translation>
+    </message>
+    <message>
+        <source>空着: 在当前温度校准一个点; 或最多 7 个温度, 如 0,50,100</source>
+        <translation>Empty: one point at the current temperature; or up to 7 temperatures, such as 0,50,100</translation>
+    </message>
+    <message>
+        <source>校准后只在调整点测量</source>
+        <translation>As left at the adjustment point only</translation>
+    </message>
+    <message>
+        <source>请至少为一个通道输入参考读数</source>
+        <translation>Type the reference for at least one channel</translation>
+    </message>
+    <message>
+        <source>请设置恒温槽, 输入参考读数, 然后按确定</source>
+        <translation>Set the bath, type the references, then press OK</translation>
+    </message>
+    <message>
+        <source>等待参与的通道稳定</source>
+        <translation>Waiting for the chosen channels to settle</translation>
+    </message>
+    <message>
+        <source>第 %1/%2 点: %3 %4 °C: 请设置恒温槽, 然后输入参考读数</source>
+        <translation>point %1/%2: %3 at %4 °C: set the bath, then type the references</translation>
+    </message>
+    <message>
+        <source>校准前</source>
+        <translation>As found</translation>
+    </message>
 </context>
 <context>
     <name>calib::Calibration</name>
@@ -308,190 +352,17 @@
         <source>校准</source>
         <translation>Calibration</translation>
     </message>
-</context>
-<context>
-    <name>calib::CertificatePdf</name>
-    <message>
-        <source>通道</source>
-        <translation>Channel</translation>
-    </message>
-    <message>
-        <source>参考 (°C)</source>
-        <translation>Reference (°C)</translation>
-    </message>
-    <message>
-        <source>校准前 (°C)</source>
-        <translation>As found (°C)</translation>
-    </message>
-    <message>
-        <source>差值 (°C)</source>
-        <translation>Difference (°C)</translation>
-    </message>
-    <message>
-        <source>原偏移 (°C)</source>
-        <translation>Offset before (°C)</translation>
-    </message>
-    <message>
-        <source>新偏移 (°C)</source>
-        <translation>Offset after (°C)</translation>
-    </message>
-    <message>
-        <source>校准后 (°C)</source>
-        <translation>As left (°C)</translation>
-    </message>
-    <message>
-        <source>校准后差值 (°C)</source>
-        <translation>Difference as left (°C)</translation>
-    </message>
-    <message>
-        <source>结果</source>
-        <translation>Result</translation>
-    </message>
-    <message>
-        <source>合格</source>
-        <translation>Pass</translation>
-    </message>
-    <message>
-        <source>不合格</source>
-        <translation>Fail</translation>
-    </message>
-    <message>
-        <source>未校准</source>
-        <translation>Not calibrated</translation>
-    </message>
-    <message>
-        <source>温度校准证书</source>
-        <translation>Temperature Calibration Certificate</translation>
-    </message>
-    <message>
-        <source>无法写入 PDF 文件</source>
-        <translation>Cannot write the PDF file</translation>
-    </message>
-    <message>
-        <source>模块 ID</source>
-        <translation>Module ID</translation>
-    </message>
-    <message>
-        <source>站地址</source>
-        <translation>Station</translation>
-    </message>
-    <message>
-        <source>通信设置</source>
-        <translation>Line settings</translation>
-    </message>
-    <message>
-        <source>日期时间</source>
-        <translation>Date and time</translation>
-    </message>
-    <message>
-        <source>校准人员</source>
-        <translation>Technician</translation>
-    </message>
-    <message>
-        <source>参考仪器</source>
-        <translation>Reference instrument</translation>
-    </message>
-    <message>
-        <source>仪器证书编号</source>
-        <translation>Instrument certificate No.</translation>
-    </message>
-    <message>
-        <source>环境温度</source>
-        <translation>Ambient temperature</translation>
-    </message>
-    <message>
-        <source>稳定窗口</source>
-        <translation>Stability window</translation>
-    </message>
-    <message>
-        <source>合格容差</source>
-        <translation>Tolerance</translation>
-    </message>
-    <message>
-        <source>所需偏移超出 -12.8 到 12.7 °C, 未修正, 应检查传感器</source>
-        <translation>The offset needed is outside -12.8 to 12.7 °C: not trimmed, the sensor needs checking</translation>
-    </message>
-    <message>
-        <source>总结论</source>
-        <translation>Overall result</translation>
-    </message>
-    <message>
-        <source>签名</source>
-        <translation>Signature</translation>
-    </message>
-</context>
-<context>
-    <name>calib::PointCalibration</name>
-    <message>
-        <source>校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)</source>
-        <translation>A calibration is for one module: enter a station address from 1 to 247 in the main window (0 is the broadcast)</translation>
-    </message>
     <message>
         <source>最多 %1 个校准点</source>
         <translation>At most %1 calibration points</translation>
-    </message>
-    <message>
-        <source>串口未打开!</source>
-        <translation>The serial port is not open!</translation>
-    </message>
-    <message>
-        <source>校准</source>
-        <translation>Calibration</translation>
-    </message>
-    <message>
-        <source>站 %1 没有应答, 请检查地址和线路</source>
-        <translation>Station %1 does not answer: check the address and the line</translation>
     </message>
     <message>
         <source>读取偏移失败, 校准已停止, 没有写入任何偏移</source>
         <translation>Reading the offsets failed: the calibration has stopped, no offset was written</translation>
     </message>
-    <message>
-        <source>模块拒绝了偏移的写入</source>
-        <translation>The module refused the offsets</translation>
-    </message>
-    <message>
-        <source>写入偏移没有应答, 以读回的偏移为准</source>
-        <translation>The write of the offsets got no answer; the offsets read back count</translation>
-    </message>
-    <message>
-        <source>读回偏移失败: 写入没有得到确认</source>
-        <translation>Reading the offsets back failed: the write is not confirmed</translation>
-    </message>
-    <message>
-        <source>读回的偏移与写入的不同: 通道 %1</source>
-        <translation>The offsets read back differ from those written: channel %1</translation>
-    </message>
-    <message>
-        <source>线路已断开, 校准已停止, 结果已记录</source>
-        <translation>The line was lost; the calibration stopped with its result recorded</translation>
-    </message>
-    <message>
-        <source>线路已断开, 校准已停止, 新偏移可能已经写入, 请重新读取偏移</source>
-        <translation>The line was lost; the calibration stopped and the new offsets may have been written: read the offsets again</translation>
-    </message>
-    <message>
-        <source>线路已断开, 校准已停止, 没有写入任何偏移</source>
-        <translation>The line was lost; the calibration stopped and wrote no offset</translation>
-    </message>
 </context>
 <context>
-    <name>calib::Points</name>
-    <message>
-        <source>校准点 &quot;%1&quot; 不是温度 (°C, 最多一位小数)</source>
-        <translation>Calibration point &quot;%1&quot; is not a temperature (°C, at most one decimal)</translation>
-    </message>
-    <message>
-        <source>校准点 %1 °C 重复</source>
-        <translation>Calibration point %1 °C is given twice</translation>
-    </message>
-    <message>
-        <source>最多 %1 个校准点</source>
-        <translation>At most %1 calibration points</translation>
-    </message>
-</context>
-<context>
-    <name>calib::PointsCertificatePdf</name>
+    <name>calib::CertificatePdf</name>
     <message>
         <source>温度校准证书</source>
         <translation>Temperature calibration certificate</translation>
@@ -534,7 +405,7 @@
     </message>
     <message>
         <source>收到时工作正常, 各通道读数稳定</source>
-        <translation>received working, every channel&apos;s reading stable</translation>
+        <translation>received working, every channel's reading stable</translation>
     </message>
     <message>
         <source>收到时有通道无稳定读数</source>
@@ -722,129 +593,18 @@
     </message>
 </context>
 <context>
-    <name>calib::PointsWindow</name>
+    <name>calib::Points</name>
     <message>
-        <source>多点校准</source>
-        <translation>Calibration at several points</translation>
+        <source>校准点 &quot;%1&quot; 不是温度 (°C, 最多一位小数)</source>
+        <translation>Calibration point &quot;%1&quot; is not a temperature (°C, at most one decimal)</translation>
     </message>
     <message>
-        <source>校准点 (°C):</source>
-        <translation>Points (°C):</translation>
+        <source>校准点 %1 °C 重复</source>
+        <translation>Calibration point %1 °C is given twice</translation>
     </message>
     <message>
-        <source>校准后只在调整点测量</source>
-        <translation>As left at the adjustment point only</translation>
-    </message>
-    <message>
-        <source>开始</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <source>通道 %1 参考 (°C)</source>
-        <translation>Channel %1 reference (°C)</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>保存证书</source>
-        <translation>Save certificate</translation>
-    </message>
-    <message>
-        <source>校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)</source>
-        <translation>A calibration is for one module: enter a station address from 1 to 247 in the main window (0 is the broadcast)</translation>
-    </message>
-    <message>
-        <source>通道 %1 的参考读数不是温度 (°C, 最多一位小数)</source>
-        <translation>The reference of channel %1 is not a temperature (°C, at most one decimal)</translation>
-    </message>
-    <message>
-        <source>请至少为一个通道输入参考读数</source>
-        <translation>Type the reference for at least one channel</translation>
-    </message>
-    <message>
-        <source>第 %1/%2 点: %3 %4 °C: 请设置恒温槽, 然后输入参考读数</source>
-        <translation>point %1/%2: %3 at %4 °C: set the bath, then type the references</translation>
-    </message>
-    <message>
-        <source>校准后</source>
-        <translation>As left</translation>
-    </message>
-    <message>
-        <source>校准前</source>
-        <translation>As found</translation>
-    </message>
-    <message>
-        <source>通道 %1: %2 %3</source>
-        <translation>Channel %1: %2 %3</translation>
-    </message>
-    <message>
-        <source>稳定</source>
-        <translation>Stable</translation>
-    </message>
-    <message>
-        <source>等待稳定</source>
-        <translation>waiting</translation>
-    </message>
-    <message>
-        <source>正在调整偏移</source>
-        <translation>Adjusting the offsets</translation>
-    </message>
-    <message>
-        <source>判定规则: %1, 允差 ± %2 °C</source>
-        <translation>Decision rule: %1, tolerance ± %2 °C</translation>
-    </message>
-    <message>
-        <source>点 °C | 通道 | 参考 | 校准前 | 误差 | U (k=2) | 判定 | 校准后 | 误差 | U (k=2) | 判定 | 漂移</source>
-        <translation>Point °C | Channel | Reference | As found | Error | U (k=2) | Verdict | As left | Error | U (k=2) | Verdict | Drift</translation>
-    </message>
-    <message>
-        <source>合格</source>
-        <translation>Pass</translation>
-    </message>
-    <message>
-        <source>不合格</source>
-        <translation>Fail</translation>
-    </message>
-    <message>
-        <source>无上次校准</source>
-        <translation>no earlier calibration</translation>
-    </message>
-    <message>
-        <source>通道 %1: %2; 偏移 %3 -&gt; %4 °C; %5</source>
-        <translation>Channel %1: %2; offset %3 -&gt; %4 °C; %5</translation>
-    </message>
-    <message>
-        <source>不确定度评定 (°C): 点 | 通道 | 参考 | 分辨力 | A 类 | 合成 | 扩展 (k = 2)</source>
-        <translation>Uncertainty budget (°C): Point | Channel | Reference | Resolution | Type A | Combined | Expanded (k = 2)</translation>
-    </message>
-    <message>
-        <source>PDF 文件 (*.pdf)</source>
-        <translation>PDF files (*.pdf)</translation>
-    </message>
-    <message>
-        <source>证书没有保存: %1</source>
-        <translation>The certificate was not saved: %1</translation>
-    </message>
-    <message>
-        <source>证书已保存: %1</source>
-        <translation>Certificate saved: %1</translation>
-    </message>
-</context>
-<context>
-    <name>calib::Proposal</name>
-    <message>
-        <source>未参与校准</source>
-        <translation>Not calibrated</translation>
-    </message>
-    <message>
-        <source>通道错误或无应答, 不能校准</source>
-        <translation>The channel is in error or does not answer: it cannot be calibrated</translation>
-    </message>
-    <message>
-        <source>所需偏移超出 -12.8 到 12.7 °C: 传感器偏差过大, 应检查传感器而不是修正</source>
-        <translation>The offset needed is outside -12.8 to 12.7 °C: the sensor is too far off and needs checking, not trimming</translation>
+        <source>最多 %1 个校准点</source>
+        <translation>At most %1 calibration points</translation>
     </message>
 </context>
 <context>
@@ -860,6 +620,37 @@
     <message>
         <source>未校准</source>
         <translation>Not calibrated</translation>
+    </message>
+</context>
+<context>
+    <name>calib::ResultsText</name>
+    <message>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>无上次校准</source>
+        <translation>no earlier calibration</translation>
+    </message>
+    <message>
+        <source>判定规则: %1, 允差 ± %2 °C</source>
+        <translation>Decision rule: %1, tolerance ± %2 °C</translation>
+    </message>
+    <message>
+        <source>点 °C | 通道 | 参考 | 校准前 | 误差 | U (k=2) | 判定 | 校准后 | 误差 | U (k=2) | 判定 | 漂移</source>
+        <translation>Point °C | Channel | Reference | As found | Error | U (k=2) | Verdict | As left | Error | U (k=2) | Verdict | Drift</translation>
+    </message>
+    <message>
+        <source>通道 %1: %2; 偏移 %3 -&gt; %4 °C; %5</source>
+        <translation>Channel %1: %2; offset %3 -&gt; %4 °C; %5</translation>
+    </message>
+    <message>
+        <source>不确定度评定 (°C): 点 | 通道 | 参考 | 分辨力 | A 类 | 合成 | 扩展 (k = 2)</source>
+        <translation>Uncertainty budget (°C): Point | Channel | Reference | Resolution | Type A | Combined | Expanded (k = 2)</translation>
     </message>
 </context>
 <context>

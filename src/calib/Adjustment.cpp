@@ -1,6 +1,5 @@
 #include "Adjustment.h"
 
-#include "Proposal.h"
 #include "protocol/RegisterMap.h"
 
 #include <QCoreApplication>

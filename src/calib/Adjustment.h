@@ -14,6 +14,10 @@
 
 namespace calib {
 
+// What the module's offset register can hold (-12.8 .. 12.7 °C).
+inline constexpr int kMinOffsetTenths = -128;
+inline constexpr int kMaxOffsetTenths = 127;
+
 enum class Action {
     LeftOut,       // no reference at any point: nothing claimed
     InError,       // a point without a stable reading: nothing to judge by

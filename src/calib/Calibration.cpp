@@ -1,5 +1,7 @@
 #include "Calibration.h"
 
+#include "CertificateData.h"
+
 #include "line/Lease.h"
 #include "line/Line.h"
 #include "line/Sequence.h"
@@ -10,16 +12,13 @@
 #include "protocol/Station.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
-#include "Adjustment.h"
 
-#include <cmath>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace calib {
 namespace {
-
-// A mean within the tolerance by this little still passes: the mean of
-// tenths is exact, but its difference may not be.
-constexpr double kToleranceSlack = 1e-9;
 
 std::array<std::optional<std::int16_t>, 4> Values(const Bytes& reply) {
     std::array<std::optional<std::int16_t>, 4> values{};
@@ -30,123 +29,18 @@ std::array<std::optional<std::int16_t>, 4> Values(const Bytes& reply) {
     return values;
 }
 
+std::optional<std::array<std::int16_t, 4>> Offsets(QueryResult result, const Bytes& reply) {
+    if (result != QueryResult::Answer) return std::nullopt;
+    std::array<std::int16_t, 4> offsets{};
+    for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
+        const auto v = kv27::SignedAt(reply, kv27::ChannelValueHigh(ch));
+        if (!v) return std::nullopt;
+        offsets[static_cast<std::size_t>(ch - 1)] = *v;
+    }
+    return offsets;
+}
+
 }  // namespace
-
-Calibration::Calibration(line::Line& line, QObject* parent)
-    : QObject(parent),
-      line_(line),
-      poll_(new platform::Timer(this)),
-      clock_([] { return QDateTime::currentDateTime(); }) {
-    connect(poll_, &platform::Timer::timeout, this, &Calibration::OnPollTimer);
-}
-
-Calibration::~Calibration() { Stop(); }
-
-bool Calibration::Start(std::uint8_t station, QString& why) {
-    Stop();
-    // A broadcast would read whichever module answers first and write every
-    // module on the line with offsets worked out for one of them.
-    if (!kv27::StationAllowed(station, kv27::StationUse::Module)) {
-        why = tr("校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)");
-        return false;
-    }
-    if (!line_.PortOpen()) {
-        why = tr("串口未打开!");
-        return false;
-    }
-    lease_ = line_.Borrow(tr("校准"));
-    if (!lease_) {
-        why = line_.HeldMessage();
-        return false;
-    }
-    station_ = station;
-    const Attestation attestation = record_.attestation;
-    record_ = {};
-    record_.attestation = attestation;
-    record_.station = station;
-    proposals_ = {};
-    sequence_ = std::make_unique<line::Sequence>(*lease_);
-    connect(sequence_.get(), &line::Sequence::Sending, this, [this](const line::Request& r) { emit Sent(r.frame); });
-    SetPhase(Phase::Starting);
-    connect(lease_.get(), &line::Lease::LineLost, this, &Calibration::Lost);
-    lease_->WhenReady([this] { OnReady(); });
-    return true;
-}
-
-void Calibration::Stop() {
-    poll_->stop();
-    computing_ = false;
-    sequence_.reset();
-    lease_.reset();
-    SetPhase(Phase::Idle);
-}
-
-void Calibration::SetSettings(const CalibSettings& settings) {
-    const bool newPace = settings.pollMs != settings_.pollMs;
-    settings_ = settings;
-    for (Stability& s : channels_) s.SetSettings(settings.stability);
-    if (newPace && poll_->enabled()) poll_->restart(settings_.pollMs);
-}
-
-void Calibration::SetReferences(const std::array<std::optional<std::int16_t>, 4>& referencesTenths) {
-    // From the write on, the references are those the offsets were worked out from.
-    if (phase_ == Phase::Writing || phase_ == Phase::AsLeft || phase_ == Phase::Done) return;
-    if (referencesTenths == references_) return;
-    references_ = referencesTenths;
-    if (phase_ == Phase::Computed) {
-        proposals_ = {};
-        SetPhase(Phase::AsFound);
-    }
-}
-
-StabilityState Calibration::Channel(int index) const {
-    return channels_[static_cast<std::size_t>(index)].State(platform::GetTickCount());
-}
-
-bool Calibration::AllStable() const {
-    bool any = false;
-    for (int i = 0; i < kv27::kChannelCount; ++i) {
-        if (!Chosen(i)) continue;
-        if (!Channel(i).stable) return false;
-        any = true;
-    }
-    return any;
-}
-
-bool Calibration::CanCompute() const {
-    return (phase_ == Phase::AsFound || phase_ == Phase::Computed) && !computing_ && AllStable();
-}
-
-bool Calibration::CanWrite() const {
-    if (phase_ != Phase::Computed) return false;
-    for (const ChannelProposal& p : proposals_)
-        if (p.verdict == Verdict::Proposed) return true;
-    return false;
-}
-
-bool Calibration::Compute() {
-    if (!CanCompute()) return false;
-    // The means as the user saw them stable when asking.
-    for (int i = 0; i < kv27::kChannelCount; ++i) {
-        ChannelRecord& c = record_.channels[static_cast<std::size_t>(i)];
-        c = {};
-        c.referenceTenths = references_[static_cast<std::size_t>(i)];
-        if (c.referenceTenths) c.asFoundTenths = Channel(i).meanTenths;
-    }
-    computing_ = true;
-    Enqueue(kv27::ReadAllOffsets(station_), [this](QueryResult r, const Bytes& reply) { OnOffsets(r, reply); });
-    return true;
-}
-
-bool Calibration::Write() {
-    if (!CanWrite()) return false;
-    for (std::size_t i = 0; i < written_.size(); ++i) written_[i] = proposals_[i].newOffsetTenths;
-    SetPhase(Phase::Writing);
-    Enqueue(kv27::WriteAllOffsets(station_, written_), [this](QueryResult r, const Bytes&) { OnWritten(r); });
-    // Whatever the write's answer, the read-back says what the module now holds.
-    Enqueue(kv27::ReadAllOffsets(station_), [this](QueryResult r, const Bytes& reply) { OnReadBack(r, reply); });
-    return true;
-}
 
 QueryResult QueryResultOf(line::Outcome outcome) {
     switch (outcome) {
@@ -175,116 +69,310 @@ line::Step QueryStep(Bytes request, std::function<void(const Bytes&)> heard, std
     return step;
 }
 
+Calibration::Calibration(line::Line& line, QObject* parent)
+    : QObject(parent),
+      line_(line),
+      poll_(new platform::Timer(this)),
+      clock_([] { return QDateTime::currentDateTime(); }) {
+    connect(poll_, &platform::Timer::timeout, this, &Calibration::OnPollTimer);
+}
+
+Calibration::~Calibration() { Stop(); }
+
+void Calibration::SetSettings(const CalibSettings& settings, const PointSettings& points) {
+    const bool newPace = settings.pollMs != settings_.pollMs;
+    settings_ = settings;
+    // A sealed record keeps the rules it was judged by: its certificate and
+    // its record's hash say them.
+    if (phase_ != Phase::Done) {
+        record_.settings = points;
+        record_.windowMs = settings.stability.windowMs;
+        record_.spreadTenths = settings.stability.spreadTenths;
+    }
+    for (Stability& s : channels_) s.SetSettings(settings.stability);
+    if (newPace && poll_->enabled()) poll_->restart(settings_.pollMs);
+}
+
+bool Calibration::Start(std::uint8_t station, const std::vector<std::int16_t>& pointsTenths, QString& why) {
+    Stop();
+    // A broadcast would read whichever module answers first and write every
+    // module on the line with offsets worked out for one of them.
+    if (!kv27::StationAllowed(station, kv27::StationUse::Module)) {
+        why = tr("校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)");
+        return false;
+    }
+    if (pointsTenths.size() > static_cast<std::size_t>(kMaxPoints)) {
+        why = tr("最多 %1 个校准点").arg(kMaxPoints);
+        return false;
+    }
+    if (!line_.PortOpen()) {
+        why = tr("串口未打开!");
+        return false;
+    }
+    lease_ = line_.Borrow(tr("校准"));
+    if (!lease_) {
+        why = line_.HeldMessage();
+        return false;
+    }
+    station_ = station;
+    CalibrationRecord kept = std::move(record_);
+    record_ = {};
+    record_.settings = kept.settings;
+    record_.attestation = kept.attestation;
+    record_.serial = kept.serial;
+    record_.station = station;
+    record_.windowMs = settings_.stability.windowMs;
+    record_.spreadTenths = settings_.stability.spreadTenths;
+    atCurrent_ = pointsTenths.empty();
+    for (const std::int16_t t : pointsTenths) record_.points.push_back(Point{t, false, {}});
+    if (atCurrent_) record_.points.push_back(Point{});
+    references_ = {};
+    visit_ = 0;
+    wrote_ = false;
+    DescribeLine();
+    sequence_ = std::make_unique<line::Sequence>(*lease_);
+    connect(sequence_.get(), &line::Sequence::Sending, this, [this](const line::Request& r) { emit Sent(r.frame); });
+    connect(lease_.get(), &line::Lease::LineLost, this, &Calibration::Lost);
+    SetPhase(Phase::Starting);
+    lease_->WhenReady([this] {
+        if (!lease_ || lease_->Ended()) {
+            Lost();
+            return;
+        }
+        RestartStability();
+        poll_->restart(settings_.pollMs);
+        OnPollTimer();
+    });
+    return true;
+}
+
+void Calibration::Stop() {
+    poll_->stop();
+    polling_ = false;
+    sequence_.reset();
+    lease_.reset();
+    SetPhase(Phase::Idle);
+}
+
+std::vector<std::size_t> Calibration::AsLeftPoints() const {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < record_.points.size(); ++i)
+        if (AsLeftAt(record_.settings, i, record_.points.size())) at.push_back(i);
+    return at;
+}
+
+int Calibration::Visits() const { return static_cast<int>(record_.points.size() + AsLeftPoints().size()); }
+
+bool Calibration::VisitAsLeft() const { return visit_ >= static_cast<int>(record_.points.size()); }
+
+std::size_t Calibration::VisitIndex() const {
+    const auto n = static_cast<std::size_t>(visit_);
+    return VisitAsLeft() ? AsLeftPoints()[n - record_.points.size()] : n;
+}
+
+std::int16_t Calibration::VisitPoint() const {
+    if (record_.points.empty() || visit_ >= Visits()) return 0;
+    return record_.points[VisitIndex()].nominalTenths;
+}
+
+void Calibration::Ask() {
+    SetPhase(Phase::Asking);
+    emit Asking(Visit(), Visits());
+}
+
+bool Calibration::SetReferences(const std::array<std::optional<std::int16_t>, 4>& referencesTenths) {
+    if (phase_ == Phase::Computed && steering_.takeByHand && !wrote_) {
+        // Another reference after the adjustment was worked out: that visit again.
+        --visit_;
+    } else if (phase_ != Phase::Asking && phase_ != Phase::Settling) {
+        return false;
+    }
+    if (phase_ == Phase::Settling && referencesTenths == references_) return true;
+    references_ = referencesTenths;
+    // The readings so far may belong to a bath still moving to this point.
+    RestartStability();
+    SetPhase(Phase::Settling);
+    Poll();
+    return true;
+}
+
+StabilityState Calibration::Channel(int index) const {
+    return channels_[static_cast<std::size_t>(index)].State(platform::GetTickCount());
+}
+
+bool Calibration::AllStable() const {
+    bool any = false;
+    for (int i = 0; i < kv27::kChannelCount; ++i) {
+        if (!Chosen(i)) continue;
+        if (!Channel(i).stable) return false;
+        any = true;
+    }
+    return any;
+}
+
+bool Calibration::CanTake() const { return phase_ == Phase::Settling && !VisitAsLeft() && AllStable(); }
+
+bool Calibration::Take() {
+    if (!CanTake()) return false;
+    TakeVisit();
+    return true;
+}
+
+bool Calibration::CanWrite() const {
+    if (phase_ != Phase::Computed) return false;
+    return std::any_of(record_.channels.begin(), record_.channels.end(), [](const ChannelSummary& c) {
+        return c.adjustment.action == Action::Adjust || c.adjustment.action == Action::NoAdjustment;
+    });
+}
+
+bool Calibration::Write() {
+    if (!CanWrite()) return false;
+    Proceed();
+    return true;
+}
+
 void Calibration::Enqueue(Bytes request, Done done) {
     if (!sequence_) return;
     sequence_->Append(QueryStep(
         std::move(request), [this](const Bytes& reply) { emit Heard(reply); }, [this] { Lost(); }, std::move(done)));
 }
 
-void Calibration::OnReady() {
-    if (!lease_ || lease_->Ended()) {
-        Lost();
-        return;
-    }
-    FillLine();
-    RestartStability();
-    poll_->restart(settings_.pollMs);
-    OnPollTimer();
+void Calibration::OnPollTimer() {
+    if (phase_ == Phase::Starting && sequence_ && !sequence_->Running())
+        Enqueue(kv27::ReadId(station_), [this](QueryResult r, const Bytes& reply) { OnId(r, reply); });
+    Poll();
 }
 
-void Calibration::OnPollTimer() {
-    if (!sequence_ || sequence_->Running()) return;
-    if (phase_ == Phase::Starting) {
-        Enqueue(kv27::ReadId(station_), [this](QueryResult r, const Bytes& reply) {
-            const auto id = r == QueryResult::Answer ? kv27::UnsignedAt(reply, kv27::kSingleValueHigh) : std::nullopt;
-            if (!id) {
-                emit Problem(tr("站 %1 没有应答, 请检查地址和线路").arg(station_));
-                return;
-            }
-            record_.moduleId = *id;
-            SetPhase(Phase::AsFound);
-            RestartStability();
-            OnPollTimer();
-        });
+void Calibration::Poll() {
+    // One poll at a time, and only while a visit settles: none queues up
+    // behind the write, nor behind another poll.
+    if (!sequence_ || phase_ != Phase::Settling || polling_) return;
+    polling_ = true;
+    Enqueue(kv27::ReadAllTemperatures(station_), [this](QueryResult r, const Bytes& reply) {
+        polling_ = false;
+        OnPolled(r, reply);
+    });
+}
+
+void Calibration::OnId(QueryResult result, const Bytes& reply) {
+    const auto id = result == QueryResult::Answer ? kv27::UnsignedAt(reply, kv27::kSingleValueHigh) : std::nullopt;
+    if (!id) {
+        // Asked again at the next poll.
+        emit Problem(tr("站 %1 没有应答, 请检查地址和线路").arg(station_));
         return;
     }
-    Enqueue(kv27::ReadAllTemperatures(station_), [this](QueryResult r, const Bytes& reply) { OnPolled(r, reply); });
+    record_.moduleId = *id;
+    Ask();
 }
 
 void Calibration::OnPolled(QueryResult result, const Bytes& reply) {
+    if (phase_ != Phase::Settling) return;
     const platform::Tick now = platform::GetTickCount();
     // A refusal or silence counts against every channel, as an error mark does against one.
     const auto values = result == QueryResult::Answer ? Values(reply) : std::array<std::optional<std::int16_t>, 4>{};
     for (std::size_t i = 0; i < channels_.size(); ++i) channels_[i].Add(now, values[i]);
     emit Polled();
-    if (phase_ == Phase::AsLeft) CheckAsLeft();
+    if ((!steering_.takeByHand || VisitAsLeft()) && AllStable()) TakeVisit();
+}
+
+void Calibration::TakeVisit() {
+    const bool asLeft = VisitAsLeft();
+    Point& point = record_.points[VisitIndex()];
+    if (atCurrent_ && !asLeft) {
+        // At the current temperature: the point is where the first reference says the bath stands.
+        const auto first = std::find_if(references_.begin(), references_.end(), [](const auto& r) { return r; });
+        point.nominalTenths = **first;
+    }
+    for (int i = 0; i < kv27::kChannelCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        Reading reading;
+        reading.referenceTenths = references_[k];
+        if (Chosen(i)) {
+            const StabilityState s = Channel(i);
+            reading.meanTenths = s.meanTenths;
+            reading.stdDevTenths = s.stdDevTenths;
+            reading.samples = s.samples;
+        }
+        (asLeft ? point.channels[k].asLeft : point.channels[k].asFound) = reading;
+    }
+    if (asLeft) point.asLeftTaken = true;
+    ++visit_;
+    if (visit_ == static_cast<int>(record_.points.size()))
+        Adjust();
+    else if (visit_ == Visits())
+        Finish();
+    else
+        Ask();
+}
+
+void Calibration::Adjust() {
+    SetPhase(Phase::Writing);
+    Enqueue(kv27::ReadAllOffsets(station_), [this](QueryResult r, const Bytes& reply) { OnOffsets(r, reply); });
 }
 
 void Calibration::OnOffsets(QueryResult result, const Bytes& reply) {
-    computing_ = false;
-    if (phase_ != Phase::AsFound && phase_ != Phase::Computed) return;
-    std::array<std::int16_t, 4> offsets{};
-    for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
-        const auto v = result == QueryResult::Answer ? kv27::SignedAt(reply, kv27::ChannelValueHigh(ch)) : std::nullopt;
-        if (!v) {
-            emit Problem(tr("读取偏移失败, 请再按计算"));
-            return;
-        }
-        offsets[static_cast<std::size_t>(ch - 1)] = *v;
+    const auto offsets = Offsets(result, reply);
+    if (!offsets && steering_.takeByHand) {
+        // The visit stays: the technician asks again.
+        emit Problem(tr("读取偏移失败, 请再按计算"));
+        --visit_;
+        SetPhase(Phase::Settling);
+        return;
     }
-    record_.windowMs = settings_.stability.windowMs;
-    record_.spreadTenths = settings_.stability.spreadTenths;
-    record_.toleranceTenths = settings_.toleranceTenths;
-    const double limitTenths = settings_.adjustmentLimitTenths.value_or(DefaultLimitTenths(settings_.toleranceTenths));
-    for (std::size_t i = 0; i < proposals_.size(); ++i) {
-        ChannelRecord& c = record_.channels[i];
-        proposals_[i] = Propose({c.referenceTenths, c.asFoundTenths, offsets[i], limitTenths});
-        c.verdict = proposals_[i].verdict;
-        c.offsetBeforeTenths = offsets[i];
-        if (c.referenceTenths && c.asFoundTenths) c.asFoundErrorTenths = proposals_[i].errorTenths;
+    if (!offsets) {
+        // Nothing known of what the module holds: nothing may be written.
+        emit Problem(tr("读取偏移失败, 校准已停止, 没有写入任何偏移"));
+        // Not from inside the sequence's own report of the read.
+        QTimer::singleShot(0, this, [this] { Stop(); });
+        return;
+    }
+    Plan(record_, *offsets);
+    for (std::size_t i = 0; i < written_.size(); ++i) {
+        written_[i] = record_.channels[i].adjustment.newOffsetTenths;
+        record_.channels[i].offsetAfterTenths = (*offsets)[i];
     }
     SetPhase(Phase::Computed);
+    if (!steering_.writeByHand) Proceed();
 }
 
-void Calibration::OnWritten(QueryResult result) {
-    if (result == QueryResult::Exception) emit Problem(tr("模块拒绝了偏移的写入"));
-    if (result == QueryResult::NoAnswer) emit Problem(tr("写入偏移没有应答, 以读回的偏移为准"));
+void Calibration::Proceed() {
+    const bool writes = std::any_of(record_.channels.begin(), record_.channels.end(),
+                                    [](const ChannelSummary& c) { return c.adjustment.Writes(); });
+    if (!writes) {
+        Ask();
+        return;
+    }
+    wrote_ = true;
+    SetPhase(Phase::Writing);
+    Enqueue(kv27::WriteAllOffsets(station_, written_), [this](QueryResult r, const Bytes&) {
+        if (r == QueryResult::Exception) emit Problem(tr("模块拒绝了偏移的写入"));
+        if (r == QueryResult::NoAnswer) emit Problem(tr("写入偏移没有应答, 以读回的偏移为准"));
+    });
+    // Whatever the write's answer, the read-back says what the module now holds.
+    Enqueue(kv27::ReadAllOffsets(station_), [this](QueryResult r, const Bytes& reply) { OnReadBack(r, reply); });
 }
 
 void Calibration::OnReadBack(QueryResult result, const Bytes& reply) {
+    const auto offsets = Offsets(result, reply);
     QStringList differ;
-    for (int ch = 1; ch <= kv27::kChannelCount; ++ch) {
-        const auto i = static_cast<std::size_t>(ch - 1);
-        const auto v = result == QueryResult::Answer ? kv27::SignedAt(reply, kv27::ChannelValueHigh(ch)) : std::nullopt;
-        record_.channels[i].offsetAfterTenths = v;
-        if (!v || *v != written_[i]) differ << QString::number(ch);
+    for (std::size_t i = 0; i < written_.size(); ++i) {
+        record_.channels[i].offsetAfterTenths =
+            offsets ? std::optional<std::int16_t>((*offsets)[i]) : std::optional<std::int16_t>();
+        if (!offsets || (*offsets)[i] != written_[i]) differ << QString::number(i + 1);
     }
-    if (result != QueryResult::Answer)
+    if (!offsets)
         emit Problem(tr("读回偏移失败: 写入没有得到确认"));
     else if (!differ.isEmpty())
         emit Problem(tr("读回的偏移与写入的不同: 通道 %1").arg(differ.join(QStringLiteral(", "))));
-    // The readings before the write belong to the old offsets.
-    RestartStability();
-    SetPhase(Phase::AsLeft);
+    Ask();
 }
 
-void Calibration::CheckAsLeft() {
-    if (!AllStable()) return;
-    for (int i = 0; i < kv27::kChannelCount; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        ChannelRecord& c = record_.channels[k];
-        if (!c.referenceTenths) {
-            c.outcome = Outcome::LeftOut;
-            continue;
-        }
-        c.asLeftTenths = Channel(i).meanTenths;
-        c.asLeftErrorTenths = *c.asLeftTenths - *c.referenceTenths;
-        const bool verified = c.offsetAfterTenths && *c.offsetAfterTenths == written_[k];
-        const bool within = std::abs(*c.asLeftErrorTenths) <= settings_.toleranceTenths + kToleranceSlack;
-        c.outcome = c.verdict == Verdict::Proposed && verified && within ? Outcome::Pass : Outcome::Fail;
-    }
-    record_.toleranceTenths = settings_.toleranceTenths;
+void Calibration::Finish() {
+    Judge(record_);
+    ApplyDrift(record_, earlier_);
     record_.when = clock_();
+    // Sealed as it ends: the number and the hash its record and its certificate share.
+    Seal(record_);
     SetPhase(Phase::Done);
 }
 
@@ -308,15 +396,18 @@ void Calibration::Lost() {
     // saying nothing was written would leave a trimmed module uncertified.
     const Phase at = phase_;
     Stop();
-    switch (at) {
-        case Phase::Writing: emit Problem(tr("线路已断开, 校准已停止, 新偏移可能已经写入, 请重新读取偏移")); break;
-        case Phase::AsLeft: emit Problem(tr("线路已断开, 校准已停止, 新偏移已经写入, 没有记录校准后的读数")); break;
-        case Phase::Done: emit Problem(tr("线路已断开, 校准已停止, 结果已记录")); break;
-        default: emit Problem(tr("线路已断开, 校准已停止, 没有写入任何偏移")); break;
-    }
+    if (at == Phase::Done)
+        emit Problem(tr("线路已断开, 校准已停止, 结果已记录"));
+    else if (at == Phase::Writing && wrote_)
+        emit Problem(tr("线路已断开, 校准已停止, 新偏移可能已经写入, 请重新读取偏移"));
+    else if (wrote_)
+        emit Problem(tr("线路已断开, 校准已停止, 新偏移已经写入, 没有记录校准后的读数"));
+    else
+        emit Problem(tr("线路已断开, 校准已停止, 没有写入任何偏移"));
 }
 
-void Calibration::FillLine() {
+void Calibration::DescribeLine() {
+    // The one place the procedure looks at the port: how the record names the line.
     const line::PortInfo port = line_.Port();
     const serial::CommSettings& s = port.Settings();
     record_.port = portName_.isEmpty() ? QStringLiteral("COM%1").arg(s.PortNo) : portName_;

@@ -1,12 +1,15 @@
 #pragma once
 
-// One calibration of one module, on the line's lease: polls the four
-// temperatures while it runs, judges their stability, works out the offsets
-// (as found), writes them in one write when asked, reads them back and waits
-// for stability again (as left). Nothing goes to the module but reads until
-// Write() is called; stopping at any point writes nothing.
+// One calibration of one module at one or several temperatures, on the
+// line's lease: a visit per point as found, then the adjustment (one write of
+// the four offsets and its read-back), then a visit per point as left (or at
+// the adjustment point only). At each visit the references are given; the
+// procedure polls until every chosen channel is stable and keeps the means
+// and their scatter. The single-point trim is the calibration with one point
+// at the current temperature. Nothing goes to the module but reads until the
+// as-found visits are done; stopping writes nothing more.
 
-#include "Record.h"
+#include "Points.h"
 #include "Stability.h"
 
 #include "protocol/Bytes.h"
@@ -17,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace line {
 class Lease;
@@ -39,15 +43,15 @@ enum class QueryResult {
     LineLost,   // the port closed or went away, or took no bytes
 };
 
-// How the procedures count an exchange's outcome: a garbled reply is as
+// How the procedure counts an exchange's outcome: a garbled reply is as
 // good as none, anything that ends the line is the line lost.
 QueryResult QueryResultOf(line::Outcome outcome);
 
-// One request of a procedure as a step of its sequence: the procedure judges
-// every outcome itself, so the run goes on after any (a silent poll counts
-// against the channels, a silent write is settled by its read-back). A reply
-// goes to `heard`, a lost line to `lost` and nothing else; any other outcome
-// to `done`, with no bytes for a request that got no answer.
+// One request of the procedure as a step of its sequence: the procedure
+// judges every outcome itself, so the run goes on after any (a silent poll
+// counts against the channels, a silent write is settled by its read-back). A
+// reply goes to `heard`, a lost line to `lost` and nothing else; any other
+// outcome to `done`, with no bytes for a request that got no answer.
 line::Step QueryStep(Bytes request, std::function<void(const Bytes&)> heard, std::function<void()> lost,
                      std::function<void(QueryResult result, const Bytes& reply)> done);
 
@@ -63,17 +67,24 @@ struct CalibSettings {
     std::optional<double> adjustmentLimitTenths;
 };
 
+// Who moves the calibration on: by default it takes a visit once its
+// channels are stable and writes as soon as the adjustment is worked out.
+struct Steering {
+    bool takeByHand = false;   // an as-found visit waits for Take() (the window's 计算)
+    bool writeByHand = false;  // the adjustment waits for Write() (the window's 写入, the tool's check)
+};
+
 class Calibration : public QObject {
     Q_OBJECT
 public:
     enum class Phase {
         Idle,      // no lease
         Starting,  // waiting for the line, reading the module's ID
-        AsFound,   // polling; Compute() once every chosen channel is stable
-        Computed,  // proposals shown; Write() puts them in
-        Writing,   // the write and its read-back
-        AsLeft,    // polling again until every chosen channel is stable
-        Done,      // as left recorded: a certificate can be made
+        Asking,    // a visit waits for its references
+        Settling,  // polling until every chosen channel is stable
+        Computed,  // the adjustment worked out: Write() puts it in
+        Writing,   // reading the offsets, the write and its read-back
+        Done,      // the record is whole and sealed: a certificate can be made
     };
 
     using Clock = std::function<QDateTime()>;
@@ -82,44 +93,65 @@ public:
     explicit Calibration(line::Line& line, QObject* parent = nullptr);
     ~Calibration() override;
 
-    // Borrows the line and starts polling station `station`; false with the
-    // reason when the port is closed or the line is held by another borrower.
-    bool Start(std::uint8_t station, QString& why);
-    // Gives the line back; writes nothing.
-    void Stop();
-
-    void SetSettings(const CalibSettings& settings);
+    void SetSettings(const CalibSettings& settings, const PointSettings& points);
     const CalibSettings& Settings() const { return settings_; }
-    // An empty reference leaves the channel out. Changing a reference after
-    // a computation asks for a new one.
-    void SetReferences(const std::array<std::optional<std::int16_t>, 4>& referencesTenths);
+    void SetSteering(const Steering& steering) { steering_ = steering; }
     void SetClock(Clock clock) { clock_ = std::move(clock); }
     // How the record names the port; empty (the default): COMn of the line.
     // A program given a device path names that device, not the COM number
     // the line stands it in for.
     void SetPortName(const QString& name) { portName_ = name; }
+    // The serial number and the attestation are sealed with the record:
+    // once Done they stay as they were.
+    void SetSerial(const QString& serial) {
+        if (phase_ != Phase::Done) record_.serial = serial;
+    }
+    void SetAttestation(const Attestation& attestation) {
+        if (phase_ != Phase::Done) record_.attestation = attestation;
+    }
+    // The previous as-left errors of this serial number; none: no earlier calibration.
+    void SetEarlier(const std::optional<EarlierAsLeft>& earlier) { earlier_ = earlier; }
+
+    // Borrows the line and reads the module's ID; false with the reason when
+    // the station is not one module, the port is closed or the line is held.
+    // No points: one point at the current temperature, named after the first
+    // reference it is given.
+    bool Start(std::uint8_t station, const std::vector<std::int16_t>& pointsTenths, QString& why);
+    // Gives the line back; writes nothing.
+    void Stop();
 
     Phase CurrentPhase() const { return phase_; }
+    // The visit asked for or settling, from 1, and how many there are.
+    int Visit() const { return visit_ + 1; }
+    int Visits() const;
+    // The point of the current visit, and whether it is an as-left visit.
+    std::int16_t VisitPoint() const;
+    bool VisitAsLeft() const;
+
+    // The references of the current visit (an empty one leaves the channel
+    // out of it): starts its settling afresh. After the adjustment is worked
+    // out by hand, and before it is written, they take the last as-found
+    // visit back. False when no visit takes them.
+    bool SetReferences(const std::array<std::optional<std::int16_t>, 4>& referencesTenths);
+    // Takes an as-found visit by hand once every chosen channel is stable.
+    bool CanTake() const;
+    bool Take();
+    // Whether there is anything the write can leave trimmed or verified.
+    bool CanWrite() const;
+    // One write of the four offsets when any changes, its read-back, then as left.
+    bool Write();
+
     StabilityState Channel(int index) const;  // index 0..3
     bool Chosen(int index) const { return references_[static_cast<std::size_t>(index)].has_value(); }
     // Every chosen channel stable, and at least one chosen.
     bool AllStable() const;
-    bool CanCompute() const;
-    bool CanWrite() const;
-
-    // Reads the current offsets and works out the proposals (Computed).
-    bool Compute();
-    const std::array<ChannelProposal, 4>& Proposals() const { return proposals_; }
-    // One write of all four offsets: the proposals, and the current value for
-    // every channel without one; then the read-back, then as left.
-    bool Write();
-
-    // The record so far (as found after Compute, as left once Done).
+    // The record so far: as found, the adjustment once worked out, the rest once Done.
     const CalibrationRecord& Record() const { return record_; }
-    void SetAttestation(const Attestation& attestation) { record_.attestation = attestation; }
 
 signals:
     void PhaseChanged(calib::Calibration::Phase phase);
+    // A visit waits for its references: the prompt's moment.
+    void Asking(int visit, int visits);
     // New readings (every poll).
     void Polled();
     // Something the user has to know: a failed read, a read-back that differs, the line lost.
@@ -132,29 +164,40 @@ private:
     // One request on the lease's sequencer, after those before it; `done`
     // hears how it ended unless the line was lost.
     void Enqueue(Bytes request, Done done);
-    void OnReady();
     void OnPollTimer();
+    void Poll();
+    void OnId(QueryResult result, const Bytes& reply);
     void OnPolled(QueryResult result, const Bytes& reply);
+    void TakeVisit();
+    void Ask();
+    void Adjust();
     void OnOffsets(QueryResult result, const Bytes& reply);
-    void OnWritten(QueryResult result);
+    void Proceed();
     void OnReadBack(QueryResult result, const Bytes& reply);
-    void CheckAsLeft();
+    void Finish();
     void RestartStability();
     void SetPhase(Phase phase);
     void Lost();
-    void FillLine();
+    void DescribeLine();
+    // Indexes of the points visited as left, and the point of the current visit.
+    std::vector<std::size_t> AsLeftPoints() const;
+    std::size_t VisitIndex() const;
 
     line::Line& line_;
     std::unique_ptr<line::Lease> lease_;
     std::unique_ptr<line::Sequence> sequence_;  // on the lease: every request of the procedure
     platform::Timer* poll_;
-    bool computing_ = false;  // the offsets for a computation are being read
     CalibSettings settings_;
+    Steering steering_;
     std::array<std::optional<std::int16_t>, 4> references_{};
     std::array<Stability, 4> channels_;
-    std::array<ChannelProposal, 4> proposals_{};
     std::array<std::int16_t, 4> written_{};
+    std::optional<EarlierAsLeft> earlier_;
     std::uint8_t station_ = 0;
+    int visit_ = 0;
+    bool atCurrent_ = false;  // one point at the current temperature
+    bool wrote_ = false;      // the write has gone out
+    bool polling_ = false;    // a poll is queued or on the line
     Phase phase_ = Phase::Idle;
     CalibrationRecord record_;
     Clock clock_;

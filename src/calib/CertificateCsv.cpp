@@ -16,11 +16,11 @@ namespace {
 QString Tenths(const std::optional<std::int16_t>& tenths) { return tenths ? Degrees(*tenths) : QString(); }
 QString Mean(const std::optional<double>& tenths) { return tenths ? MeanDegrees(*tenths) : QString(); }
 
-QString Word(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::Pass: return QStringLiteral("pass");
-        case Outcome::Fail: return QStringLiteral("fail");
-        case Outcome::LeftOut: break;
+QString Word(Conclusion conclusion) {
+    switch (conclusion) {
+        case Conclusion::Pass: return QStringLiteral("pass");
+        case Conclusion::Fail: return QStringLiteral("fail");
+        case Conclusion::LeftOut: break;
     }
     return QStringLiteral("left out");
 }
@@ -28,6 +28,7 @@ QString Word(Outcome outcome) {
 }  // namespace
 
 QString CertificateBaseName(const CalibrationRecord& record) {
+    if (record.points.size() > 1) return record.certificateNumber;
     return QStringLiteral("kv27-calib-%1-%2").arg(record.moduleId).arg(platform::FileStamp(record.when));
 }
 
@@ -38,7 +39,9 @@ QString CsvPathBeside(const QString& pdfPath) {
 
 bool WriteCertificateCsv(const CalibrationRecord& record, const QString& path, QString& error) {
     QFile file(path);
-    const QByteArray text = (CsvHeader() + QLatin1Char('\n') + CsvRow(record) + QLatin1Char('\n')).toUtf8();
+    QString lines = CsvHeader() + QLatin1Char('\n');
+    for (const QString& row : CsvRows(record)) lines += row + QLatin1Char('\n');
+    const QByteArray text = lines.toUtf8();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
         error = file.errorString();
         return false;
@@ -72,28 +75,37 @@ QString CsvHeader() {
     return platform::CsvRow(columns);
 }
 
-QString CsvRow(const CalibrationRecord& r) {
-    QStringList fields = {QString::number(r.moduleId),
-                          QString::number(r.station),
-                          r.port,
-                          QString::number(r.baud),
-                          r.lineSettings,
-                          IsoWithOffset(r.when),
-                          r.attestation.technician,
-                          r.attestation.instrument,
-                          r.attestation.instrumentCertificate,
-                          r.attestation.ambient,
-                          QString::number(r.windowMs / 1000.0),
-                          Degrees(r.spreadTenths),
-                          Degrees(r.toleranceTenths),
-                          r.Passed() ? QStringLiteral("pass") : QStringLiteral("fail")};
-    for (const ChannelRecord& c : r.channels) {
-        const bool in = c.referenceTenths.has_value();
-        fields << Tenths(c.referenceTenths) << Mean(c.asFoundTenths) << Mean(c.asFoundErrorTenths)
-               << (in ? Degrees(c.offsetBeforeTenths) : QString()) << (in ? Tenths(c.offsetAfterTenths) : QString())
-               << Mean(c.asLeftTenths) << Mean(c.asLeftErrorTenths) << Word(c.outcome);
+QStringList CsvRows(const CalibrationRecord& r) {
+    const QStringList run = {QString::number(r.moduleId),
+                             QString::number(r.station),
+                             r.port,
+                             QString::number(r.baud),
+                             r.lineSettings,
+                             IsoWithOffset(r.when),
+                             r.attestation.technician,
+                             r.attestation.instrument,
+                             r.attestation.instrumentCertificate,
+                             r.attestation.ambient,
+                             QString::number(r.windowMs / 1000.0),
+                             Degrees(r.spreadTenths),
+                             Degrees(r.settings.toleranceTenths),
+                             r.Passed() ? QStringLiteral("pass") : QStringLiteral("fail")};
+    QStringList rows;
+    for (const Point& p : r.points) {
+        QStringList fields = run;
+        for (std::size_t ch = 0; ch < p.channels.size(); ++ch) {
+            const PointChannel& pc = p.channels[ch];
+            const ChannelSummary& c = r.channels[ch];
+            const bool in = c.chosen && pc.asFound.referenceTenths.has_value();
+            const bool left = in && p.asLeftTaken;
+            fields << Tenths(pc.asFound.referenceTenths) << Mean(pc.asFound.meanTenths)
+                   << Mean(pc.asFound.ErrorTenths()) << (in ? Degrees(c.adjustment.currentOffsetTenths) : QString())
+                   << (in ? Tenths(c.offsetAfterTenths) : QString()) << (left ? Mean(pc.asLeft.meanTenths) : QString())
+                   << (left ? Mean(pc.asLeft.ErrorTenths()) : QString()) << Word(c.conclusion);
+        }
+        rows << platform::CsvRow(fields);
     }
-    return platform::CsvRow(fields);
+    return rows;
 }
 
 }  // namespace calib

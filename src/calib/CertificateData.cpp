@@ -23,7 +23,7 @@ QByteArray Between(const QByteArray& bytes, const QByteArray& open, const QByteA
 
 }  // namespace
 
-QString CertificateNumber(const PointsRecord& r) {
+QString CertificateNumber(const CalibrationRecord& r) {
     QString serial;
     for (const QChar c : r.serial)
         if (c.isLetterOrNumber() || c == QLatin1Char('-')) serial += c;
@@ -32,7 +32,7 @@ QString CertificateNumber(const PointsRecord& r) {
         .arg(r.when.toString(QStringLiteral("yyyyMMdd-HHmmss")), serial.isEmpty() ? QStringLiteral("nosn") : serial);
 }
 
-QJsonObject CertifiedData(const PointsRecord& r) {
+QJsonObject CertifiedData(const CalibrationRecord& r) {
     QJsonObject data = PointsJson(r);
     data.insert(QStringLiteral("number"), r.certificateNumber);
     data.insert(QStringLiteral("module_id"), r.moduleId);
@@ -60,7 +60,7 @@ QString Sha256Hex(const QJsonObject& data) {
     return QString::fromLatin1(QCryptographicHash::hash(CanonicalText(data), QCryptographicHash::Sha256).toHex());
 }
 
-void Seal(PointsRecord& record) {
+void Seal(CalibrationRecord& record) {
     record.certificateNumber = CertificateNumber(record);
     record.sha256 = Sha256Hex(CertifiedData(record));
 }

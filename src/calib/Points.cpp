@@ -39,16 +39,16 @@ std::optional<double> Reading::ErrorTenths() const {
     return *meanTenths - *referenceTenths;
 }
 
-bool PointsRecord::Passed() const {
+bool CalibrationRecord::Passed() const {
     bool any = false;
     for (const ChannelSummary& c : channels) {
-        if (c.outcome == Outcome::Fail) return false;
-        any = any || c.outcome == Outcome::Pass;
+        if (c.conclusion == Conclusion::Fail) return false;
+        any = any || c.conclusion == Conclusion::Pass;
     }
     return any;
 }
 
-bool PointsRecord::AnyRepair() const {
+bool CalibrationRecord::AnyRepair() const {
     return std::any_of(channels.begin(), channels.end(),
                        [](const ChannelSummary& c) { return c.adjustment.action == Action::Repair; });
 }
@@ -59,7 +59,7 @@ bool AsLeftAt(const PointSettings& settings, std::size_t index, std::size_t poin
     return settings.asLeftEveryPoint || index == AdjustmentPoint(pointCount);
 }
 
-void Plan(PointsRecord& record, const std::array<std::int16_t, 4>& currentOffsetsTenths) {
+void Plan(CalibrationRecord& record, const std::array<std::int16_t, 4>& currentOffsetsTenths) {
     const AdjustRule rule{record.settings.toleranceTenths, record.settings.limitTenths};
     for (std::size_t ch = 0; ch < record.channels.size(); ++ch) {
         ChannelSummary& c = record.channels[ch];
@@ -72,7 +72,7 @@ void Plan(PointsRecord& record, const std::array<std::int16_t, 4>& currentOffset
     }
 }
 
-void Judge(PointsRecord& record) {
+void Judge(CalibrationRecord& record) {
     const PointSettings& s = record.settings;
     const double toleranceC = s.toleranceTenths / 10.0;
     for (std::size_t ch = 0; ch < record.channels.size(); ++ch) {
@@ -94,18 +94,18 @@ void Judge(PointsRecord& record) {
             anyLeft = true;
         }
         if (!c.chosen) {
-            c.outcome = Outcome::LeftOut;
+            c.conclusion = Conclusion::LeftOut;
             continue;
         }
         const Adjustment& a = c.adjustment;
         const bool trimmedRight =
             a.action == Action::NoAdjustment ||
             (a.action == Action::Adjust && c.offsetAfterTenths && *c.offsetAfterTenths == a.newOffsetTenths);
-        c.outcome = trimmedRight && anyLeft && leftConforms ? Outcome::Pass : Outcome::Fail;
+        c.conclusion = trimmedRight && anyLeft && leftConforms ? Conclusion::Pass : Conclusion::Fail;
     }
 }
 
-void ApplyDrift(PointsRecord& record, const std::optional<EarlierAsLeft>& earlier) {
+void ApplyDrift(CalibrationRecord& record, const std::optional<EarlierAsLeft>& earlier) {
     record.earlier = earlier.has_value();
     for (Point& p : record.points) {
         const auto before = earlier ? earlier->find(p.nominalTenths) : EarlierAsLeft::const_iterator();

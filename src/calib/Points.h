@@ -1,9 +1,10 @@
 #pragma once
 
-// A calibration at several temperatures: at each point the reference and the
-// module's stable reading per channel, as found before any trim and as left
-// after it; from them the adjustment per channel, each result's uncertainty
-// and verdict, and the drift since the last calibration. Pure arithmetic: the
+// A calibration at one or several temperatures: at each point the reference
+// and the module's stable reading per channel, as found before any trim and
+// as left after it; from them the adjustment per channel, each result's
+// uncertainty and verdict, and the drift since the last calibration. The
+// single-point trim is the calibration with one point. Pure arithmetic: the
 // procedure on the line fills the readings in, the window, the tool and the
 // certificate show the same record.
 
@@ -68,13 +69,13 @@ struct ChannelSummary {
     Adjustment adjustment;
     std::optional<std::int16_t> offsetAfterTenths;  // as read back after the write
     bool foundConforms = false;                     // every as-found result conforms
-    Outcome outcome = Outcome::LeftOut;
+    Conclusion conclusion = Conclusion::LeftOut;
 };
 
 // Previous as-left errors, in tenths, by point and channel.
 using EarlierAsLeft = std::map<std::int16_t, std::array<std::optional<double>, 4>>;
 
-struct PointsRecord {
+struct CalibrationRecord {
     std::uint16_t moduleId = 0;
     int station = 0;
     QString serial;
@@ -105,10 +106,10 @@ bool AsLeftAt(const PointSettings& settings, std::size_t index, std::size_t poin
 
 // The adjustment per channel from the as-found readings and the offsets the
 // module holds.
-void Plan(PointsRecord& record, const std::array<std::int16_t, 4>& currentOffsetsTenths);
+void Plan(CalibrationRecord& record, const std::array<std::int16_t, 4>& currentOffsetsTenths);
 // Budgets, the verdict of every result and the channels' outcomes.
-void Judge(PointsRecord& record);
+void Judge(CalibrationRecord& record);
 // The drift at every point; `earlier` none: no earlier calibration.
-void ApplyDrift(PointsRecord& record, const std::optional<EarlierAsLeft>& earlier);
+void ApplyDrift(CalibrationRecord& record, const std::optional<EarlierAsLeft>& earlier);
 
 }  // namespace calib

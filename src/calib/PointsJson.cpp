@@ -36,7 +36,7 @@ QString ActionName(Action action) {
     return {};
 }
 
-QJsonObject PointsJson(const PointsRecord& r) {
+QJsonObject PointsJson(const CalibrationRecord& r) {
     QJsonArray points;
     for (const Point& p : r.points) {
         QJsonArray channels;
@@ -58,12 +58,13 @@ QJsonObject PointsJson(const PointsRecord& r) {
     for (std::size_t i = 0; i < r.channels.size(); ++i) {
         const ChannelSummary& c = r.channels[i];
         if (!c.chosen) continue;
-        channels.append(QJsonObject{
-            {QStringLiteral("channel"), static_cast<int>(i + 1)},
-            {QStringLiteral("action"), ActionName(c.adjustment.action)},
-            {QStringLiteral("offset_before"), c.adjustment.currentOffsetTenths / 10.0},
-            {QStringLiteral("offset_after"), Tenths(c.offsetAfterTenths)},
-            {QStringLiteral("verdict"), c.outcome == Outcome::Pass ? QStringLiteral("pass") : QStringLiteral("fail")}});
+        channels.append(
+            QJsonObject{{QStringLiteral("channel"), static_cast<int>(i + 1)},
+                        {QStringLiteral("action"), ActionName(c.adjustment.action)},
+                        {QStringLiteral("offset_before"), c.adjustment.currentOffsetTenths / 10.0},
+                        {QStringLiteral("offset_after"), Tenths(c.offsetAfterTenths)},
+                        {QStringLiteral("verdict"),
+                         c.conclusion == Conclusion::Pass ? QStringLiteral("pass") : QStringLiteral("fail")}});
     }
     return {{QStringLiteral("points"), points},
             {QStringLiteral("channels"), channels},

@@ -14,7 +14,7 @@ namespace calib {
 QString ActionName(Action action);
 
 // The points, the channels' adjustments and verdicts, the rule and limits.
-QJsonObject PointsJson(const PointsRecord& record);
+QJsonObject PointsJson(const CalibrationRecord& record);
 
 // The as-left errors a record's details hold, by point; none when they hold
 // no as left at any point (an older record, a run that stopped early).

@@ -6,15 +6,6 @@
 
 namespace calib {
 
-bool CalibrationRecord::Passed() const {
-    bool any = false;
-    for (const ChannelRecord& c : channels) {
-        if (c.outcome == Outcome::Fail) return false;
-        any = any || c.outcome == Outcome::Pass;
-    }
-    return any;
-}
-
 QString Degrees(int tenths) { return QString::fromStdString(kv27::TenthsText(tenths)); }
 
 QString MeanDegrees(double tenths) {
@@ -23,11 +14,11 @@ QString MeanDegrees(double tenths) {
     return QString::number(tenths / 10.0, 'f', 2);
 }
 
-QString OutcomeText(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::Pass: return QCoreApplication::translate("calib::Record", "合格");
-        case Outcome::Fail: return QCoreApplication::translate("calib::Record", "不合格");
-        case Outcome::LeftOut: break;
+QString ConclusionText(Conclusion conclusion) {
+    switch (conclusion) {
+        case Conclusion::Pass: return QCoreApplication::translate("calib::Record", "合格");
+        case Conclusion::Fail: return QCoreApplication::translate("calib::Record", "不合格");
+        case Conclusion::LeftOut: break;
     }
     return QCoreApplication::translate("calib::Record", "未校准");
 }

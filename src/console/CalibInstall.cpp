@@ -7,9 +7,11 @@
 #include "calib/Calibration.h"
 #include "calib/ForRecords.h"
 #include "calib/view/CalibWindow.h"
-#include "calib/view/PointsWindow.h"
+#include "ToolsMenu.h"
 
 #include <QCoreApplication>
+
+#include <memory>
 
 namespace console {
 namespace {
@@ -21,38 +23,39 @@ bool MayCalibrate(frmMain& window) {
 }
 
 // The procedure's result, once it got as far as as left, as its record.
-template <typename Procedure>
-void RecordWhenDone(frmMain& window, Procedure& procedure, QObject* context) {
+void RecordWhenDone(frmMain& window, calib::Calibration& procedure, QObject* context) {
     WindowRecords* records = RecordsOf(window);
     if (!records) return;
-    QObject::connect(&procedure, &Procedure::PhaseChanged, context, [records, &procedure](auto phase) {
-        if (phase != Procedure::Phase::Done) return;
-        const auto& done = procedure.Record();
-        records->Calibrated({static_cast<std::uint8_t>(done.station), done.moduleId, {}}, calib::ForRecords(done));
+    QObject::connect(&procedure, &calib::Calibration::PhaseChanged, context, [records, &procedure](auto phase) {
+        if (phase != calib::Calibration::Phase::Done) return;
+        const calib::CalibrationRecord& done = procedure.Record();
+        records->Calibrated({static_cast<std::uint8_t>(done.station), done.moduleId, {}},
+                            calib::ForRecords({done, true, false, {}}));
     });
-}
-
-template <typename View>
-std::function<QWidget*(frmMain&)> Make(line::Line& line) {
-    return [&line](frmMain& owner) {
-        auto* view = new View(
-            line, [&owner] { return TargetAddress(owner.Ui()); }, &owner);
-        RecordWhenDone(owner, view->Procedure(), view);
-        return view;
-    };
 }
 
 }  // namespace
 
 void InstallCalib(frmMain& window, line::Line& line) {
-    InstallToolWindow(window, {QCoreApplication::translate("console::CalibInstall", "校准"),
-                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), QStringLiteral("calibShortcut"),
-                               QStringLiteral("calibWindow"), QStringLiteral("Calib"), Make<calib::CalibWindow>(line),
-                               [&window] { return MayCalibrate(window); }});
-    // The calibration at several points: its own window, recorded alike.
-    InstallToolWindow(window, {QCoreApplication::translate("console::CalibInstall", "多点校准"), QKeySequence(),
-                               QString(), QStringLiteral("pointsWindow"), QStringLiteral("CalibPoints"),
-                               Make<calib::PointsWindow>(line), [&window] { return MayCalibrate(window); }});
+    // One window, at the current temperature by 校准 and its shortcut, preset
+    // to several points by 多点校准.
+    auto points = std::make_shared<QString>();
+    const auto open = InstallToolWindow(
+        window,
+        {QCoreApplication::translate("console::CalibInstall", "校准"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
+         QStringLiteral("calibShortcut"), QStringLiteral("calibWindow"), QStringLiteral("Calib"),
+         [&line](frmMain& owner) {
+             auto* view = new calib::CalibWindow(
+                 line, [&owner] { return TargetAddress(owner.Ui()); }, &owner);
+             RecordWhenDone(owner, view->Procedure(), view);
+             return view;
+         },
+         [&window] { return MayCalibrate(window); },
+         [points](QWidget& view) { static_cast<calib::CalibWindow&>(view).Preset(std::exchange(*points, {})); }});
+    tools::Add(window, QCoreApplication::translate("console::CalibInstall", "多点校准"), QString(), [points, open] {
+        *points = QStringLiteral("0,50,100");
+        open();
+    });
 }
 
 }  // namespace console

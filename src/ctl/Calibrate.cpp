@@ -1,31 +1,31 @@
-// kv27-ctl calibrate: the console's calibration procedure (calib::Calibration
-// on the line's lease, its settings, its rules) driven from the command line.
-// Part of Program: the same line, printer and exit statuses.
+// kv27-ctl calibrate: the console's calibration (calib::Calibration on the
+// line's lease, its settings, its rules) driven from the command line.
+// --reference is one point at the current temperature, its references given
+// once; --points visits several, each visit's references read from standard
+// input so that a script or a here-document drives it. Part of CalibrateCommand: the
+// same line, printer, records and exit statuses.
 
 #include "Calibrate.h"
 
 #include "calib/Calibration.h"
 #include "calib/CertificateCsv.h"
-#include "calib/Proposal.h"
-#include "calib/Record.h"
+#include "calib/PointsJson.h"
+#include "calib/Result.h"
 #include "calib/Settling.h"
 #include "calib/Stored.h"
 #include "line/Line.h"
 #include "platform/SettingsStore.h"
+#include "protocol/Reference.h"
 #include "protocol/RegisterMap.h"
+#include "records/Journal.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QStringList>
 #include <QTimer>
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 
 namespace ctl {
 namespace {
@@ -38,22 +38,14 @@ constexpr int kSilentRequests = 5;
 
 const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
-QJsonValue Tenths(const std::optional<std::int16_t>& t) { return t ? QJsonValue(*t / 10.0) : QJsonValue(); }
-// A mean to the hundredth, as the certificate shows it.
-QJsonValue Mean(const std::optional<double>& t) { return t ? QJsonValue(std::round(*t * 10) / 100.0) : QJsonValue(); }
-QString Cell(const std::optional<double>& t) { return t ? calib::MeanDegrees(*t) : QStringLiteral("-"); }
-QString Cell(const std::optional<std::int16_t>& t) { return t ? calib::Degrees(*t) : QStringLiteral("-"); }
-
-// The result words of the certificate's CSV, and two for a refused run.
-QString Word(const calib::ChannelRecord& c, bool refused) {
-    if (!c.referenceTenths) return QStringLiteral("left out");
-    if (refused)
-        return c.verdict == calib::Verdict::OutOfRange ? QStringLiteral("refused") : QStringLiteral("not written");
-    return c.outcome == calib::Outcome::Pass ? QStringLiteral("pass") : QStringLiteral("fail");
+// "as found", or with points "as found at 50.0 °C".
+QString VisitText(const calib::Calibration& p, bool atPoints) {
+    const QString when = p.VisitAsLeft() ? QStringLiteral("as left") : QStringLiteral("as found");
+    return atPoints ? QStringLiteral("%1 at %2 °C").arg(when, calib::Degrees(p.VisitPoint())) : when;
 }
 
-// The channels' state while a phase waits for them to settle.
-QString ProgressLine(const calib::Calibration& procedure) {
+// The channels' state while a visit waits for them to settle.
+QString ProgressLine(const calib::Calibration& procedure, bool atPoints) {
     QStringList channels;
     for (int i = 0; i < kv27::kChannelCount; ++i) {
         if (!procedure.Chosen(i)) continue;
@@ -71,22 +63,19 @@ QString ProgressLine(const calib::Calibration& procedure) {
                              : spread.isEmpty() ? QStringLiteral("waiting")
                                                 : QStringLiteral("waiting (spread %1)").arg(spread));
     }
-    return QStringLiteral("%1: %2").arg(
-        procedure.CurrentPhase() == Phase::AsFound ? QStringLiteral("as found") : QStringLiteral("as left"),
-        channels.join(QStringLiteral(", ")));
+    return QStringLiteral("%1: %2").arg(VisitText(procedure, atPoints), channels.join(QStringLiteral(", ")));
 }
 
-// Why each chosen channel's proposal cannot be written, if any cannot.
-QStringList RefusedProposals(const calib::Calibration& procedure) {
+// Why each chosen channel's adjustment cannot be written, if any cannot.
+QStringList RefusedChannels(const calib::CalibrationRecord& record) {
     QStringList why;
-    const auto& proposals = procedure.Proposals();
-    for (int i = 0; i < kv27::kChannelCount; ++i) {
-        const calib::ChannelProposal& p = proposals[static_cast<std::size_t>(i)];
-        if (procedure.Chosen(i) && p.verdict != calib::Verdict::Proposed)
+    for (std::size_t i = 0; i < record.channels.size(); ++i) {
+        const calib::Adjustment& a = record.channels[i].adjustment;
+        if (record.channels[i].chosen && a.action != calib::Action::Adjust && a.action != calib::Action::NoAdjustment)
             why << QStringLiteral("CH%1: the proposed offset of %2 °C is refused. %3")
                        .arg(i + 1)
-                       .arg(calib::Degrees(p.proposedTenths))
-                       .arg(calib::VerdictText(p.verdict));
+                       .arg(calib::Degrees(a.proposedTenths))
+                       .arg(calib::ActionText(a.action));
     }
     return why;
 }
@@ -119,8 +108,9 @@ struct CalibrationRun {
     bool refused = false;
     bool written = false;  // the write has gone out
     int silent = 0;        // requests since the module's last word
-    // What keeps a channel waiting is said once per channel, as found and as left.
-    std::array<std::array<bool, kv27::kChannelCount>, 2> stuckSaid{};
+    QString stoppedWhy;    // the procedure stopped itself before writing, and why
+    // What keeps a channel waiting is said once per channel and visit.
+    std::array<bool, kv27::kChannelCount> stuckSaid{};
     // Ends the run with `result` unless it has ended already.
     void End(Exit result) {
         if (code == Exit::Done) code = result;
@@ -140,13 +130,77 @@ calib::Attestation CalibrateCommand::Attestation() const {
     return attestation;
 }
 
+std::optional<calib::EarlierAsLeft> CalibrateCommand::EarlierCalibration() {
+    if (o_.serial.empty() || !journal_) return std::nullopt;
+    records::HistoryFilter filter;
+    filter.serial = QString::fromStdString(o_.serial);
+    filter.kind = records::Kind::Calibration;
+    QString why;
+    const auto history = journal_->History(filter, why);
+    if (!history) {
+        Note(QStringLiteral("records: %1; the drift is not worked out").arg(why));
+        return std::nullopt;
+    }
+    // Newest first: the first that left the module checked at its points.
+    for (const records::Record& r : *history)
+        if (const auto earlier = calib::EarlierFromJson(r.details)) return earlier;
+    return std::nullopt;
+}
+
 void CalibrateCommand::PrepareCalibration(calib::Calibration& procedure) {
     calib::CalibSettings settings = calib::LoadSettings(kApp);
     settings.pollMs = o_.intervalMs;
-    procedure.SetSettings(settings);
-    procedure.SetReferences(o_.references);
+    calib::PointSettings points = calib::LoadPointSettings(settings, kApp);
+    points.asLeftEveryPoint = o_.asLeftEveryPoint;
+    procedure.SetSettings(settings, points);
+    // At the current temperature the tool looks at the adjustment before it
+    // writes: a channel it cannot trim leaves the whole module as found.
+    procedure.SetSteering({false, o_.points.empty()});
     procedure.SetPortName(PortName());
+    procedure.SetSerial(QString::fromStdString(o_.serial));
     procedure.SetAttestation(Attestation());
+    procedure.SetEarlier(EarlierCalibration());
+}
+
+bool CalibrateCommand::AskReferences(calib::Calibration& procedure) {
+    for (;;) {
+        EndProgress();
+        const QByteArray prompt = QStringLiteral("point %1/%2: %3: set the bath, then type the references T1,T2,T3,T4")
+                                      .arg(procedure.Visit())
+                                      .arg(procedure.Visits())
+                                      .arg(VisitText(procedure, true))
+                                      .toUtf8();
+        std::fprintf(err_, "%s\n", prompt.constData());
+        std::fflush(err_);
+        const auto line = ReadInputLine();
+        if (!line) return false;
+        std::array<std::optional<std::int16_t>, 4> references{};
+        if (kv27::ReadReferences(line->trimmed().toStdString(), references)) {
+            procedure.SetReferences(references);
+            return true;
+        }
+        Note(QStringLiteral("not four references: '%1'; type them as T1,T2,T3,T4 in degrees with at most one "
+                            "decimal, an empty field leaving that channel out (,25.3,,)")
+                 .arg(line->trimmed()));
+    }
+}
+
+void CalibrateCommand::SayStuck(calib::Calibration& procedure, CalibrationRun& run) {
+    // Once per channel and visit, what keeps it from settling, and where
+    // this tool takes the limit from.
+    const calib::StabilitySettings& stability = procedure.Settings().stability;
+    for (int i = 0; i < kv27::kChannelCount; ++i) {
+        const calib::StabilityState s = procedure.Channel(i);
+        bool& said = run.stuckSaid[static_cast<std::size_t>(i)];
+        if (!procedure.Chosen(i) || said || !calib::Stuck(s, stability)) continue;
+        said = true;
+        QString where;
+        if (s.worstSpreadTenths && *s.worstSpreadTenths > stability.spreadTenths)
+            where = QStringLiteral(" (SpreadTenths=%1 under [Calibration] in %2)")
+                        .arg(*s.worstSpreadTenths)
+                        .arg(platform::SettingsStore::FilePath(kApp));
+        Note(calib::StuckText(i, s, stability) + where);
+    }
 }
 
 void CalibrateCommand::FollowCalibration(calib::Calibration& procedure, CalibrationRun& run, std::uint8_t station) {
@@ -162,67 +216,65 @@ void CalibrateCommand::FollowCalibration(calib::Calibration& procedure, Calibrat
     });
     connect(&procedure, &calib::Calibration::Problem, &run.loop, [this, &run, &procedure](const QString& text) {
         // A lost line is said below, with what it means for the offsets.
-        if (run.code == Exit::Done && procedure.CurrentPhase() != Phase::Idle) Note(text);
+        if (run.code != Exit::Done || procedure.CurrentPhase() == Phase::Idle) return;
+        Note(text);
+        if (procedure.CurrentPhase() == Phase::Writing && !run.written) run.stoppedWhy = text;
     });
     connect(&procedure, &calib::Calibration::Polled, &run.loop, [this, &run, &procedure] {
-        const Phase phase = procedure.CurrentPhase();
-        if (phase != Phase::AsFound && phase != Phase::AsLeft) return;
-        Status(ProgressLine(procedure));
-        // Once per channel and phase, what keeps it from settling, and where
-        // this tool takes the limit from.
-        const calib::StabilitySettings& stability = procedure.Settings().stability;
-        for (int i = 0; i < kv27::kChannelCount; ++i) {
-            const calib::StabilityState s = procedure.Channel(i);
-            bool& said = run.stuckSaid[phase == Phase::AsLeft][static_cast<std::size_t>(i)];
-            if (!procedure.Chosen(i) || said || !calib::Stuck(s, stability)) continue;
-            said = true;
-            QString where;
-            if (s.worstSpreadTenths && *s.worstSpreadTenths > stability.spreadTenths)
-                where = QStringLiteral(" (SpreadTenths=%1 under [Calibration] in %2)")
-                            .arg(*s.worstSpreadTenths)
-                            .arg(platform::SettingsStore::FilePath(kApp));
-            Note(calib::StuckText(i, s, stability) + where);
-        }
-        // As the user presses 计算 once every chosen channel is stable; after
-        // the procedure has finished with this poll.
-        if (phase == Phase::AsFound && procedure.CanCompute())
-            QTimer::singleShot(0, &run.loop, [&procedure] {
-                if (procedure.CanCompute()) procedure.Compute();
-            });
+        Status(ProgressLine(procedure, !o_.points.empty()));
+        SayStuck(procedure, run);
     });
-    connect(&procedure, &calib::Calibration::PhaseChanged, &run.loop, [this, &run, &procedure](Phase phase) {
-        switch (phase) {
-            case Phase::Computed: {
-                // A channel the module cannot trim leaves the whole module as
-                // found: a certificate would claim only part of it.
-                const QStringList why = RefusedProposals(procedure);
-                if (!why.isEmpty()) {
-                    for (const QString& line : why) Note(line);
-                    run.refused = true;
-                    run.End(Exit::Failure);
-                    return;
-                }
-                QTimer::singleShot(0, &run.loop, [&run, &procedure] {
-                    if (!procedure.Write() && run.code == Exit::Done) run.End(Exit::Failure);
-                });
+    connect(&procedure, &calib::Calibration::Asking, &run.loop, [this, &run, &procedure] {
+        run.stuckSaid = {};
+        // Not inside the procedure's report: the prompt waits in an event loop of its own.
+        QTimer::singleShot(0, &run.loop, [this, &run, &procedure] {
+            if (procedure.CurrentPhase() != Phase::Asking || run.code != Exit::Done) return;
+            if (o_.points.empty()) {
+                procedure.SetReferences(o_.references);
+            } else if (!AskReferences(procedure)) {
+                run.End(Fail(Exit::Failure, interrupted_ ? QStringLiteral("interrupted")
+                                                         : QStringLiteral("standard input ended before the "
+                                                                          "references of every point")));
+            }
+        });
+    });
+    connect(&procedure, &calib::Calibration::PhaseChanged, &run.loop,
+            [this, &run, &procedure](Phase phase) { OnCalibrationPhase(procedure, run, static_cast<int>(phase)); });
+}
+
+void CalibrateCommand::OnCalibrationPhase(calib::Calibration& procedure, CalibrationRun& run, int phase) {
+    switch (static_cast<Phase>(phase)) {
+        case Phase::Computed: {
+            if (!o_.points.empty()) return;  // written at once
+            const QStringList why = RefusedChannels(procedure.Record());
+            if (!why.isEmpty()) {
+                for (const QString& line : why) Note(line);
+                run.refused = true;
+                run.End(Exit::Failure);
                 return;
             }
-            case Phase::Done: run.loop.quit(); return;
-            case Phase::Idle:
-                if (!run.stopping)
-                    run.End(Fail(Exit::LineLost,
-                                 QStringLiteral("the line was lost: %1 went away%2")
-                                     .arg(device_, run.written ? QStringLiteral(" after the offsets were written; as "
-                                                                                "left not recorded")
-                                                               : QStringLiteral("; nothing written"))));
-                return;
-            default: return;
+            QTimer::singleShot(0, &run.loop, [&run, &procedure] {
+                if (!procedure.Write() && run.code == Exit::Done) run.End(Exit::Failure);
+            });
+            return;
         }
-    });
+        case Phase::Done: run.loop.quit(); return;
+        case Phase::Idle:
+            if (run.stopping) return;
+            if (!run.stoppedWhy.isEmpty())
+                run.End(Fail(Exit::LineLost, QStringLiteral("the calibration stopped: %1").arg(run.stoppedWhy)));
+            else
+                run.End(Fail(Exit::LineLost,
+                             QStringLiteral("the line was lost: %1 went away%2")
+                                 .arg(device_, run.written ? QStringLiteral(" after the offsets were written; as "
+                                                                            "left not recorded")
+                                                           : QStringLiteral("; nothing written"))));
+            return;
+        default: return;
+    }
 }
 
 Exit CalibrateCommand::Calibrate() {
-    if (!o_.points.empty()) return CalibratePoints();
     const auto station = static_cast<std::uint8_t>(o_.station);
     Exit code = Exit::Done;
     // The module first, through the link: a station that does not answer,
@@ -234,11 +286,11 @@ Exit CalibrateCommand::Calibrate() {
     CalibrationRun run;
     FollowCalibration(procedure, run, station);
     QString why;
-    if (!procedure.Start(station, why)) return Fail(Exit::Failure, why);
+    if (!procedure.Start(station, o_.points, why)) return Fail(Exit::Failure, why);
     waiting_ = &run.loop;
     if (!interrupted_) run.loop.exec();
     waiting_ = nullptr;
-    if (std::exchange(statusOpen_, false)) std::fputc('\n', err_);
+    EndProgress();
 
     // Interrupted while the write is on the line: its answer and the
     // read-back say what the module now holds.
@@ -247,38 +299,54 @@ Exit CalibrateCommand::Calibrate() {
         connect(&procedure, &calib::Calibration::PhaseChanged, &rest, &QEventLoop::quit);
         rest.exec();
     }
-    const bool finished = procedure.CurrentPhase() == Phase::Done;
+    calib::Result result;
+    result.finished = procedure.CurrentPhase() == Phase::Done;
+    result.refused = run.refused;
+    result.record = procedure.Record();
     run.stopping = true;
     procedure.Stop();
-    const Exit end = CalibrationEnd(procedure, run, finished);
-    KeepCalibration(procedure, run.refused);  // records: what the run found and left
+    const Exit end = CalibrationEnd(result, run);
+    KeepCalibration(result);  // records: what the run found and left
     return end;
 }
 
-Exit CalibrateCommand::CalibrationEnd(const calib::Calibration& procedure, const CalibrationRun& run, bool finished) {
-    const calib::CalibrationRecord& record = procedure.Record();
-    if (run.code != Exit::Done && !run.refused) return run.code;
-    if (interrupted_ && !finished) {
+Exit CalibrateCommand::CalibrationEnd(calib::Result& result, const CalibrationRun& run) {
+    const calib::CalibrationRecord& record = result.record;
+    const bool single = o_.points.empty();
+    if (run.refused) {
+        PrintCalibration(record, true, {});
+        return run.code;
+    }
+    if (run.code != Exit::Done) {
+        if (run.written && !result.finished && run.code != Exit::LineLost)
+            Note(QStringLiteral("stopped after the offsets were written; as left not recorded"));
+        return run.code;
+    }
+    if (!result.finished) {
         if (!run.written) return Fail(Exit::Failure, QStringLiteral("interrupted: nothing written"));
         QStringList now;
-        for (const auto& c : record.channels) now << Cell(c.offsetAfterTenths);
+        for (const auto& c : record.channels)
+            now << (c.offsetAfterTenths ? calib::Degrees(*c.offsetAfterTenths) : QStringLiteral("-"));
         return Fail(Exit::Failure,
                     QStringLiteral("interrupted after the write: the offsets read back %1; as left not recorded")
                         .arg(now.join(QLatin1Char(','))));
     }
-    if (run.refused) {
-        PrintCalibration(procedure, true, {});
-        return run.code;
-    }
-    QString certificate;
-    if (!o_.certificate.empty()) {
-        if (!WriteCertificate(record)) {
-            PrintCalibration(procedure, false, {});
-            return Exit::Failure;
-        }
-        certificate = QString::fromStdString(o_.certificate);
-    }
-    PrintCalibration(procedure, false, certificate);
+    const bool written = o_.certificate.empty() || WriteCertificate(record);
+    if (written && !o_.certificate.empty())
+        result.certificateFile = QFileInfo(QString::fromStdString(o_.certificate)).absoluteFilePath();
+    const QString certificate = written ? QString::fromStdString(o_.certificate) : QString();
+    if (single)
+        PrintCalibration(record, false, certificate);
+    else
+        PrintPoints(record, certificate);
+    for (std::size_t i = 0; i < record.channels.size(); ++i)
+        if (record.channels[i].adjustment.action == calib::Action::Repair)
+            Note(QStringLiteral("CH%1: repair: its errors spread over the points by %2 °C, more than the tolerance "
+                                "of ±%3 °C (gain or linearity); its offset was left as it was")
+                     .arg(i + 1)
+                     .arg(calib::MeanDegrees(record.channels[i].adjustment.spreadTenths))
+                     .arg(calib::Degrees(record.settings.toleranceTenths)));
+    if (!written) return Exit::Failure;
     return record.Passed() ? Exit::Done : Exit::ReadBackDiffers;
 }
 
@@ -291,86 +359,6 @@ bool CalibrateCommand::WriteCertificate(const calib::CalibrationRecord& record) 
         return true;
     Note(QStringLiteral("the certificate was not written: %1: %2").arg(pdf, error));
     return false;
-}
-
-void CalibrateCommand::PrintCalibration(const calib::Calibration& procedure, bool refused, const QString& certificate) {
-    const calib::CalibrationRecord& r = procedure.Record();
-    const QString result = refused      ? QStringLiteral("refused")
-                           : r.Passed() ? QStringLiteral("pass")
-                                        : QStringLiteral("fail");
-    const qint64 when = r.when.isValid() ? r.when.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
-    if (printer_.Mode() == Format::Json) {
-        QJsonArray channels;
-        for (std::size_t i = 0; i < r.channels.size(); ++i) {
-            const calib::ChannelRecord& c = r.channels[i];
-            const bool in = c.referenceTenths.has_value();
-            const calib::ChannelProposal& p = procedure.Proposals()[i];
-            channels.append(QJsonObject{
-                {QStringLiteral("channel"), static_cast<int>(i + 1)},
-                {QStringLiteral("reference"), Tenths(c.referenceTenths)},
-                {QStringLiteral("as_found"), Mean(c.asFoundTenths)},
-                {QStringLiteral("found_error"), Mean(c.asFoundErrorTenths)},
-                {QStringLiteral("offset_before"), in ? QJsonValue(c.offsetBeforeTenths / 10.0) : QJsonValue()},
-                {QStringLiteral("proposed"), in ? QJsonValue(p.proposedTenths / 10.0) : QJsonValue()},
-                {QStringLiteral("offset_after"), in ? Tenths(c.offsetAfterTenths) : QJsonValue()},
-                {QStringLiteral("as_left"), Mean(c.asLeftTenths)},
-                {QStringLiteral("left_error"), Mean(c.asLeftErrorTenths)},
-                {QStringLiteral("result"), Word(c, refused)}});
-        }
-        Fields fields = Head(static_cast<std::uint8_t>(r.station), when);
-        fields.emplace_back(QStringLiteral("id"), r.moduleId);
-        fields.emplace_back(QStringLiteral("result"), result);
-        fields.emplace_back(QStringLiteral("window_s"), r.windowMs / 1000);
-        fields.emplace_back(QStringLiteral("spread"), r.spreadTenths / 10.0);
-        fields.emplace_back(QStringLiteral("tolerance"), r.toleranceTenths / 10.0);
-        fields.emplace_back(QStringLiteral("channels"), channels);
-        if (!certificate.isEmpty()) {
-            fields.emplace_back(QStringLiteral("certificate"), certificate);
-            fields.emplace_back(QStringLiteral("csv"), calib::CsvPathBeside(certificate));
-        }
-        printer_.Write(fields);
-        return;
-    }
-    // The certificate's table, one channel a line.
-    const QStringList heads = {
-        QStringLiteral("channel"),    QStringLiteral("reference"),     QStringLiteral("as found"),
-        QStringLiteral("difference"), QStringLiteral("offset before"), QStringLiteral("offset after"),
-        QStringLiteral("as left"),    QStringLiteral("difference"),    QStringLiteral("result")};
-    std::vector<QStringList> rows;
-    for (std::size_t i = 0; i < r.channels.size(); ++i) {
-        const calib::ChannelRecord& c = r.channels[i];
-        const bool in = c.referenceTenths.has_value();
-        const QString dash = QStringLiteral("-");
-        rows.push_back({QStringLiteral("CH%1").arg(i + 1), Cell(c.referenceTenths), in ? Cell(c.asFoundTenths) : dash,
-                        in ? Cell(c.asFoundErrorTenths) : dash, in ? calib::Degrees(c.offsetBeforeTenths) : dash,
-                        in ? Cell(c.offsetAfterTenths) : dash, in ? Cell(c.asLeftTenths) : dash,
-                        in ? Cell(c.asLeftErrorTenths) : dash, Word(c, refused)});
-    }
-    std::vector<qsizetype> widths;
-    for (const QString& h : heads) widths.push_back(h.size());
-    for (const QStringList& row : rows)
-        for (qsizetype k = 0; k < row.size(); ++k)
-            widths[static_cast<std::size_t>(k)] = std::max(widths[static_cast<std::size_t>(k)], row[k].size());
-    const auto line = [&](const QStringList& cells) {
-        QString text;
-        for (qsizetype k = 0; k < cells.size(); ++k)
-            text += k + 1 == cells.size() ? cells[k] : cells[k].leftJustified(widths[static_cast<std::size_t>(k)] + 2);
-        printer_.Line(text);
-    };
-    printer_.Line(QStringLiteral("module ID %1, station %2, %3, %4, %5")
-                      .arg(r.moduleId)
-                      .arg(r.station)
-                      .arg(r.port)
-                      .arg(r.baud)
-                      .arg(r.lineSettings));
-    line(heads);
-    for (const QStringList& row : rows) line(row);
-    printer_.Line(QStringLiteral("result %1 (tolerance ±%2 °C; stable over %3 s within %4 °C)")
-                      .arg(result, calib::Degrees(r.toleranceTenths))
-                      .arg(r.windowMs / 1000)
-                      .arg(calib::Degrees(r.spreadTenths)));
-    if (!certificate.isEmpty())
-        printer_.Line(QStringLiteral("certificate %1, %2").arg(certificate, calib::CsvPathBeside(certificate)));
 }
 
 }  // namespace ctl

@@ -12,8 +12,7 @@ std::unique_ptr<CertificateModule> CertificateModule::Load(std::string& error) {
     if (!LoadModule(library, kCertificateModule, error)) return nullptr;
     auto make = reinterpret_cast<MakeApplication>(library.resolve(kCertificateApplication));
     auto write = reinterpret_cast<WritePdf>(library.resolve(kCertificateWrite));
-    auto points = reinterpret_cast<WritePointsPdf>(library.resolve(kPointsCertificateWrite));
-    if (make && write && points) return std::unique_ptr<CertificateModule>(new CertificateModule(make, write, points));
+    if (make && write) return std::unique_ptr<CertificateModule>(new CertificateModule(make, write));
     error = std::string(kCertificateModule) + ": not kv27-ctl's certificate module";
     return nullptr;
 }
@@ -24,10 +23,6 @@ std::unique_ptr<QCoreApplication> CertificateModule::Application(int& argc, char
 
 bool CertificateModule::Write(const calib::CalibrationRecord& record, const QString& path, QString& error) const {
     return write_(&record, &path, &error);
-}
-
-bool CertificateModule::WritePoints(const calib::PointsRecord& record, const QString& path, QString& error) const {
-    return points_(&record, &path, &error);
 }
 
 }  // namespace ctl

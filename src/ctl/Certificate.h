@@ -14,8 +14,7 @@
 class QCoreApplication;
 namespace calib {
 struct CalibrationRecord;
-struct PointsRecord;
-}  // namespace calib
+}
 
 namespace ctl {
 
@@ -23,7 +22,6 @@ namespace ctl {
 inline constexpr const char* kCertificateModule = "kv27-ctl-certificate.so";
 inline constexpr const char* kCertificateApplication = "kv27_certificate_application";
 inline constexpr const char* kCertificateWrite = "kv27_certificate_write";
-inline constexpr const char* kPointsCertificateWrite = "kv27_points_certificate_write";
 
 class CertificateModule {
 public:
@@ -35,21 +33,17 @@ public:
     // end-of-line station may have no display, and a PDF needs none. `argc`
     // outlives the object.
     std::unique_ptr<QCoreApplication> Application(int& argc, char** argv) const;
-    // The certificate's page; false with the reason when the file cannot be written.
+    // The certificate, on as many pages as it takes; false with the reason
+    // when the file cannot be written.
     bool Write(const calib::CalibrationRecord& record, const QString& path, QString& error) const;
-    // The certificate of a calibration at several points, on as many pages as it takes.
-    bool WritePoints(const calib::PointsRecord& record, const QString& path, QString& error) const;
 
 private:
     using MakeApplication = QCoreApplication* (*)(int*, char**);
     using WritePdf = bool (*)(const calib::CalibrationRecord*, const QString*, QString*);
-    using WritePointsPdf = bool (*)(const calib::PointsRecord*, const QString*, QString*);
-    CertificateModule(MakeApplication make, WritePdf write, WritePointsPdf points)
-        : make_(make), write_(write), points_(points) {}
+    CertificateModule(MakeApplication make, WritePdf write) : make_(make), write_(write) {}
 
     MakeApplication make_;
     WritePdf write_;
-    WritePointsPdf points_;
 };
 
 }  // namespace ctl

@@ -2,9 +2,8 @@
 // the tool that needs Qt Gui, loaded only by `calibrate --certificate`.
 
 #include "Certificate.h"
-#include "calib/Record.h"
+#include "calib/Points.h"
 #include "calib/view/CertificatePdf.h"
-#include "calib/view/PointsCertificatePdf.h"
 
 #include <QGuiApplication>
 
@@ -20,10 +19,5 @@ __attribute__((visibility("default"))) QCoreApplication* kv27_certificate_applic
 __attribute__((visibility("default"))) bool kv27_certificate_write(const calib::CalibrationRecord* record,
                                                                    const QString* path, QString* error) {
     return calib::WriteCertificatePdf(*record, *path, *error);
-}
-
-__attribute__((visibility("default"))) bool kv27_points_certificate_write(const calib::PointsRecord* record,
-                                                                          const QString* path, QString* error) {
-    return calib::WritePointsCertificatePdf(*record, *path, *error);
 }
 }

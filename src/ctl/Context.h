@@ -18,7 +18,7 @@ namespace profile {
 struct Profile;
 }
 namespace calib {
-class Calibration;
+struct Result;
 }
 namespace records {
 class Journal;
@@ -79,7 +79,7 @@ protected:
     bool TakeSerial(std::uint8_t station);
     std::optional<QString> ReadInputLine();
     // calibrate: what the run found and left, for its record.
-    void KeepCalibration(const calib::Calibration& procedure, bool refused);
+    void KeepCalibration(const calib::Result& result);
     // The plant's copies still waiting, sent before the program ends.
     void CloseRecords();
     // The PC's line and the station, as the records keep them.

@@ -47,11 +47,6 @@ void Program::SetCertificateWriter(CalibrateCommand::CertificateWriter writer) {
         calibrate->SetCertificateWriter(std::move(writer));
 }
 
-void Program::SetPointsCertificateWriter(CalibrateCommand::PointsCertificateWriter writer) {
-    if (auto* calibrate = dynamic_cast<CalibrateCommand*>(command_.get()))
-        calibrate->SetPointsCertificateWriter(std::move(writer));
-}
-
 Exit Program::Run() { return command_->Main(); }
 
 void Program::Interrupt() { command_->Interrupt(); }

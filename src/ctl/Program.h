@@ -20,7 +20,6 @@ public:
 
     // calibrate --certificate: the writers, from the certificate module.
     void SetCertificateWriter(CalibrateCommand::CertificateWriter writer);
-    void SetPointsCertificateWriter(CalibrateCommand::PointsCertificateWriter writer);
 
     Exit Run();
     // SIGINT or SIGTERM: a watch ends after the reading in flight, with its

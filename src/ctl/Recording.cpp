@@ -4,8 +4,6 @@
 
 #include "Context.h"
 
-#include "calib/Calibration.h"
-#include "calib/CertificateCsv.h"
 #include "calib/ForRecords.h"
 #include "protocol/RegisterMap.h"
 #include "records/Journal.h"
@@ -194,16 +192,10 @@ std::optional<QString> Context::ReadInputLine() {
     return std::nullopt;
 }
 
-void Context::KeepCalibration(const calib::Calibration& procedure, bool refused) {
-    const calib::CalibrationRecord& record = procedure.Record();
-    forRecord_.refused = refused;
-    forRecord_.moduleId = record.moduleId;
-    forRecord_.calibration = calib::ForRecords(record);
-    const QString pdf = QString::fromStdString(o_.certificate);
-    if (!pdf.isEmpty() && QFileInfo::exists(pdf)) {
-        forRecord_.calibration.details.insert(QStringLiteral("certificate"), calib::CertificateBaseName(record));
-        forRecord_.calibration.details.insert(QStringLiteral("certificate_file"), QFileInfo(pdf).absoluteFilePath());
-    }
+void Context::KeepCalibration(const calib::Result& result) {
+    forRecord_.refused = result.refused;
+    forRecord_.moduleId = result.record.moduleId;
+    forRecord_.calibration = calib::ForRecords(result);
 }
 
 }  // namespace ctl

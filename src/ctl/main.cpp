@@ -68,11 +68,6 @@ int main(int argc, char** argv) {
     if (certificate)
         program.SetCertificateWriter([&certificate](const calib::CalibrationRecord& record, const QString& path,
                                                     QString& why) { return certificate->Write(record, path, why); });
-    if (certificate)
-        program.SetPointsCertificateWriter(
-            [&certificate](const calib::PointsRecord& record, const QString& path, QString& why) {
-                return certificate->WritePoints(record, path, why);
-            });
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) == 0) {
         auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, app.get());

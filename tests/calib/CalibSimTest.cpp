@@ -73,7 +73,7 @@ struct CalibSim : ::testing::Test {
         window = std::make_unique<CalibWindow>(*link, [] { return std::optional<std::uint8_t>(1); });
         calib::CalibSettings s = window->Procedure().Settings();
         s.pollMs = kPollMs;
-        window->Procedure().SetSettings(s);
+        window->Procedure().SetSettings(s, calib::PointSettings{});
         window->findChild<QSpinBox*>(QStringLiteral("calibWindowS"))->setValue(kWindowS);
         window->findChild<QDoubleSpinBox*>(QStringLiteral("calibSpread"))->setValue(kSpreadC);
         QObject::connect(&window->Procedure(), &Calibration::Sent,
@@ -132,12 +132,12 @@ TEST_F(CalibSim, CorrectsASensorThatReadsHighAndCertifiesIt) {
     EXPECT_FALSE(Button("calibWrite")->isEnabled());
     Button("calibCompute")->click();
     ASSERT_TRUE(Phase(Calibration::Phase::Computed, 5000));
-    const auto& proposals = window->Procedure().Proposals();
-    EXPECT_NEAR(proposals[1].errorTenths, 7, 0.45);
-    EXPECT_EQ(proposals[1].newOffsetTenths, -7);
-    EXPECT_EQ(proposals[0].newOffsetTenths, 0);
-    EXPECT_EQ(proposals[3].newOffsetTenths, 0);
-    EXPECT_EQ(proposals[2].verdict, calib::Verdict::LeftOut);
+    const calib::CalibrationRecord& found = window->Procedure().Record();
+    EXPECT_NEAR(*found.points.front().channels[1].asFound.ErrorTenths(), 7, 0.45);
+    EXPECT_EQ(found.channels[1].adjustment.newOffsetTenths, -7);
+    EXPECT_EQ(found.channels[0].adjustment.newOffsetTenths, 0);
+    EXPECT_EQ(found.channels[3].adjustment.newOffsetTenths, 0);
+    EXPECT_EQ(found.channels[2].adjustment.action, calib::Action::LeftOut);
     EXPECT_EQ(window->Cell(1, CalibWindow::kProposed), QStringLiteral("-0.7"));
     EXPECT_TRUE(Writes().empty()) << "nothing written before 写入";
 
@@ -150,17 +150,20 @@ TEST_F(CalibSim, CorrectsASensorThatReadsHighAndCertifiesIt) {
                   "01 10 01 F4 00 04 08 00 00 FF F9 00 00 00 00 " +
                   kv27::GetHEXString(kv27::RequestFrame(kv27::WriteAllOffsets(1, {0, -7, 0, 0}))).substr(45)});
     const calib::CalibrationRecord& r = window->Procedure().Record();
+    const calib::PointChannel& ch2 = r.points.front().channels[1];
     EXPECT_EQ(r.moduleId, kId);
     EXPECT_EQ(r.channels[1].offsetAfterTenths, std::optional<std::int16_t>(-7));
-    ASSERT_TRUE(r.channels[1].asLeftErrorTenths.has_value());
-    EXPECT_LE(std::abs(*r.channels[1].asLeftErrorTenths), 1.0);
-    for (int ch : {0, 1, 3}) EXPECT_EQ(r.channels[static_cast<std::size_t>(ch)].outcome, calib::Outcome::Pass) << ch;
-    EXPECT_EQ(r.channels[2].outcome, calib::Outcome::LeftOut);
+    ASSERT_TRUE(ch2.asLeft.ErrorTenths().has_value());
+    EXPECT_LE(std::abs(*ch2.asLeft.ErrorTenths()), 1.0);
+    for (int ch : {0, 1, 3})
+        EXPECT_EQ(r.channels[static_cast<std::size_t>(ch)].conclusion, calib::Conclusion::Pass) << ch;
+    EXPECT_EQ(r.channels[2].conclusion, calib::Conclusion::LeftOut);
     EXPECT_TRUE(r.Passed());
     EXPECT_TRUE(boxes.empty());
 
-    // The certificate: a PDF whose text holds the module, the references and
-    // the figures, and the CSV row beside it.
+    // The certificate: the laboratory's, one row per channel at its one
+    // point, whose text holds the module, the references and the figures;
+    // and the CSV row beside it.
     QTemporaryDir dir;
     QString suggested;
     platform::SetSaveFileHook([&](const QString&, const QString& s) {
@@ -173,10 +176,10 @@ TEST_F(CalibSim, CorrectsASensorThatReadsHighAndCertifiesIt) {
     const QString text = Text(pdf);
     ASSERT_FALSE(text.isEmpty()) << "pdftotext";
     for (const QString& piece :
-         {QStringLiteral("4660"), QStringLiteral("Module ID"), QStringLiteral("模块 ID"), QStringLiteral("-20.0"),
+         {QStringLiteral("4660"), QStringLiteral("Module ID"), QStringLiteral("证书编号"), QStringLiteral("-20.0"),
           QStringLiteral("25.0"), QStringLiteral("Zhang San"), QStringLiteral("C-2026-117"),
-          calib::MeanDegrees(*r.channels[1].asFoundTenths), calib::MeanDegrees(*r.channels[1].asLeftTenths),
-          QStringLiteral("-0.7"), QStringLiteral("Pass")})
+          calib::MeanDegrees(*ch2.asFound.meanTenths), calib::MeanDegrees(*ch2.asLeft.meanTenths),
+          QStringLiteral("-0.7"), QStringLiteral("Pass"), r.sha256})
         EXPECT_TRUE(text.contains(piece)) << piece.toStdString() << "\n" << text.toStdString();
     QFile csv(QFileInfo(pdf).dir().filePath(QFileInfo(pdf).completeBaseName() + QStringLiteral(".csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));

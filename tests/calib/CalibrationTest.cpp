@@ -3,6 +3,7 @@
 #include "FakeSerialLibrary.h"
 #include "VirtualModule.h"
 #include "calib/Calibration.h"
+#include "calib/CertificateData.h"
 #include "calib/Settling.h"
 #include "calib/view/CalibWindow.h"
 #include "line/Exchange.h"
@@ -12,6 +13,7 @@
 #include "serial/cComm.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -57,6 +59,8 @@ struct Procedure : ::testing::Test {
     std::unique_ptr<line::Line> link;
     std::unique_ptr<Calibration> calibration;
     std::vector<QString> problems;
+    // The references of every visit, as the tool's --reference gives them.
+    std::array<std::optional<std::int16_t>, 4> references{};
 
     void SetUp() override { ManualTime::enable(1000); }
     void TearDown() override {
@@ -72,13 +76,16 @@ struct Procedure : ::testing::Test {
         calibration = std::make_unique<Calibration>(*link);
         CalibSettings s;
         s.stability.windowMs = kWindowMs;
-        calibration->SetSettings(s);
+        calibration->SetSettings(s, PointSettings{});
+        // As the window at the current temperature: the technician takes and writes.
+        calibration->SetSteering({true, true});
         calibration->SetClock([] { return QDateTime(QDate(2026, 12, 14), QTime(13, 5, 9)); });
         QObject::connect(calibration.get(), &Calibration::Problem, [this](const QString& t) { problems.push_back(t); });
+        QObject::connect(calibration.get(), &Calibration::Asking, [this] { calibration->SetReferences(references); });
     }
     void Start() {
         QString why;
-        ASSERT_TRUE(calibration->Start(1, why)) << why.toStdString();
+        ASSERT_TRUE(calibration->Start(1, {}, why)) << why.toStdString();
     }
     // Frames written to the module that change it.
     std::vector<std::string> Writes() {
@@ -93,19 +100,21 @@ struct Procedure : ::testing::Test {
         return calibration->CurrentPhase() == phase;
     }
     bool StableWithin(int ms) {
-        for (int t = 0; t < ms && !calibration->CanCompute(); t += 10) ManualTime::advance(10);
-        return calibration->CanCompute();
+        for (int t = 0; t < ms && !calibration->CanTake(); t += 10) ManualTime::advance(10);
+        return calibration->CanTake();
     }
+    const Adjustment& Proposal(int channel) const { return calibration->Record().channels[channel].adjustment; }
+    const PointChannel& AtThePoint(int channel) const { return calibration->Record().points.front().channels[channel]; }
     // A module whose channel 2 reads 0.7 high against a reference of -20.0,
     // taken as far as the proposals.
     void ComputeChannel2ReadingHigh() {
         kv27::sim::ModuleConfig c;
         c.sensorErrors = {0, 7, 0, 0};
         Build(c);
-        calibration->SetReferences({std::nullopt, std::int16_t{-200}, std::nullopt, std::nullopt});
+        references = {std::nullopt, std::int16_t{-200}, std::nullopt, std::nullopt};
         Start();
         ASSERT_TRUE(StableWithin(kLongMs));
-        ASSERT_TRUE(calibration->Compute());
+        ASSERT_TRUE(calibration->Take());
         ASSERT_TRUE(RunUntil(Calibration::Phase::Computed, 1000));
     }
 };
@@ -116,42 +125,50 @@ TEST_F(Procedure, TrimsAChannelThatReadsHighWithOneWrite) {
     c.sensorErrors = {0, 7, 0, 0};
     c.offsets = {0, 0, 5, 0};
     Build(c);
-    calibration->SetReferences({std::nullopt, std::int16_t{-200}, std::int16_t{123}, std::nullopt});
+    references = {std::nullopt, std::int16_t{-200}, std::int16_t{123}, std::nullopt};
     Start();
     EXPECT_TRUE(link->Exchange().Held());
-    EXPECT_TRUE(RunUntil(Calibration::Phase::AsFound, 1000));
+    EXPECT_TRUE(RunUntil(Calibration::Phase::Settling, 1000));
     EXPECT_EQ(calibration->Record().moduleId, 4660);
     // Not before a whole window has been heard.
     ManualTime::advance(kWindowMs - 1000);
-    EXPECT_FALSE(calibration->CanCompute());
+    EXPECT_FALSE(calibration->CanTake());
     ASSERT_TRUE(StableWithin(2000));
-    ASSERT_TRUE(calibration->Compute());
+    ASSERT_TRUE(calibration->Take());
     ASSERT_TRUE(RunUntil(Calibration::Phase::Computed, 1000));
-    const auto& p = calibration->Proposals();
-    EXPECT_EQ(p[1].verdict, Verdict::Proposed);
-    EXPECT_DOUBLE_EQ(p[1].errorTenths, 7);
-    EXPECT_EQ(p[1].newOffsetTenths, -7);
-    EXPECT_EQ(p[2].currentOffsetTenths, 5);  // read from the module
-    EXPECT_EQ(p[2].newOffsetTenths, 0);      // 12.3 + 0.5 read, reference 12.3
-    EXPECT_EQ(p[0].verdict, Verdict::LeftOut);
+    EXPECT_EQ(Proposal(1).action, Action::Adjust);
+    EXPECT_DOUBLE_EQ(*AtThePoint(1).asFound.ErrorTenths(), 7);
+    EXPECT_EQ(Proposal(1).newOffsetTenths, -7);
+    EXPECT_EQ(Proposal(2).currentOffsetTenths, 5);  // read from the module
+    EXPECT_EQ(Proposal(2).newOffsetTenths, 0);      // 12.3 + 0.5 read, reference 12.3
+    EXPECT_EQ(Proposal(0).action, Action::LeftOut);
+    EXPECT_EQ(calibration->Record().points.front().nominalTenths, -200) << "the point: the first reference";
     ManualTime::advance(kLongMs);
     EXPECT_TRUE(Writes().empty()) << "nothing written until asked";
 
     ASSERT_TRUE(calibration->Write());
-    ASSERT_TRUE(RunUntil(Calibration::Phase::AsLeft, 1000));
+    ASSERT_TRUE(RunUntil(Calibration::Phase::Settling, 1000));
+    EXPECT_TRUE(calibration->VisitAsLeft());
     EXPECT_EQ(Writes(), std::vector<std::string>{"01 10 01 F4 00 04 08 00 00 FF F9 00 00 00 00 8E 2E"});
     EXPECT_EQ(lib.module->Offset(2), -7);
     EXPECT_EQ(lib.module->Offset(3), 0);
     EXPECT_FALSE(RunUntil(Calibration::Phase::Done, kWindowMs - 1000)) << "a new window after the write";
     ASSERT_TRUE(RunUntil(Calibration::Phase::Done, 2000));
     const CalibrationRecord& r = calibration->Record();
-    EXPECT_EQ(r.channels[1].offsetBeforeTenths, 0);
+    EXPECT_EQ(r.channels[1].adjustment.currentOffsetTenths, 0);
     EXPECT_EQ(r.channels[1].offsetAfterTenths, std::optional<std::int16_t>(-7));
-    EXPECT_EQ(r.channels[1].asFoundTenths, std::optional<double>(-193));
-    EXPECT_EQ(r.channels[1].asLeftTenths, std::optional<double>(-200));
-    EXPECT_EQ(r.channels[1].outcome, Outcome::Pass);
-    EXPECT_EQ(r.channels[2].outcome, Outcome::Pass);
-    EXPECT_EQ(r.channels[0].outcome, Outcome::LeftOut);
+    EXPECT_EQ(AtThePoint(1).asFound.meanTenths, std::optional<double>(-193));
+    EXPECT_EQ(AtThePoint(1).asLeft.meanTenths, std::optional<double>(-200));
+    EXPECT_EQ(r.channels[1].conclusion, Conclusion::Pass);
+    EXPECT_EQ(r.channels[2].conclusion, Conclusion::Pass);
+    EXPECT_EQ(r.channels[0].conclusion, Conclusion::LeftOut);
+    EXPECT_EQ(r.sha256.size(), 64) << "sealed as it ends";
+    const QString sealed = r.sha256;
+    CalibSettings looser;
+    looser.toleranceTenths = 9;
+    calibration->SetSettings(looser, PointSettings{9, 4, {}, true});
+    EXPECT_EQ(r.settings.toleranceTenths, 2) << "the rules it was judged by stay";
+    EXPECT_EQ(Sha256Hex(CertifiedData(r)), sealed);
     EXPECT_TRUE(r.Passed());
     EXPECT_EQ(r.port, QStringLiteral("COM1"));
     EXPECT_EQ(r.baud, kBaud);
@@ -168,7 +185,7 @@ TEST_F(Procedure, OnlyOneStation) {
     Build({});
     for (const int station : {0, 248, 255}) {
         QString why;
-        EXPECT_FALSE(calibration->Start(static_cast<std::uint8_t>(station), why)) << station;
+        EXPECT_FALSE(calibration->Start(static_cast<std::uint8_t>(station), {}, why)) << station;
         EXPECT_TRUE(why.contains(QStringLiteral("247"))) << why.toStdString();
         EXPECT_FALSE(link->Exchange().Held());
     }
@@ -199,10 +216,10 @@ TEST_F(Procedure, WhatNeverSettles) {
         if (k.noise) c.noise = kv27::sim::NoiseConfig{5, 1};
         lib.silent = k.silent;
         Build(c);
-        calibration->SetReferences({std::nullopt, std::nullopt, std::int16_t{123}, std::nullopt});
+        references = {std::nullopt, std::nullopt, std::int16_t{123}, std::nullopt};
         Start();
         EXPECT_FALSE(StableWithin(kLongMs));
-        EXPECT_FALSE(calibration->Compute());
+        EXPECT_FALSE(calibration->Take());
         EXPECT_EQ(calibration->Channel(2).inError, k.errorOnChannel3);
         const StabilitySettings& settings = calibration->Settings().stability;
         ASSERT_TRUE(Stuck(calibration->Channel(2), settings));
@@ -258,13 +275,13 @@ TEST_F(Procedure, RefusesAnOffsetBeyondTheRegister) {
     kv27::sim::ModuleConfig c;
     c.sensorErrors = {130, 0, 0, 0};
     Build(c);
-    calibration->SetReferences({std::int16_t{250}, std::nullopt, std::nullopt, std::nullopt});
+    references = {std::int16_t{250}, std::nullopt, std::nullopt, std::nullopt};
     Start();
     ASSERT_TRUE(StableWithin(kLongMs));
-    ASSERT_TRUE(calibration->Compute());
+    ASSERT_TRUE(calibration->Take());
     ASSERT_TRUE(RunUntil(Calibration::Phase::Computed, 1000));
-    EXPECT_EQ(calibration->Proposals()[0].verdict, Verdict::OutOfRange);
-    EXPECT_EQ(calibration->Proposals()[0].proposedTenths, -130);
+    EXPECT_EQ(Proposal(0).action, Action::OutOfRange);
+    EXPECT_EQ(Proposal(0).proposedTenths, -130);
     EXPECT_FALSE(calibration->CanWrite()) << "nothing left to write";
     EXPECT_FALSE(calibration->Write());
     EXPECT_TRUE(Writes().empty());
@@ -275,18 +292,18 @@ TEST_F(Procedure, AWriteTheModuleDidNotKeepFails) {
     c.sensorErrors = {0, 7, 0, 0};
     Build(c);
     lib.ignoreWrites = true;
-    calibration->SetReferences({std::nullopt, std::int16_t{-200}, std::nullopt, std::nullopt});
+    references = {std::nullopt, std::int16_t{-200}, std::nullopt, std::nullopt};
     Start();
     ASSERT_TRUE(StableWithin(kLongMs));
-    ASSERT_TRUE(calibration->Compute());
+    ASSERT_TRUE(calibration->Take());
     ASSERT_TRUE(RunUntil(Calibration::Phase::Computed, 1000));
     ASSERT_TRUE(calibration->Write());
     ASSERT_TRUE(RunUntil(Calibration::Phase::Done, kLongMs));
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_TRUE(problems[0].contains(QStringLiteral("2")));
-    const ChannelRecord& ch2 = calibration->Record().channels[1];
+    const ChannelSummary& ch2 = calibration->Record().channels[1];
     EXPECT_EQ(ch2.offsetAfterTenths, std::optional<std::int16_t>(0));
-    EXPECT_EQ(ch2.outcome, Outcome::Fail);
+    EXPECT_EQ(ch2.conclusion, Conclusion::Fail);
     EXPECT_FALSE(calibration->Record().Passed());
 }
 
@@ -319,13 +336,86 @@ TEST_F(Procedure, LeavingOrLosingTheLineWritesNothing) {
 TEST_F(Procedure, ALineLostAfterTheWriteSaysTheOffsetsWereWritten) {
     ASSERT_NO_FATAL_FAILURE(ComputeChannel2ReadingHigh());
     ASSERT_TRUE(calibration->Write());
-    ASSERT_TRUE(RunUntil(Calibration::Phase::AsLeft, 1000));
+    ASSERT_TRUE(RunUntil(Calibration::Phase::Settling, 1000));
+    EXPECT_TRUE(calibration->VisitAsLeft());
     EXPECT_EQ(lib.module->Offset(2), -7);
     lib.gone.insert(kCom);
     ManualTime::advance(kLongMs);
     EXPECT_EQ(calibration->CurrentPhase(), Calibration::Phase::Idle);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0], QStringLiteral("线路已断开, 校准已停止, 新偏移已经写入, 没有记录校准后的读数"));
+}
+
+// The one calibration as one table, through the window: one point at the
+// current temperature, several points, a gain error, a channel within the
+// adjustment limit. The tool runs the same table (CtlPointsTest).
+TEST_F(Procedure, OneCalibrationThroughTheWindow) {
+    struct Case {
+        const char* what;
+        const char* points;  // empty: the current temperature
+        std::array<std::int16_t, 4> sensorErrors;
+        std::array<std::int32_t, 4> gainPpm;
+        std::array<Action, 2> actions;  // channels 1 and 2 take part
+        std::array<Conclusion, 2> conclusions;
+        std::array<std::int16_t, 2> offsets;  // the module's afterwards
+        std::size_t writes;
+    };
+    constexpr auto kAdjust = Action::Adjust;
+    constexpr auto kNone = Action::NoAdjustment;
+    constexpr auto kPass = Conclusion::Pass;
+    const Case cases[] = {
+        {"one point", "", {0, 7, 0, 0}, {}, {kNone, kAdjust}, {kPass, kPass}, {0, -7}, 1},
+        {"several points", "0,50", {4, 0, 0, 0}, {}, {kAdjust, kNone}, {kPass, kPass}, {-4, 0}, 1},
+        {"a gain error", "0,100", {}, {0, 5000, 0, 0}, {kNone, Action::Repair}, {kPass, Conclusion::Fail}, {0, 0}, 0},
+        {"within the adjustment limit", "", {1, 0, 0, 0}, {}, {kNone, kNone}, {kPass, kPass}, {0, 0}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        kv27::sim::ModuleConfig c;
+        c.sensorErrors = k.sensorErrors;
+        c.gainPpm = k.gainPpm;
+        Build(c);
+        CalibWindow window(*link, [] { return std::optional<std::uint8_t>(1); });
+        window.findChild<QSpinBox*>(QStringLiteral("calibWindowS"))->setValue(kWindowMs / 1000);
+        window.Preset(QString::fromLatin1(k.points));
+        const bool atCurrent = QString::fromLatin1(k.points).isEmpty();
+        const auto type = [&](const QString& one, const QString& two) {
+            window.findChild<QLineEdit*>(QStringLiteral("calibReference1"))->setText(one);
+            window.findChild<QLineEdit*>(QStringLiteral("calibReference2"))->setText(two);
+        };
+        if (atCurrent) type(QStringLiteral("25.0"), QStringLiteral("-20.0"));
+        window.show();
+        const auto click = [&](const char* name) {
+            QPushButton* b = window.findChild<QPushButton*>(QString::fromLatin1(name));
+            if (b->isEnabled()) b->click();
+        };
+        Calibration& p = window.Procedure();
+        for (int t = 0; t < 10 * kLongMs && p.CurrentPhase() != Calibration::Phase::Done; t += 10) {
+            if (!atCurrent && p.CurrentPhase() == Calibration::Phase::Asking) {
+                lib.module->SetBath(p.VisitPoint());
+                type(Degrees(p.VisitPoint()), Degrees(p.VisitPoint()));
+                click("calibTake");
+            }
+            click("calibCompute");
+            click("calibWrite");
+            ManualTime::advance(10);
+        }
+        ASSERT_EQ(p.CurrentPhase(), Calibration::Phase::Done) << window.Status().toStdString();
+        const CalibrationRecord& r = p.Record();
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            EXPECT_EQ(r.channels[ch].adjustment.action, k.actions[ch]) << ch;
+            EXPECT_EQ(r.channels[ch].conclusion, k.conclusions[ch]) << ch;
+            EXPECT_EQ(lib.module->Offset(static_cast<int>(ch + 1)), k.offsets[ch]) << ch;
+        }
+        EXPECT_EQ(r.channels[2].conclusion, Conclusion::LeftOut);
+        EXPECT_EQ(Writes().size(), k.writes);
+        EXPECT_EQ(r.points.size(), atCurrent ? 1u : 2u);
+        EXPECT_FALSE(window.Results().isEmpty());
+        window.close();
+        calibration.reset();
+        link.reset();
+        lib.ports.clear();
+    }
 }
 
 }  // namespace

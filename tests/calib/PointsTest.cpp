@@ -118,8 +118,8 @@ Reading At(std::int16_t reference, double mean) { return {reference, mean, 0.5, 
 
 // Three points; channel 1 reads 0.4 high everywhere, channel 2 has a gain
 // error (+0.5 % of the reading), channel 3 is right, channel 4 left out.
-PointsRecord ThreePoints(DecisionRule rule) {
-    PointsRecord r;
+CalibrationRecord ThreePoints(DecisionRule rule) {
+    CalibrationRecord r;
     r.settings.toleranceTenths = 2;
     r.settings.limitTenths = 1;
     r.settings.budget.rule = rule;
@@ -134,7 +134,7 @@ PointsRecord ThreePoints(DecisionRule rule) {
     return r;
 }
 
-void LeaveAsLeft(PointsRecord& r, double channel3Error) {
+void LeaveAsLeft(CalibrationRecord& r, double channel3Error) {
     for (Point& p : r.points) {
         p.asLeftTaken = true;
         const std::int16_t t = p.nominalTenths;
@@ -145,7 +145,7 @@ void LeaveAsLeft(PointsRecord& r, double channel3Error) {
 }
 
 TEST(CalibPoints, ThreePointsWithAGainError) {
-    PointsRecord r = ThreePoints(DecisionRule::Simple);
+    CalibrationRecord r = ThreePoints(DecisionRule::Simple);
     Plan(r, {0, 0, 0, 0});
     EXPECT_EQ(r.channels[0].adjustment.action, Action::Adjust);
     EXPECT_EQ(r.channels[0].adjustment.newOffsetTenths, -4);
@@ -161,33 +161,33 @@ TEST(CalibPoints, ThreePointsWithAGainError) {
     LeaveAsLeft(r, 1.5);
     Judge(r);
     EXPECT_FALSE(r.channels[0].foundConforms);
-    EXPECT_EQ(r.channels[0].outcome, Outcome::Pass);
-    EXPECT_EQ(r.channels[1].outcome, Outcome::Fail);  // repair: never a pass, whatever its as left
+    EXPECT_EQ(r.channels[0].conclusion, Conclusion::Pass);
+    EXPECT_EQ(r.channels[1].conclusion, Conclusion::Fail);  // repair: never a pass, whatever its as left
     EXPECT_TRUE(r.channels[2].foundConforms);
-    EXPECT_EQ(r.channels[2].outcome, Outcome::Pass);
-    EXPECT_EQ(r.channels[3].outcome, Outcome::LeftOut);
+    EXPECT_EQ(r.channels[2].conclusion, Conclusion::Pass);
+    EXPECT_EQ(r.channels[3].conclusion, Conclusion::LeftOut);
     EXPECT_FALSE(r.Passed());
 }
 
 TEST(CalibPoints, GuardedRuleFailsWhatSimpleAccepts) {
     for (const auto& [rule, pass] : {std::pair{DecisionRule::Simple, true}, std::pair{DecisionRule::Guarded, false}}) {
         SCOPED_TRACE(RuleName(rule).toStdString());
-        PointsRecord r = ThreePoints(rule);
+        CalibrationRecord r = ThreePoints(rule);
         Plan(r, {0, 0, 0, 0});
         LeaveAsLeft(r, 1.5);  // 0.15 °C, U 0.0785 °C
         Judge(r);
-        EXPECT_EQ(r.channels[2].outcome == Outcome::Pass, pass);
+        EXPECT_EQ(r.channels[2].conclusion == Conclusion::Pass, pass);
         EXPECT_EQ(r.points[1].channels[2].leftConforms, pass);
     }
 }
 
 TEST(CalibPoints, AFailedReadBackFailsTheChannel) {
-    PointsRecord r = ThreePoints(DecisionRule::Simple);
+    CalibrationRecord r = ThreePoints(DecisionRule::Simple);
     Plan(r, {0, 0, 0, 0});
     r.channels[0].offsetAfterTenths = 0;  // the module kept its old offset
     LeaveAsLeft(r, 0.0);
     Judge(r);
-    EXPECT_EQ(r.channels[0].outcome, Outcome::Fail);
+    EXPECT_EQ(r.channels[0].conclusion, Conclusion::Fail);
 }
 
 TEST(CalibPoints, AsLeftOnlyAtTheAdjustmentPoint) {
@@ -199,7 +199,7 @@ TEST(CalibPoints, AsLeftOnlyAtTheAdjustmentPoint) {
     EXPECT_TRUE(AsLeftAt(one, 1, 3));
     EXPECT_TRUE(AsLeftAt(PointSettings{}, 2, 3));
 
-    PointsRecord r = ThreePoints(DecisionRule::Simple);
+    CalibrationRecord r = ThreePoints(DecisionRule::Simple);
     r.settings = one;
     Plan(r, {0, 0, 0, 0});
     r.channels[0].offsetAfterTenths = -4;
@@ -208,11 +208,11 @@ TEST(CalibPoints, AsLeftOnlyAtTheAdjustmentPoint) {
     r.points[2].asLeftTaken = false;
     r.points[0].channels[0].asLeft = At(0, 9.0);  // not taken: not judged
     Judge(r);
-    EXPECT_EQ(r.channels[0].outcome, Outcome::Pass);
+    EXPECT_EQ(r.channels[0].conclusion, Conclusion::Pass);
 }
 
 TEST(CalibPoints, DriftFromTheLastAsLeft) {
-    PointsRecord r = ThreePoints(DecisionRule::Simple);
+    CalibrationRecord r = ThreePoints(DecisionRule::Simple);
     ApplyDrift(r, std::nullopt);
     EXPECT_FALSE(r.earlier);
     EXPECT_FALSE(r.points[0].channels[0].driftTenths);

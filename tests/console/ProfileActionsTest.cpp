@@ -151,7 +151,6 @@ TEST_F(ProfileInWindow, EachToolWindowIsMadeOnceByItsShortcutOrItsEntryAndRememb
     const Tool tools[] = {
         {"statsShortcut", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), "通信统计", "statsWindow", "Stats"},
         {"calibShortcut", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), "校准", "calibWindow", "Calib"},
-        {nullptr, QKeySequence(), "多点校准", "pointsWindow", "CalibPoints"},
         {"listenShortcut", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), "总线监听", "listenWindow", "Listen"},
         {"recordsShortcut", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), "记录", "recordsWindow", "Records"},
     };
@@ -177,6 +176,13 @@ TEST_F(ProfileInWindow, EachToolWindowIsMadeOnceByItsShortcutOrItsEntryAndRememb
         EXPECT_FALSE(
             platform::SettingsStore::GetSetting(QCoreApplication::applicationName(), "Windows", t.placement).isEmpty());
     }
+    // 多点校准 is the one calibration window, preset to several points.
+    Choose("多点校准");
+    QWidget* calib = w->findChild<QWidget*>("calibWindow");
+    ASSERT_NE(calib, nullptr);
+    EXPECT_TRUE(calib->isVisible());
+    EXPECT_EQ(calib->findChild<QLineEdit*>("pointsList")->text(), "0,50,100");
+    calib->hide();
 }
 
 TEST_F(ProfileInWindow, SaveReadsEverythingFirstThenWritesTheFile) {

@@ -306,4 +306,81 @@ TEST_F(CtlPoints, BadInputIsSaidAndEndOfInputStops) {
               (QJsonArray{0, 0, 0, 0}));
 }
 
+// The one calibration as one table, through the tool: --reference is one
+// point at the current temperature, --points several; a gain error; a
+// channel within the adjustment limit. Each run's record says what it did,
+// the same fields whichever form ran. The window runs the same table
+// (CalibrationTest).
+TEST_F(CtlPoints, OneCalibrationThroughTheTool) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> sim;
+        QStringList how;  // --reference or --points
+        ctl::Exit exit;
+        std::array<const char*, 2> actions;  // channels 1 and 2
+        std::array<const char*, 2> verdicts;
+        std::array<double, 2> offsets;  // as read back
+    };
+    const Case cases[] = {
+        {"one point",
+         {"--sensor-error", "2=0.7"},
+         {"--reference", "25.0,-20.0,,"},
+         ctl::Exit::Done,
+         {"no adjustment", "adjusted"},
+         {"pass", "pass"},
+         {0.0, -0.7}},
+        {"several points",
+         {"--bath", "20", "--sensor-error", "1=0.4"},
+         {"--points", "0,50"},
+         ctl::Exit::Done,
+         {"adjusted", "no adjustment"},
+         {"pass", "pass"},
+         {-0.4, 0.0}},
+        {"a gain error",
+         {"--bath", "20", "--gain", "2=0.5"},
+         {"--points", "0,100"},
+         ctl::Exit::ReadBackDiffers,
+         {"no adjustment", "repair"},
+         {"pass", "fail"},
+         {0.0, 0.0}},
+        {"within the adjustment limit",
+         {"--sensor-error", "1=0.1"},
+         {"--reference", "25.0,-20.0,,"},
+         ctl::Exit::Done,
+         {"no adjustment", "no adjustment"},
+         {"pass", "pass"},
+         {0.0, 0.0}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString serial = QStringLiteral("SN-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+        const QString pdf = dir.filePath(serial + QStringLiteral(".pdf"));
+        SimProcess sim;
+        ASSERT_TRUE(sim.Start(KV27_SIM_PATH, c.sim));
+        const PointsRun r =
+            Drive(sim, QStringList{"calibrate", "--serial", serial, "--port", QString::fromStdString(sim.Device()),
+                                   "--interval", "200", "--certificate", pdf}
+                           << c.how);
+        ASSERT_EQ(r.exit, static_cast<int>(c.exit)) << r.err.toStdString();
+        const Outcome history = Ctl({"history", "--serial", serial, "--json"});
+        const QStringList rows = Lines(history.out);
+        ASSERT_EQ(rows.size(), 1) << history.err.toStdString();
+        const QJsonObject details = QJsonDocument::fromJson(rows[0].toUtf8()).object().value("details").toObject();
+        for (int ch = 1; ch <= 2; ++ch) {
+            const QJsonObject kept = Channel(details, ch);
+            EXPECT_EQ(kept.value("action").toString(), c.actions[static_cast<std::size_t>(ch - 1)]) << ch;
+            EXPECT_EQ(kept.value("verdict").toString(), c.verdicts[static_cast<std::size_t>(ch - 1)]) << ch;
+            EXPECT_DOUBLE_EQ(kept.value("offset_after").toDouble(), c.offsets[static_cast<std::size_t>(ch - 1)]) << ch;
+        }
+        // One writer: every certificate, one point's too, is the laboratory's and verifies.
+        const Outcome verified = Ctl({"certificate", "verify", pdf});
+        EXPECT_EQ(verified.exit, 0) << verified.err.toStdString();
+        EXPECT_TRUE(verified.out.contains(details.value("certificate_number").toString() + " matches its record"))
+            << verified.out.toStdString();
+        EXPECT_EQ(sim.Stop(), 0);
+    }
+}
+
 }  // namespace

@@ -68,8 +68,6 @@ SKIPPED = {
     "build/kv27-console --fast-replies": "opens the window: needs a display and someone to look at it",
     "build/kv27-ctl --port COM3 calibrate --points 0,50,100 --serial SN-0042 --certificate cert.pdf":
         "asks at every point for the bath to be set and the references typed in",
-    "build/kv27-ctl certificate verify cert.pdf":
-        "verifies the certificate of a calibration at several points, which needs someone at the bath",
     "build/kv27-ctl set baud 19200 --port rfc2217://127.0.0.1:2217":
         "needs ser2net serving the page's ser2net.yaml",
     "build/kv27-ctl read temps --port rfc2217://127.0.0.1:2217 --baud 19200":

@@ -1,16 +1,21 @@
 #pragma once
 
-#include "calib/Record.h"
+#include "calib/Points.h"
 
 #include <QString>
 
 namespace calib {
 
-// The calibration certificate as one A4 page of PDF, every label in Chinese
-// and English whatever the interface's language: the module, the line, the
-// time, who calibrated with what, the rules, and per channel reference, as
-// found, offsets and as left with their result. False with the reason when
-// the file cannot be written.
+// The calibration's certificate, as A4 pages of PDF, every label in Chinese
+// and English: the laboratory, the certificate's number and "page x of y" on
+// every page, the item, the method, the dates, the ambient conditions, the
+// reference's traceability, per point and channel the results as found and
+// as left with their expanded uncertainty and verdicts (one point, one row
+// per channel), the adjustment, the drift, the decision rule and the
+// statement of conformity, who authorises it, the SHA-256 of its data, and
+// the uncertainty budget in an annex. The data and the hash also ride in the
+// PDF's metadata, so that it can be verified. The record must be sealed (its
+// number and hash set). False with the reason when the file cannot be written.
 bool WriteCertificatePdf(const CalibrationRecord& record, const QString& path, QString& error);
 
 // Whether `path` can be written (made or emptied now), the reason in `error`

@@ -4,7 +4,7 @@
 #include "EventLoop.h"
 #include "SimProcess.h"
 #include "calib/Stored.h"
-#include "calib/view/PointsWindow.h"
+#include "calib/view/CalibWindow.h"
 #include "line/Exchange.h"
 #include "line/Line.h"
 #include "platform/FileDialog.h"
@@ -23,8 +23,8 @@
 
 namespace {
 
-using calib::PointCalibration;
-using calib::PointsWindow;
+using calib::CalibWindow;
+using Phase = calib::Calibration::Phase;
 
 constexpr int kCom = 5;
 constexpr int kBaud = 115200;
@@ -33,13 +33,13 @@ constexpr int kVisitWithinMs = 30'000;
 const std::vector<std::string> kSimArgs = {"--baud", std::to_string(kBaud), "--id",  "4660",   "--bath",
                                            "20",     "--sensor-error",      "1=0.4", "--gain", "2=0.5"};
 
-TEST(PointsWindowSim, ThreePointsWithAGainError) {
+TEST(CalibWindowSim, ThreePointsWithAGainError) {
     SimProcess sim;
     ASSERT_TRUE(sim.Start(KV27_SIM_PATH, kSimArgs));
     serial::QtSerialLibrary lib(serial::PortMap({{kCom, QString::fromStdString(sim.Device())}}, {}));
     line::Line link(lib);
     ASSERT_EQ(link.Open(kCom, kBaud, 0, 0), serial::cComm::Opened);
-    PointsWindow window(link, [] { return std::optional<std::uint8_t>(1); });
+    CalibWindow window(link, [] { return std::optional<std::uint8_t>(1); });
     // The settings' window at its shortest, polls faster: five seconds a visit.
     calib::CalibSettings s = window.Procedure().Settings();
     s.pollMs = kPollMs;
@@ -48,40 +48,38 @@ TEST(PointsWindowSim, ThreePointsWithAGainError) {
     window.Procedure().SetSettings(s, {});
     window.findChild<QLineEdit*>(QStringLiteral("pointsList"))->setText(QStringLiteral("0,50,100"));
     window.show();
-    window.findChild<QPushButton*>(QStringLiteral("pointsStart"))->click();
+    window.findChild<QPushButton*>(QStringLiteral("calibRestart"))->click();
     EXPECT_TRUE(link.Exchange().Held());
 
     QStringList prompts;
     for (int visit = 1; visit <= 6; ++visit) {
-        ASSERT_TRUE(WaitUntil([&] { return window.Procedure().CurrentPhase() == PointCalibration::Phase::Asking; },
-                              kVisitWithinMs))
+        ASSERT_TRUE(WaitUntil([&] { return window.Procedure().CurrentPhase() == Phase::Asking; }, kVisitWithinMs))
             << window.Status().toStdString();
         prompts << window.Prompt();
         const std::string point = calib::Degrees(window.Procedure().VisitPoint()).toStdString();
         ASSERT_TRUE(sim.WriteLine(point));
         ASSERT_EQ(sim.ReadLine(5000), "bath " + point);
         for (int ch = 1; ch <= 3; ++ch)
-            window.findChild<QLineEdit*>(QStringLiteral("pointsReference%1").arg(ch))
+            window.findChild<QLineEdit*>(QStringLiteral("calibReference%1").arg(ch))
                 ->setText(QString::fromStdString(point));
-        window.findChild<QPushButton*>(QStringLiteral("pointsTake"))->click();
-        ASSERT_EQ(window.Procedure().CurrentPhase(), PointCalibration::Phase::Settling);
+        window.findChild<QPushButton*>(QStringLiteral("calibTake"))->click();
+        ASSERT_EQ(window.Procedure().CurrentPhase(), Phase::Settling);
     }
-    ASSERT_TRUE(
-        WaitUntil([&] { return window.Procedure().CurrentPhase() == PointCalibration::Phase::Done; }, kVisitWithinMs));
+    ASSERT_TRUE(WaitUntil([&] { return window.Procedure().CurrentPhase() == Phase::Done; }, kVisitWithinMs));
     // The prompts name each visit; the English texts are the certificate's business.
     ASSERT_EQ(prompts.size(), 6);
     EXPECT_TRUE(prompts[0].contains(QStringLiteral("1/6"))) << prompts[0].toStdString();
     EXPECT_TRUE(prompts[5].contains(QStringLiteral("6/6"))) << prompts[5].toStdString();
     EXPECT_TRUE(prompts[5].contains(QStringLiteral("100.0"))) << prompts[5].toStdString();
 
-    const calib::PointsRecord& r = window.Procedure().Record();
+    const calib::CalibrationRecord& r = window.Procedure().Record();
     EXPECT_EQ(r.moduleId, 4660);
     EXPECT_EQ(r.channels[0].adjustment.action, calib::Action::Adjust);
     EXPECT_EQ(r.channels[0].offsetAfterTenths, std::optional<std::int16_t>(-4));
     EXPECT_EQ(r.channels[1].adjustment.action, calib::Action::Repair);
     EXPECT_EQ(r.channels[2].adjustment.action, calib::Action::NoAdjustment);
-    EXPECT_EQ(r.channels[0].outcome, calib::Outcome::Pass);
-    EXPECT_EQ(r.channels[1].outcome, calib::Outcome::Fail);
+    EXPECT_EQ(r.channels[0].conclusion, calib::Conclusion::Pass);
+    EXPECT_EQ(r.channels[1].conclusion, calib::Conclusion::Fail);
     // The results: every point, the actions in words, the budget.
     const QString results = window.Results();
     const QRegularExpression at100(QStringLiteral("^100.0 \\| "), QRegularExpression::MultilineOption);
