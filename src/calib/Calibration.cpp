@@ -409,7 +409,7 @@ void Calibration::Lost() {
 
 void Calibration::DescribeLine() {
     // The one place the procedure looks at the port: how the record names the line.
-    const serial::cComm& port = line_.Port();
+    const line::PortInfo port = line_.Port();
     const serial::CommSettings& s = port.Settings();
     record_.port = portName_.isEmpty() ? QStringLiteral("COM%1").arg(s.PortNo) : portName_;
     record_.baud = port.Baudrate();

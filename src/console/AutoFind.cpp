@@ -82,7 +82,7 @@ void AutoFind::Begin(const Bytes& probe) {
         [this](int port, int baud, bool isOK) { OnEndDetect(port, baud, isOK); }, Qt::DirectConnection);
     QObject::connect(
         &engine, &detect::cAutoComm::AllOK, &engine, [this] { OnAllOK(); }, Qt::DirectConnection);
-    engine.InitComm(lease_->Port(), settle_, probe);
+    lease_->Lend(engine, settle_, probe);
     engine.StartAutoDetect();
 }
 

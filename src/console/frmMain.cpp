@@ -156,7 +156,7 @@ void frmMain::FillPortList(bool again) {
     const QString selectedDevice = list->currentData(Qt::ToolTipRole).toString();
     const QString selectedName = list->currentText();
     std::vector<std::int32_t> ports;
-    const std::int32_t count = line_.Port().GetComPortList(ports);
+    const std::int32_t count = line_.Library().GetComPortList(ports);
     ports.resize(static_cast<std::size_t>(std::max(count, 0)));
     for (const QString& text : portProblems_.Survey(line_.Library(), ports)) AppendMonitor(text);
     if (count <= 0) {
@@ -173,7 +173,7 @@ void frmMain::FillPortList(bool again) {
     }
     list->clear();
     for (std::int32_t i = 0; i < count; ++i) {
-        const QString device = QString::fromStdString(line_.Port().DeviceName(ports[i]));
+        const QString device = QString::fromStdString(line_.Library().DeviceName(ports[i]));
         // A network line says where it leads beside its number; a device
         // path is in the tooltip.
         const QString name = QStringLiteral("COM%1").arg(ports[i]);
@@ -256,7 +256,7 @@ void frmMain::OpenPort() {
 
 QString frmMain::OpenFailure(int port, int baud, int result) const {
     const QString head = tr("打开失败: COM%1, ").arg(port);
-    const QString device = QString::fromStdString(line_.Port().DeviceName(port));
+    const QString device = QString::fromStdString(line_.Library().DeviceName(port));
     if (result == serial::cComm::AlreadyOpen) return head + tr("串口已打开");
     switch (line_.Port().LastOpenError()) {
         case serial::SerialLibrary::OpenError::NoDevice:

@@ -3,33 +3,38 @@
 
 #include "Commission.h"
 
+#include "CommissionRun.h"
+
 #include "Values.h"
+#include "detect/cAutoComm.h"
 #include "line/Exchange.h"
 #include "line/Guards.h"
+#include "line/Lease.h"
 #include "line/Line.h"
 #include "platform/CsvField.h"
 #include "platform/TickCount.h"
+#include "platform/Timer.h"
 #include "profile/Profile.h"
 #include "profile/ProfileDiff.h"
 #include "profile/ProfileFile.h"
 #include "protocol/RegisterMap.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QStringList>
 
+#include <memory>
+#include <optional>
+
 namespace ctl {
 namespace {
 
-// While looking for a module, an answer has this long to begin: a module
-// that is there answers within milliseconds, and the search goes round
-// every rate.
+// While looking for a module at its factory settings, an answer has this
+// long to begin: a module that is there answers within milliseconds.
 constexpr int kSearchTurnaroundMs = 100;
 constexpr int kSearchPauseMs = 200;
-// After its restart a module may take this long to answer again.
-constexpr int kFindAgainMs = 5000;
-constexpr int kFindAgainStepMs = 100;
 // A module silent this long has been taken off the station.
 constexpr int kRemovedAfterMs = 2000;
 constexpr int kRemovalStepMs = 200;
@@ -94,6 +99,43 @@ void AddSettings(Fields& row, const profile::Profile& p, const QString& suffix) 
                      p.stopBits ? QJsonValue(profile::ProfileFile::StopBitsText(*p.stopBits)) : QJsonValue());
 }
 
+// A module that answered detection's probe: its address and the rate it runs at.
+struct Heard {
+    std::uint8_t station = 0;
+    std::uint32_t baud = 0;
+};
+
+// Detection's engine on the program's port alone, rate after rate at 8N1:
+// the first module that answers its probe. `waiting` holds the event loop
+// meanwhile, for an interrupt to end it.
+std::optional<Heard> ProbeEveryRate(line::Line& line, int port, QObject*& waiting) {
+    std::unique_ptr<line::Lease> lease = line.Borrow({}, line::Lease::Use::Port);
+    if (!lease) return std::nullopt;
+    platform::Timer settle;
+    detect::cAutoComm engine;
+    engine.SetPorts(port, port);
+    std::optional<Heard> heard;
+    QEventLoop loop;
+    QObject::connect(
+        &engine, &detect::cAutoComm::RecvData, &engine,
+        [&](Bytes& data, bool& goOn) {
+            goOn = false;
+            // A module answers with its own address.
+            heard = Heard{data.at(0), static_cast<std::uint32_t>(engine.Baudrate())};
+        },
+        Qt::DirectConnection);
+    QObject::connect(&engine, &detect::cAutoComm::AllOK, &loop, &QEventLoop::quit, Qt::DirectConnection);
+    lease->WhenReady([&] {
+        lease->Lend(engine, &settle, kv27::RequestFrame(kv27::Probe()));
+        engine.StartAutoDetect();
+    });
+    waiting = &loop;
+    if (engine.DetectState() != detect::cAutoComm::Idle || !lease->Ready()) loop.exec();
+    waiting = nullptr;
+    engine.Detach();
+    return heard;
+}
+
 }  // namespace
 
 bool CommissionCommand::FindModule(std::uint8_t& station, Exit& code) {
@@ -107,16 +149,12 @@ bool CommissionCommand::FindModule(std::uint8_t& station, Exit& code) {
             station = kv27::kDefaultStationAddress;
             return true;
         }
-        // Else as detection does: the probe, to every module, at every rate.
-        for (std::uint32_t rate : kv27::kBaudRates) {
-            if (rate == kv27::kUnsupportedRate || interrupted_) continue;
-            o_.baud = rate;
+        // Else detection itself, on this port: the probe, to every module, at every rate.
+        if (const auto heard = ProbeEveryRate(*line_, portNumber_, waiting_)) {
+            o_.baud = heard->baud;
             if ((code = Open(o_.baud, o_.parity, o_.stopBits)) != Exit::Done) return false;
-            const Reply r = Call(kv27::Probe());
-            if (r.code == Exit::Done && !r.bytes.empty()) {
-                station = r.bytes[0];  // a module answers with its own address
-                return true;
-            }
+            station = heard->station;
+            return true;
         }
         WaitMs(kSearchPauseMs);
     }
@@ -134,43 +172,34 @@ void CommissionCommand::AwaitRemoval(std::uint8_t station) {
     }
 }
 
-Exit CommissionCommand::CommissionOne(std::uint8_t station, Fields& row) {
+Exit CommissionCommand::CommissionOne(std::uint8_t& station, Fields& row) {
     const profile::Profile& wanted = *wanted_;
+    CommissionRun run(*link_, wanted, station, kApp, interrupted_);
     Exit code = Exit::Done;
-    const auto id = AskValue(kv27::ReadId(station), station, code);
-    if (!id) return code;
-    row.emplace_back(QStringLiteral("id"), *id);
-    const auto before = AskProfile(station, code);
-    if (!before) return code;
-    AddSettings(row, *before, QStringLiteral("_before"));
-    // Another module at the profile's station would answer with this one.
-    if (*wanted.station != station && Call(kv27::ReadId(*wanted.station)).code != Exit::NoAnswer) {
+    const bool ran = RunSteps(run.Steps(), run.Station(), code);
+    // Its removal is awaited where it answers now.
+    station = run.AnswersAt();
+    if (run.Id()) row.emplace_back(QStringLiteral("id"), *run.Id());
+    if (run.Before()) AddSettings(row, *run.Before(), QStringLiteral("_before"));
+    if (!ran) return code;
+    if (run.Refused()) {
         row.emplace_back(QStringLiteral("result"),
                          QStringLiteral("refused: station %1 already answers on the line").arg(*wanted.station));
         return Exit::Failure;
     }
-    if (!WriteProfile(wanted, *before, station, code)) return code;
-    if (!Ask(kv27::Restart(station, line::RestartGuard(kApp)), station, code)) return code;
-    // Found again at its new settings, then everything read back.
-    const platform::Tick start = platform::GetTickCount();
-    Reply again = Call(kv27::ReadId(station));
-    while (again.code == Exit::NoAnswer && !interrupted_ &&
-           platform::GetTickCount() - start < static_cast<platform::Tick>(kFindAgainMs)) {
-        WaitMs(kFindAgainStepMs);
-        again = Call(kv27::ReadId(station));
-    }
-    if (again.code != Exit::Done) return Say(again, station);
-    const auto after = AskProfile(station, code);
-    if (!after) return code;
-    AddSettings(row, *after, QString());
+    // Not found again at its new settings.
+    if (!run.Again()) return Exit::Failure;
+    if (run.Again()->code != Exit::Done) return Say(*run.Again(), run.Station());
+    const profile::Profile& after = run.After();
+    AddSettings(row, after, QString());
     QJsonArray offsets;
-    for (const auto& v : after->offsets) offsets.append(v ? Degrees(*v) : QJsonValue::Null);
+    for (const auto& v : after.offsets) offsets.append(v ? Degrees(*v) : QJsonValue::Null);
     row.emplace_back(QStringLiteral("offsets"), offsets);
     QStringList differs;
-    for (const profile::Difference& d : profile::ProfileDiff::Compare(wanted, *after))
+    for (const profile::Difference& d : profile::ProfileDiff::Compare(wanted, after))
         differs << profile::ProfileDiff::Describe(d);
-    if (kv27::UnsignedAt(again.bytes, kv27::kSingleValueHigh) != *id)
-        differs << QStringLiteral("another module answers at station %1").arg(station);
+    if (kv27::UnsignedAt(run.Again()->bytes, kv27::kSingleValueHigh) != *run.Id())
+        differs << QStringLiteral("another module answers at station %1").arg(run.Station());
     row.emplace_back(QStringLiteral("result"), differs.isEmpty()
                                                    ? QStringLiteral("ok")
                                                    : QStringLiteral("failed: ") + differs.join(QStringLiteral("; ")));

@@ -21,8 +21,9 @@ private:
     bool FindModule(std::uint8_t& station, Exit& code);
     // Waits until the module at `station` has been silent for a while.
     void AwaitRemoval(std::uint8_t station);
-    // One module from found to verified: its report row and how it ended.
-    Exit CommissionOne(std::uint8_t station, Fields& row);
+    // One module from found to verified: its report row and how it ended;
+    // `station` becomes the address it answers at by then.
+    Exit CommissionOne(std::uint8_t& station, Fields& row);
 };
 
 }  // namespace ctl

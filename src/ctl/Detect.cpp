@@ -73,7 +73,7 @@ Exit DetectCommand::Run() {
     QObject::connect(
         &engine, &detect::cAutoComm::AllOK, &engine, [&] { loop.quit(); }, Qt::DirectConnection);
     lease->WhenReady([&] {
-        engine.InitComm(lease->Port(), &settle, kv27::RequestFrame(kv27::Probe()));
+        lease->Lend(engine, &settle, kv27::RequestFrame(kv27::Probe()));
         engine.StartAutoDetect();
     });
     if (engine.DetectState() != detect::cAutoComm::Idle || !lease->Ready()) loop.exec();

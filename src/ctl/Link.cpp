@@ -77,4 +77,9 @@ line::Step Link::OffsetsStep(std::uint8_t station, std::array<std::int16_t, kv27
     return step;
 }
 
+void Link::Append(line::Step step) {
+    step.request.echo = false;
+    sequence_->Append(std::move(step));
+}
+
 }  // namespace ctl

@@ -43,6 +43,8 @@ public:
     // Runs the steps and waits for their end (the tool's steps do not go to
     // the monitor: it has none).
     line::SequenceEnd Run(std::vector<line::Step> steps);
+    // One more step at the end of the run going (from a step's `ended` or `take`).
+    void Append(line::Step step);
     // Makes the line follow a step's change: the program reopens its port.
     void SetFollower(line::Sequence::Follower follower) { sequence_->SetFollower(std::move(follower)); }
     // Ends what runs after the request in flight (an interrupt).

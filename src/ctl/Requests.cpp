@@ -57,7 +57,7 @@ std::optional<Bytes> Session::Ask(const Bytes& request, std::uint8_t station, Ex
     return reply.bytes;
 }
 
-bool Session::RunSteps(std::vector<line::Step> steps, std::uint8_t station, Exit& code) {
+bool Session::RunSteps(std::vector<line::Step> steps, const std::uint8_t& station, Exit& code) {
     if (interrupted_) {
         code = Say(Reply{Exit::Failure, {}, 0, 0, 0}, station);
         return false;

@@ -23,15 +23,15 @@ Exit ScanCommand::Run() {
         Fields fields{{QStringLiteral("time"), Printer::UtcTime(QDateTime::currentMSecsSinceEpoch())},
                       {QStringLiteral("event"), QStringLiteral("station")},
                       {QStringLiteral("station"), st.address},
-                      {QStringLiteral("verdict"), QString::fromLatin1(kVerdicts[static_cast<int>(st.verdict)])}};
-        if (st.verdict == scan::Verdict::Answer) fields.emplace_back(QStringLiteral("id"), st.id);
-        if (st.verdict == scan::Verdict::Exception) fields.emplace_back(QStringLiteral("exception"), st.exceptionCode);
+                      {QStringLiteral("verdict"), QString::fromLatin1(kVerdicts[static_cast<int>(st.finding)])}};
+        if (st.finding == scan::Finding::Answer) fields.emplace_back(QStringLiteral("id"), st.id);
+        if (st.finding == scan::Finding::Exception) fields.emplace_back(QStringLiteral("exception"), st.exceptionCode);
         fields.emplace_back(QStringLiteral("turnaround_ms"), st.answerMs);
         if (printer_.Mode() == Format::Json) {
             printer_.Write(fields);
         } else {
             QString line = QStringLiteral("station %1").arg(st.address, 3);
-            line += st.verdict == scan::Verdict::Answer ? QStringLiteral("  id %1").arg(st.id)
+            line += st.finding == scan::Finding::Answer ? QStringLiteral("  id %1").arg(st.id)
                                                         : QStringLiteral("  ") + fields[3].second.toString();
             printer_.Line(line + QStringLiteral("  (%1 ms)").arg(st.answerMs));
         }

@@ -53,8 +53,9 @@ protected:
     Reply Call(const Bytes& request);
     // Steps that belong together, on the line's sequencer: stops at the
     // first failure, says why on standard error; the line follows the module
-    // to new settings (through Open).
-    bool RunSteps(std::vector<line::Step> steps, std::uint8_t station, Exit& code);
+    // to new settings (through Open). `station` is read when they have ended:
+    // a run that moves the module names it where it answers by then.
+    bool RunSteps(std::vector<line::Step> steps, const std::uint8_t& station, Exit& code);
     // Says on standard error why a request failed; its exit status.
     Exit Say(const Reply& reply, std::uint8_t station);
     // One request; on failure says why on standard error.

@@ -50,6 +50,11 @@ void cAutoComm::InitComm(serial::cComm* oFrmComm, platform::Timer* oFrmTimer, co
     if (oTimer) connect(oTimer, &platform::Timer::timeout, this, &cAutoComm::OnTick, Qt::DirectConnection);
 }
 
+void cAutoComm::SetPorts(std::int32_t first, std::int32_t last) {
+    firstPort_ = first;
+    lastPort_ = last;
+}
+
 void cAutoComm::StartAutoDetect() {
     DetectState_ = NextTry;
     ComPort_ = 0;
@@ -60,15 +65,8 @@ void cAutoComm::StartAutoDetect() {
 std::string cAutoComm::GetHEXString(std::span<const std::uint8_t> bData) { return kv27::GetHEXString(bData); }
 
 int cAutoComm::AnswerWindowMs(std::size_t count, std::int32_t baudrate) {
-    if (baudrate <= 0) return kMinAnswerWindowMs;
-    // bits × 4.5 × 1000 ÷ rate in whole numbers, so that a tie is a tie.
-    const serial::LineFormat format{baudrate, serial::CharBits(false, false)};
-    const auto num = static_cast<std::uint64_t>(serial::FrameBits(count, format)) * kWindowTimesTenths * 100;
-    const auto den = static_cast<std::uint64_t>(baudrate);
-    std::uint64_t q = num / den;
-    const std::uint64_t twice = 2 * (num % den);
-    if (twice > den || (twice == den && (q & 1) != 0)) ++q;
-    return q < static_cast<std::uint64_t>(kMinAnswerWindowMs) ? kMinAnswerWindowMs : static_cast<int>(q);
+    // Every try opens at 8N1.
+    return serial::AnswerWindow::Probe().Ms(count, {baudrate, serial::CharBits(false, false)});
 }
 
 std::int32_t cAutoComm::Baudrate() const {
@@ -106,8 +104,8 @@ void cAutoComm::OnTick() {
 void cAutoComm::TryNext() {
     if (BaudIndex == LastBaudIndex() || ComPort_ == 0) {
         BaudIndex = -1;
-        ++ComPort_;
-        if (ComPort_ > kLastPort) {
+        ComPort_ = ComPort_ == 0 ? firstPort_ : ComPort_ + 1;
+        if (ComPort_ > lastPort_) {
             Finish();
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "platform/Timer.h"
 #include "protocol/Bytes.h"
+#include "serial/AnswerWindow.h"
 #include "serial/LateBurst.h"
 #include "serial/cComm.h"
 
@@ -17,7 +18,8 @@
 namespace detect {
 
 // Finds the port and baud rate at which a single module answers. Driven by a
-// timer that its owner lends it, it tries COM1 to COM16, each at every rate of
+// timer that its owner lends it, it tries COM1 to COM16 (or the ports its owner
+// sets), each at every rate of
 // BaudList, sends the owner's probe on each try and waits a time proportional
 // to the probe's transmission time. Progress goes out as signals, which must
 // be connected directly: RecvData hands out references, and the owner decides
@@ -38,10 +40,10 @@ public:
     // Timer interval left by InitComm, and the settle time after a burst.
     static constexpr int kSettleMs = 300;
     static constexpr int kNextTryMs = 10;
-    static constexpr int kMinAnswerWindowMs = 100;
     // A try waits 4.5 times the probe's time on the wire at 8N1, the format
-    // every try opens with.
-    static constexpr int kWindowTimesTenths = 45;
+    // every try opens with: the line's answer-window rule for a probe.
+    static constexpr int kMinAnswerWindowMs = serial::AnswerWindow::kProbeMinMs;
+    static constexpr int kWindowTimesTenths = serial::AnswerWindow::kProbeTimesTenths;
     // An answer still arriving at the end of its window is waited for by the
     // line's late-burst rule.
     static constexpr int kLateAnswerLimitMs = serial::LateBurst::kLimitMs;
@@ -50,6 +52,9 @@ public:
     ~cAutoComm() override;
 
     void InitComm(serial::cComm* oFrmComm, platform::Timer* oFrmTimer, const Bytes& arrSendBuff);
+    // The ports tried, kFirstPort to kLastPort unless set: one port alone
+    // when the owner knows where the module is and looks only for its rate.
+    void SetPorts(std::int32_t first, std::int32_t last);
     void StartAutoDetect();
 
     static std::string GetHEXString(std::span<const std::uint8_t> bData);
@@ -98,6 +103,8 @@ private:
     std::int32_t DetectState_ = Idle;
     std::vector<std::int32_t> BaudList_;
     std::int32_t ComPort_ = 0;
+    std::int32_t firstPort_ = kFirstPort;
+    std::int32_t lastPort_ = kLastPort;
     std::int32_t BaudIndex = -1;
     Bytes SendFrame;
     Bytes RecvBytes;

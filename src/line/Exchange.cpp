@@ -5,6 +5,7 @@
 #include "protocol/Mbap.h"
 #include "protocol/Module1.h"
 #include "protocol/RegisterMap.h"
+#include "serial/AnswerWindow.h"
 #include "serial/cComm.h"
 
 #include <QPointer>
@@ -43,7 +44,7 @@ Exchange::~Exchange() {
 }
 
 int Exchange::AnswerDeadlineMs(std::size_t requestBytes, const serial::LineFormat& format, int turnaroundMs) {
-    return serial::WireMs(requestBytes + kLongestReply, format) + turnaroundMs;
+    return serial::AnswerWindow::Exchange(kLongestReply, turnaroundMs).Ms(requestBytes, format);
 }
 
 int Exchange::CycleMs(std::size_t requestBytes, std::size_t replyBytes, const serial::LineFormat& format, bool fast) {

@@ -1,6 +1,7 @@
 #include "Lease.h"
 
 #include "Exchange.h"
+#include "detect/cAutoComm.h"
 #include "serial/cComm.h"
 
 #include <utility>
@@ -37,6 +38,12 @@ void Lease::Submit(Request request) {
 }
 
 serial::cComm* Lease::Port() const { return ended_ || use_ != Use::Port ? nullptr : port_.data(); }
+
+void Lease::Lend(detect::cAutoComm& engine, platform::Timer* settle, const Bytes& probe) const {
+    engine.InitComm(Port(), settle, probe);
+}
+
+serial::PortReader Lease::Listen() const { return serial::PortReader(Port()); }
 
 void Lease::BecomeReady() {
     if (ended_ || ready_) return;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Request.h"
+#include "protocol/Bytes.h"
+#include "serial/PortReader.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,6 +12,12 @@
 
 namespace serial {
 class cComm;
+}
+namespace detect {
+class cAutoComm;
+}
+namespace platform {
+class Timer;
 }
 
 namespace line {
@@ -24,8 +32,10 @@ class Exchange;
 //
 // A session (the usual lease) sends its requests through the exchange, with
 // timing of its own where it needs it: every frame reaches the monitor and,
-// unless the request says otherwise, the statistics. Only detection, which
-// opens port after port at rate after rate, takes the port itself.
+// unless the request says otherwise, the statistics. Two borrowers take the
+// port itself (Use::Port): detection, which opens port after port at rate
+// after rate and is the one to drive it, and the bus listener, which only
+// reads it.
 class Lease : public QObject {
     Q_OBJECT
 public:
@@ -50,15 +60,21 @@ public:
     // flight when the lease is given back ends on the line, unheard.
     void Submit(Request request);
 
-    // The port, for a borrower that took it (Use::Port) to drive while the
-    // lease is ready; null for a session and once the line's owner is gone.
-    serial::cComm* Port() const;
+    // Hands the port to detection's engine (cAutoComm::InitComm), for a
+    // borrower that took it (Use::Port), while the lease is ready; the engine
+    // gets no port for a session or once the line's owner is gone.
+    void Lend(detect::cAutoComm& engine, platform::Timer* settle, const Bytes& probe) const;
+    // The port to listen on, for a borrower that took it (Use::Port): it
+    // reads and never writes. Null for a session and once the line is gone.
+    serial::PortReader Listen() const;
 
 signals:
     void LineLost();
 
 private:
     friend class Exchange;
+    friend struct TestAccess;  // tests reach the port object itself
+    serial::cComm* Port() const;
     Lease(Exchange& exchange, serial::cComm& port, bool onOpenLine, Use use, QString holder);
     void BecomeReady();
     void End();

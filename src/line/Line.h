@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lease.h"
+#include "PortInfo.h"
 
 #include <QObject>
 #include <QString>
@@ -32,8 +33,9 @@ public:
     ~Line() override;
 
     serial::SerialLibrary& Library() { return library_; }
-    serial::cComm& Port() { return *comm_; }
-    const serial::cComm& Port() const { return *comm_; }
+    // What the port is right now, by value: nobody outside the line and
+    // detection drives the port itself (see Lease for who borrows it).
+    PortInfo Port() const { return PortInfo(*comm_); }
     line::Exchange& Exchange() { return *exchange_; }
     const line::Exchange& Exchange() const { return *exchange_; }
     platform::Timer& PollTimer() { return *poll_; }
@@ -61,6 +63,8 @@ public:
     QString HeldMessage() const;
 
 private:
+    friend struct TestAccess;  // tests reach the port object itself
+
     serial::SerialLibrary& library_;
     platform::Timer* poll_;
     std::unique_ptr<serial::cComm> comm_;

@@ -3,6 +3,7 @@
 #include "Exchange.h"
 #include "Lease.h"
 #include "Line.h"
+#include "platform/Timer.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
 
@@ -17,8 +18,8 @@ struct PortNow {
     int parity;
 };
 
-PortNow SettingsOf(const serial::cComm& port) {
-    const serial::CommSettings& now = port.Settings();
+PortNow SettingsOf(const PortInfo& port) {
+    const serial::CommSettings now = port.Settings();
     return {static_cast<std::uint32_t>(port.Baudrate()), now.StopBitsCode == serial::SerialLibrary::kStop2 ? 1 : 0,
             now.ParityCode == serial::SerialLibrary::kParityOdd    ? 1
             : now.ParityCode == serial::SerialLibrary::kParityEven ? 2
@@ -27,7 +28,8 @@ PortNow SettingsOf(const serial::cComm& port) {
 
 }  // namespace
 
-Sequence::Sequence(Line& line, QObject* parent) : QObject(parent), line_(&line) {
+Sequence::Sequence(Line& line, QObject* parent) : QObject(parent), line_(&line), pause_(new platform::Timer(this)) {
+    connect(pause_, &platform::Timer::timeout, this, &Sequence::Paused);
     follower_ = [this](const LineChange& change) {
         PortNow now = SettingsOf(line_->Port());
         now.baud = change.baud.value_or(now.baud);
@@ -37,7 +39,9 @@ Sequence::Sequence(Line& line, QObject* parent) : QObject(parent), line_(&line) 
     };
 }
 
-Sequence::Sequence(Lease& lease, QObject* parent) : QObject(parent), lease_(&lease) {}
+Sequence::Sequence(Lease& lease, QObject* parent) : QObject(parent), lease_(&lease), pause_(new platform::Timer(this)) {
+    connect(pause_, &platform::Timer::timeout, this, &Sequence::Paused);
+}
 
 Sequence::~Sequence() = default;
 
@@ -73,14 +77,27 @@ void Sequence::Append(Step step) {
 void Sequence::Stop() {
     if (!running_) return;
     stopping_ = true;
+    // A pause ends at once: nothing is on the line.
     if (!inFlight_) Finish(SequenceEnd::How::Stopped, next_, lastResult_);
 }
 
+void Sequence::Paused() {
+    pause_->stop();
+    pausing_ = false;
+    waited_ = next_ + 1;
+    Next();
+}
+
 void Sequence::Next() {
-    if (!running_ || inFlight_) return;
+    if (!running_ || inFlight_ || pausing_) return;
     if (stopping_) return Finish(SequenceEnd::How::Stopped, next_, lastResult_);
     if (next_ == steps_.size()) return Finish(SequenceEnd::How::Done, next_, lastResult_);
     const std::size_t index = next_;
+    if (steps_[index].afterMs > 0 && waited_ != index + 1) {
+        pausing_ = true;
+        pause_->restart(steps_[index].afterMs);
+        return;
+    }
     Request request = steps_[index].request;
     QPointer<Sequence> self(this);
     const std::uint64_t run = run_;
@@ -113,11 +130,14 @@ void Sequence::OnEnded(std::size_t index, const Result& result) {
     // run after this step, an appended step waits its turn.
     if (step.ended) step.ended(result);
     if (!self) return;
+    const bool answered = result.outcome == Outcome::Answered;
+    // The reply is taken while the step still counts as in flight: a step
+    // that `take` appends goes out after this one, not in its place.
+    const bool readable = !running_ || !answered || !step.take || step.take(result.reply);
     inFlight_ = false;
     if (!running_) return;
-    const bool answered = result.outcome == Outcome::Answered;
     if (!answered && !step.goesOn) return Finish(SequenceEnd::How::Failed, index, result);
-    if (answered && step.take && !step.take(result.reply)) return Finish(SequenceEnd::How::Unreadable, index, result);
+    if (!readable) return Finish(SequenceEnd::How::Unreadable, index, result);
     if (answered && !step.follows.Empty() && !FollowLine(step.follows))
         return Finish(SequenceEnd::How::NotFollowed, index, result);
     next_ = index + 1;
@@ -132,6 +152,9 @@ bool Sequence::FollowLine(const LineChange& change) {
 }
 
 void Sequence::Finish(SequenceEnd::How how, std::size_t index, const Result& last) {
+    pause_->stop();
+    pausing_ = false;
+    waited_ = 0;
     running_ = false;
     stopping_ = false;
     ++run_;

@@ -21,6 +21,10 @@
 #include <optional>
 #include <vector>
 
+namespace platform {
+class Timer;
+}
+
 namespace line {
 
 class Lease;
@@ -47,6 +51,9 @@ struct Step {
     // The sequence goes on whatever this step's outcome: a write whose
     // read-back, next, says what the module holds.
     bool goesOn = false;
+    // The step goes out this long after the one before it ended: a module
+    // asked again while it restarts.
+    int afterMs = 0;
 };
 
 struct SequenceEnd {
@@ -83,7 +90,8 @@ public:
     // line is closed (the lease ended). Finished comes once for the run.
     bool Start(std::vector<Step> steps);
     // One more step at the end of the run going, or a new run when none is
-    // (its `ended` told NotSent when nothing can go out).
+    // (its `ended` told NotSent when nothing can go out). A step's `ended` or
+    // `take` may append the steps that follow from what it heard.
     void Append(Step step);
     // Ends the run once the step in flight has ended (Stopped).
     void Stop();
@@ -102,6 +110,7 @@ signals:
 
 private:
     void Next();
+    void Paused();
     void OnEnded(std::size_t index, const Result& result);
     bool FollowLine(const LineChange& change);
     void Finish(SequenceEnd::How how, std::size_t index, const Result& last);
@@ -109,11 +118,14 @@ private:
     Line* line_ = nullptr;
     QPointer<Lease> lease_;
     Follower follower_;
+    platform::Timer* pause_;
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     bool running_ = false;
     bool stopping_ = false;
     bool inFlight_ = false;
+    bool pausing_ = false;
+    std::size_t waited_ = 0;   // the step whose pause has passed, plus one
     bool submitting_ = false;  // a done told within the submit is taken after it
     std::optional<Result> early_;
     std::uint64_t run_ = 0;  // a done of an earlier run finds another number

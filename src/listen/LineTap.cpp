@@ -26,10 +26,10 @@ bool LineTap::Start() {
 }
 
 void LineTap::Begin() {
-    serial::cComm* port = lease_ ? lease_->Port() : nullptr;
+    const serial::PortReader port = lease_ ? lease_->Listen() : serial::PortReader();
     // Qt's own port says when bytes are there; any other line is read on a timer.
-    QIODevice* readable = port ? line_.Library().Device(port->Settings().PortNo) : nullptr;
-    if (!port || !listener_.Start(*port, readable)) {
+    QIODevice* readable = port ? line_.Library().Device(port.PortNo()) : nullptr;
+    if (!port || !listener_.Start(port, readable)) {
         OnLost();
         return;
     }

@@ -1,12 +1,13 @@
 #include "Listener.h"
 
 #include "platform/Timer.h"
-#include "serial/cComm.h"
+#include "serial/PortReader.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace listen {
 namespace {
@@ -27,13 +28,13 @@ Listener::Listener(Clock clock, QObject* parent)
 
 Listener::~Listener() { Stop(); }
 
-bool Listener::Start(serial::cComm& port, QIODevice* readable) {
+bool Listener::Start(serial::PortReader port, QIODevice* readable) {
     if (port_ || !port.PortOpen()) return false;
-    port_ = &port;
-    port.PausePolling();
-    framer_ = Framer(port.Format());
+    port_ = port;
+    port_.PausePolling();
+    framer_ = Framer(port_.Format());
     epochOffsetUs_ = QDateTime::currentMSecsSinceEpoch() * kUsPerMs - clock_();
-    connect(&port, &serial::cComm::OnLost, this, [this] {
+    lost_ = port_.WhenLost(this, [this] {
         Stop();
         emit LineLost();
     });
@@ -57,12 +58,11 @@ void Listener::Arm(std::int64_t nowUs) {
 void Listener::Stop() {
     if (!port_) return;
     read_->stop();
-    serial::cComm* port = port_;
-    port_ = nullptr;
-    disconnect(port, nullptr, this, nullptr);
+    serial::PortReader port = std::exchange(port_, serial::PortReader());
+    disconnect(lost_);
     if (readable_) disconnect(readable_, nullptr, this, nullptr);
     readable_ = nullptr;
-    if (port->PortOpen()) port->ResumePolling();
+    if (port.PortOpen()) port.ResumePolling();
     std::vector<Frame> frames;
     framer_.Flush(frames);
     Deliver(frames);
@@ -71,7 +71,7 @@ void Listener::Stop() {
 void Listener::Read() {
     if (!port_) return;
     std::vector<Frame> frames;
-    const Bytes bytes = port_->ReadNow();
+    const Bytes bytes = port_.ReadNow();
     // ReadNow may have found the device gone and ended listening.
     if (!port_) return;
     const std::int64_t now = clock_();

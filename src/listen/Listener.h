@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "serial/cComm.h"
+#include "serial/PortReader.h"
 
 namespace platform {
 class Timer;
@@ -42,11 +42,11 @@ public:
     // Starts on an open port; false when it is not open. The port's poll
     // stands still until Stop. `readable`, when given, is the port's device,
     // whose readyRead says when bytes are there: no wake-up every millisecond.
-    bool Start(serial::cComm& port, QIODevice* readable = nullptr);
+    bool Start(serial::PortReader port, QIODevice* readable = nullptr);
     // Ends listening: frames still held go out as they stand, and the port's
     // poll runs again.
     void Stop();
-    bool Listening() const { return port_ != nullptr; }
+    bool Listening() const { return static_cast<bool>(port_); }
 
     const StationTally& Tally() const { return tally_; }
     void ResetTally() { tally_.Reset(); }
@@ -67,7 +67,8 @@ private:
 
     Clock clock_;
     platform::Timer* read_;
-    QPointer<serial::cComm> port_;
+    serial::PortReader port_;
+    QMetaObject::Connection lost_;
     QPointer<QIODevice> readable_;
     Framer framer_;
     StationTally tally_;

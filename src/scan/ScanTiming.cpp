@@ -1,11 +1,11 @@
 #include "ScanTiming.h"
 
+#include "serial/AnswerWindow.h"
+
 namespace scan::timing {
 
 int WindowMs(std::size_t requestBytes, const LineFormat& format, int turnaroundMs) {
-    constexpr long long kUsPerMs = 1000;
-    const long long us = serial::WireUs(requestBytes, format) + turnaroundMs * kUsPerMs + serial::SilenceUs(format);
-    return static_cast<int>((us + kUsPerMs - 1) / kUsPerMs);
+    return serial::AnswerWindow::Scan(turnaroundMs).Ms(requestBytes, format);
 }
 
 }  // namespace scan::timing

@@ -24,10 +24,10 @@ bool Believed(kv27::ReplyMatch m) { return m == kv27::ReplyMatch::Answer || m ==
 // What a believed reply says of its station.
 void Take(Station& s, kv27::ReplyMatch match, const Bytes& reply) {
     if (match == kv27::ReplyMatch::Answer) {
-        s.verdict = Verdict::Answer;
+        s.finding = Finding::Answer;
         s.id = kv27::ToUnsigned16(reply[kIdHigh], reply[kIdLow]);
     } else {
-        s.verdict = Verdict::Exception;
+        s.finding = Finding::Exception;
         s.exceptionCode = reply[kExceptionCode];
     }
 }
@@ -84,9 +84,9 @@ int StationScan::FoundCount() const {
 }
 
 bool StationScan::SharedId(const Station& station) const {
-    if (station.verdict != Verdict::Answer) return false;
+    if (station.finding != Finding::Answer) return false;
     return std::count_if(stations_.begin(), stations_.end(),
-                         [&](const Station& s) { return s.verdict == Verdict::Answer && s.id == station.id; }) > 1;
+                         [&](const Station& s) { return s.finding == Finding::Answer && s.id == station.id; }) > 1;
 }
 
 void StationScan::Send() {
@@ -162,9 +162,9 @@ void StationScan::Judge(const line::Result& result) {
     switch (match) {
         case kv27::ReplyMatch::Answer:
         case kv27::ReplyMatch::Exception: Take(s, match, reply); break;
-        case kv27::ReplyMatch::Garbled: s.verdict = Verdict::Collision; break;
+        case kv27::ReplyMatch::Garbled: s.finding = Finding::Collision; break;
         case kv27::ReplyMatch::Foreign: {
-            s.verdict = Verdict::Foreign;
+            s.finding = Finding::Foreign;
             const kv27::ReplyMatch earlier =
                 previousFrame_.empty() ? kv27::ReplyMatch::Foreign : kv27::MatchReply(previousFrame_, reply);
             if (!Believed(earlier)) break;

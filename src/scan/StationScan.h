@@ -19,8 +19,8 @@ struct Result;
 
 namespace scan {
 
-// What the scan made of a burst heard in a station's window.
-enum class Verdict {
+// What the scan found at a station: what it made of the burst heard in its window.
+enum class Finding {
     Answer,     // the station's ID
     Exception,  // the station refused the read: a device is there all the same
     Collision,  // a burst that fails the CRC: two stations at once, or noise
@@ -32,14 +32,14 @@ enum class ScanEnd { Completed, Stopped, LineLost };
 // One entry of the scan's list: every address where something answered.
 struct Station {
     int address = 0;
-    Verdict verdict = Verdict::Answer;
+    Finding finding = Finding::Answer;
     std::uint16_t id = 0;            // Answer only
     std::uint8_t exceptionCode = 0;  // Exception only
     int answerMs = 0;                // from the request's start to the reply's first byte
     bool late = false;               // the reply began only in the next station's window
     Bytes reply;
 
-    bool Found() const { return verdict == Verdict::Answer || verdict == Verdict::Exception; }
+    bool Found() const { return finding == Finding::Answer || finding == Finding::Exception; }
 };
 
 struct ScanSettings {

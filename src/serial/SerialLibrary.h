@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QIODevice;
 
@@ -26,6 +27,9 @@ public:
     // sio_read and sio_write give this when the device behind an open port
     // has gone (unplugged, hung up): only closing the port helps then.
     static constexpr int kErrGone = -2;
+
+    // The COM numbers there are: COM1 to COM100.
+    static constexpr int kMaxPorts = 100;
 
     // Why the last sio_open or sio_ioctl of a port failed.
     // NotSerial: the name is there but is no serial device (a plain file, a
@@ -114,6 +118,17 @@ public:
     virtual QIODevice* Device(int port) {
         (void)port;
         return nullptr;
+    }
+
+    // Tries COM1 to COM100 (Present) and lists those that lead anywhere, in
+    // the first entries of the list; the count. Called only while no port is
+    // open, for it opens and closes every number it tries.
+    std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList) {
+        outComPortList.assign(kMaxPorts, 0);
+        std::int32_t count = 0;
+        for (int n = 1; n <= kMaxPorts; ++n)
+            if (Present(n)) outComPortList[count++] = n;
+        return count;
     }
 
     // Looks again for the system's serial devices, so that an adapter plugged

@@ -54,11 +54,7 @@ void cComm::InitObject(platform::Timer* oFrmTimer) {
 }
 
 std::int32_t cComm::GetComPortList(std::vector<std::int32_t>& outComPortList) {
-    outComPortList.assign(kMaxPorts, 0);
-    std::int32_t count = 0;
-    for (int n = 1; n <= kMaxPorts; ++n)
-        if (lib_.Present(n)) outComPortList[count++] = n;
-    return count;
+    return lib_.GetComPortList(outComPortList);
 }
 
 std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit, std::int32_t Parity) {

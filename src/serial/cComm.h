@@ -49,14 +49,13 @@ public:
     static constexpr int kPollMs = 50;
     static constexpr int kReadBufSize = 1024;
     static constexpr int kRecvBufSize = 20480;
-    static constexpr int kMaxPorts = 100;
+    static constexpr int kMaxPorts = SerialLibrary::kMaxPorts;
 
     explicit cComm(SerialLibrary& library, QObject* parent = nullptr);
     ~cComm() override;
 
     void InitObject(platform::Timer* oFrmTimer);
-    // Tries COM1 to COM100 and lists those that open. Closes every number it
-    // tries, so it is called only while no port is open.
+    // The line library's list of ports (SerialLibrary::GetComPortList).
     std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList);
     std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit, std::int32_t Parity);
     void CloseComm();

@@ -167,6 +167,31 @@ TEST(AnswerWindow, RoundsTiesToEvenAndNeverGoesBelowOneHundred) {
 
 // An answer is there within every window, but at 4800 bit/s and above its
 // burst is reported only after the window: it still belongs to its own try.
+// An owner that knows the port looks only for the rate: the other ports are
+// never opened, and a silent port ends the run after its rates.
+TEST_F(Engine, PortsSetByTheOwnerAreTheOnlyOnesTried) {
+    lib.modulePort = 3;
+    lib.moduleBaud = 19200;
+    ac.SetPorts(3, 3);
+    Run();
+    EXPECT_EQ(events.front(), Start(3, 300));
+    EXPECT_EQ(events.back(), "AllOK");
+    EXPECT_EQ(ac.Baudrate(), 19200);
+    for (int port = 1; port <= 16; ++port) {
+        if (port != 3) {
+            EXPECT_TRUE(lib.Written(port).empty()) << "COM" << port;
+        }
+    }
+
+    events.clear();
+    ac.SetPorts(4, 4);
+    Run();
+    std::vector<std::string> silent = SilentRun({});
+    silent.erase(silent.begin(), silent.begin() + 3 * 2 * static_cast<long>(kRates.size()));
+    silent.erase(silent.begin() + 2 * static_cast<long>(kRates.size()), silent.end() - 1);
+    EXPECT_EQ(events, silent) << "every rate of COM4, then AllOK";
+}
+
 class AnswerAt : public Engine, public ::testing::WithParamInterface<int> {};
 
 TEST_P(AnswerAt, TheFirstAnswerEndsDetectionWithItsOwnPortAndRate) {

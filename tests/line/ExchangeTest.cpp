@@ -3,6 +3,7 @@
 // in flight, the late-burst limit, the line lost under a lease, a handler
 // that runs an event loop of its own, and the link statistics.
 #include "FakeSerialLibrary.h"
+#include "LineAccess.h"
 #include "LineFrames.h"
 #include "ScriptedModule.h"
 #include "QtPrinters.h"
@@ -163,7 +164,7 @@ TEST_F(ExchangeTest, TheLineLostUnderALeaseEndsTheLease) {
     ManualTime::advance(100);
     EXPECT_TRUE(lostSignal);
     EXPECT_TRUE(lease->Ended());
-    EXPECT_EQ(lease->Port(), nullptr);
+    EXPECT_FALSE(lease->Listen());
     EXPECT_FALSE(ex().Held());
     EXPECT_FALSE(link.PortOpen());
     EXPECT_EQ(Take(), (std::vector<std::string>{"held", "lost", "free"}));
@@ -177,7 +178,7 @@ TEST_F(ExchangeTest, ALeaseTakenOnAClosedLineOutlivesAPortThatVanishes) {
     std::unique_ptr<line::Lease> lease = link.Borrow({}, line::Lease::Use::Port);
     ASSERT_TRUE(lease->Ready());
     // Detection opens port after port; one of them goes away.
-    lease->Port()->OpenComm(kPort, 9600, 0, 0);
+    line::TestAccess::Port(*lease)->OpenComm(kPort, 9600, 0, 0);
     lib.gone.insert(kPort);
     ManualTime::advance(100);
     EXPECT_FALSE(lease->Ended());
@@ -300,7 +301,8 @@ TEST_F(SessionTest, TheBorrowersRequestsGoOutThroughTheExchangeAndOthersWait) {
     });
     std::unique_ptr<line::Lease> lease = link.Borrow(QStringLiteral("校准"));
     ASSERT_TRUE(lease->Ready());
-    EXPECT_EQ(lease->Port(), nullptr) << "a session never holds the raw port";
+    EXPECT_FALSE(lease->Listen()) << "a session never holds the raw port";
+    EXPECT_EQ(line::TestAccess::Port(*lease), nullptr);
     EXPECT_EQ(link.HeldMessage(), QStringLiteral("校准正在使用线路, 请稍后再试"));
     EXPECT_EQ(link.Borrow(QStringLiteral("站点扫描")), nullptr);
     ex().Submit(Req("button", kReadId2));

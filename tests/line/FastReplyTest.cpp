@@ -3,6 +3,7 @@
 // the line has been quiet for 3.5 characters; every other burst still waits
 // for the settle time, and with fast replies off nothing changes at all.
 #include "FakeSerialLibrary.h"
+#include "LineAccess.h"
 #include "LineFrames.h"
 #include "QtPrinters.h"
 #include "line/Exchange.h"
@@ -283,7 +284,7 @@ TEST_F(FastReplyTest, ALeaseGetsThePortsPollAndGivesTheFastReaderBack) {
     // A borrower that starts the poll again after giving the line back (as
     // the scan's line does) does not share the line's bytes with the reader.
     lease.reset();
-    link.Port().ResumePolling();
+    line::TestAccess::Port(link).ResumePolling();
     EXPECT_TRUE(link.Exchange().ReadsFast());
     EXPECT_EQ(Run(kReadT1, {{10, "01 03 02 00 FA 38 07"}}),
               (std::vector<std::string>{"heard 01 03 02 00 FA 38 07 Answer @15", "Answered @15"}));

@@ -156,6 +156,57 @@ TEST_F(SequenceTest, EndsWithoutSendingMoreWhenAStepCannotBeTakenOrTheLineCannot
     }
 }
 
+// A step that a reply decides on: appended by the step's take, it goes out
+// after the steps already planned (and after the line followed); one with a
+// pause waits for it, and a stop in the pause ends the run there.
+TEST_F(SequenceTest, StepsAppendedFromWhatWasHeardGoOutInTurnAfterTheirPause) {
+    struct Case {
+        const char* how;
+        int afterMs;
+        int thenMs;  // the clock moves on this long once the planned steps are done
+        bool stop;   // then stopped
+        std::optional<How> end;
+        std::size_t written;
+    };
+    const Case cases[] = {
+        {"no pause", 0, 0, false, How::Done, 4},
+        {"still in its pause", 5000, 1000, false, std::nullopt, 3},
+        {"after its pause", 5000, 8000, false, How::Done, 4},
+        {"stopped in its pause", 5000, 1000, true, How::Stopped, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Fixture f;
+        f.lib.replies = {kT1Reply, kWriteBaud, kId2Reply, kT1Reply};
+        std::vector<line::Step> steps = f.Steps();
+        steps[1].take = [&f, &c](const Bytes&) {
+            line::Step more;
+            more.request.frame = kReadT1;
+            more.afterMs = c.afterMs;
+            f.sequence.Append(std::move(more));
+            return true;
+        };
+        ASSERT_TRUE(f.sequence.Start(std::move(steps)));
+        ManualTime::advance(2000);
+        ManualTime::advance(c.thenMs);
+        if (c.stop) f.sequence.Stop();
+        ManualTime::advance(c.stop ? 5000 : 1000);
+        const std::vector<Bytes> written = f.lib.Written(kPort);
+        ASSERT_EQ(written.size(), c.written);
+        EXPECT_EQ(written[2], kReadId2) << "the planned step goes first";
+        if (written.size() > 3) {
+            EXPECT_EQ(written[3], kReadT1);
+        }
+        EXPECT_EQ(f.followedAt.size(), 1u);
+        if (!c.end) {
+            EXPECT_TRUE(f.ends.empty());
+            EXPECT_TRUE(f.sequence.Running());
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectEnd(f, *c.end, c.written, line::Outcome::Answered, c.written));
+    }
+}
+
 TEST_F(SequenceTest, TheBlockingRunAndALeasedSequenceEndAsTheLineSays) {
     {
         Fixture f;

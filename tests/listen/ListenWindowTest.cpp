@@ -3,6 +3,7 @@
 // listening (nothing written to it), the capture saved, the line given back.
 
 #include "FakeSerialLibrary.h"
+#include "LineAccess.h"
 #include "MessageRecorder.h"
 #include "line/Exchange.h"
 #include "line/Lease.h"
@@ -101,7 +102,7 @@ TEST_F(ListenWindowTest, ShowsFramesAsTheyComeAndHoldsTheLine) {
     window_->Stop();
     EXPECT_FALSE(window_->Listening());
     EXPECT_FALSE(line_->Exchange().Held());
-    EXPECT_FALSE(line_->Port().PollingPaused());
+    EXPECT_FALSE(line::TestAccess::Port(*line_).PollingPaused());
 }
 
 TEST_F(ListenWindowTest, SavesTheCaptureAsPcap) {

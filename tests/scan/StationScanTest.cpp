@@ -14,9 +14,9 @@
 #include <memory>
 
 using platform::ManualTime;
+using scan::Finding;
 using scan::ScanEnd;
 using scan::StationScan;
-using scan::Verdict;
 
 namespace {
 
@@ -106,13 +106,13 @@ TEST_F(Scan, FindsEveryStationWithItsIdAndFlagsTheRepeatedOne) {
     EXPECT_EQ(engine.FoundCount(), 4);
     const scan::Station* s7 = At(7);
     ASSERT_TRUE(s7);
-    EXPECT_EQ(s7->verdict, Verdict::Answer);
+    EXPECT_EQ(s7->finding, Finding::Answer);
     EXPECT_EQ(s7->id, 0xBEEF);
     EXPECT_EQ(s7->answerMs, 12);
     EXPECT_FALSE(engine.SharedId(*s7));
     EXPECT_TRUE(engine.SharedId(*At(1)));
     EXPECT_TRUE(engine.SharedId(*At(42)));
-    EXPECT_EQ(At(5)->verdict, Verdict::Exception);
+    EXPECT_EQ(At(5)->finding, Finding::Exception);
     EXPECT_EQ(At(5)->exceptionCode, 2);
     EXPECT_TRUE(At(5)->Found()) << "an exception reply means a device is there";
 
@@ -166,7 +166,7 @@ TEST_P(LateReplies, GoToTheStationTheyAnswer) {
     ASSERT_EQ(engine.Stations().size(), 2u);
     const scan::Station* s6 = At(6);
     ASSERT_TRUE(s6);
-    EXPECT_EQ(s6->verdict, Verdict::Answer);
+    EXPECT_EQ(s6->finding, Finding::Answer);
     EXPECT_EQ(s6->reply, Hex("06 03 02 00 06 8D 86"));
     EXPECT_EQ(s6->answerMs, c.expectedAnswerMs);
     EXPECT_EQ(s6->late, c.late);
@@ -197,7 +197,7 @@ TEST_F(Scan, AGarbledBurstIsACollisionNotAStation) {
     ASSERT_EQ(engine.Stations().size(), 2u);
     const scan::Station* s3 = At(3);
     ASSERT_TRUE(s3);
-    EXPECT_EQ(s3->verdict, Verdict::Collision);
+    EXPECT_EQ(s3->finding, Finding::Collision);
     EXPECT_FALSE(s3->Found());
     EXPECT_EQ(s3->reply, Hex("03 03 02 00 00 00 04"));
     EXPECT_EQ(engine.FoundCount(), 1);
@@ -213,7 +213,7 @@ TEST_F(Scan, NoiseThatNeverFallsQuietEndsAtTheLongestFrame) {
     ASSERT_TRUE(Start(1, 3));
     RunToEnd();
     ASSERT_EQ(engine.Stations().size(), 1u);
-    EXPECT_EQ(At(2)->verdict, Verdict::Collision);
+    EXPECT_EQ(At(2)->finding, Finding::Collision);
     // 256 characters at 9600 take 267 ms; then the next station is asked,
     // the line being no quieter for waiting.
     EXPECT_EQ(line.written[2].first - line.written[1].first, static_cast<platform::Tick>(kWindow9600 + 267));
@@ -225,7 +225,7 @@ TEST_F(Scan, AnEchoingAdapterIsNotAStation) {
     ASSERT_TRUE(Start(1, 3));
     RunToEnd();
     ASSERT_EQ(engine.Stations().size(), 1u);
-    EXPECT_EQ(At(2)->verdict, Verdict::Answer);
+    EXPECT_EQ(At(2)->finding, Finding::Answer);
     EXPECT_EQ(At(2)->reply, Hex("02 03 02 00 02 7D 85"));
     EXPECT_EQ(At(2)->answerMs, 10);
 }

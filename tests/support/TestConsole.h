@@ -11,6 +11,7 @@
 #include "console/frmMain.h"
 #include "line/Exchange.h"
 #include "line/Line.h"
+#include "LineAccess.h"
 #include "scan/view/StationScanner.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
@@ -33,7 +34,7 @@ public:
     explicit TestConsole(serial::SerialLibrary* library) : LineHolder(*library), frmMain(line) {}
 
     line::Line& Line() { return line; }
-    serial::cComm& Comm() { return line.Port(); }
+    serial::cComm& Comm() { return line::TestAccess::Port(line); }
     platform::Timer& PollTimer() { return line.PollTimer(); }
     line::Exchange& Exchange() { return line.Exchange(); }
     // The running detection's engine; none between detections.

@@ -1,6 +1,7 @@
 // A watch under the manual clock against a scripted line: polls at their
 // slots, a button between polls, gaps, and the ends of a watch.
 #include "FakeSerialLibrary.h"
+#include "LineAccess.h"
 #include "QtPrinters.h"
 #include "console/ReplyDecoder.h"
 #include "line/Exchange.h"
@@ -133,7 +134,7 @@ protected:
 
     VanishingLibrary lib;
     line::Line link{lib};
-    serial::cComm& comm = link.Port();
+    serial::cComm& comm = line::TestAccess::Port(link);
     line::Exchange& line = link.Exchange();
     QTemporaryDir dir;
     TrendWatch watch{link, [] { return trend::LocalStamp{kWallStart, kOffset}; }};

@@ -29,18 +29,18 @@ enum Column { kAddress, kId, kAnswerMs, kNote, kColumns };
 
 QString ScanWindow::Note(const Station& s, bool shared) {
     QStringList notes;
-    switch (s.verdict) {
-        case Verdict::Answer:
+    switch (s.finding) {
+        case Finding::Answer:
             if (shared) notes << tr("ID重复");
             break;
-        case Verdict::Exception: {
+        case Finding::Exception: {
             // Only the code is upper case: the words around it may be English.
             const QString code = QStringLiteral("%1").arg(s.exceptionCode, 2, 16, QLatin1Char('0')).toUpper();
             notes << tr("异常回复(代码%1)").arg(code);
             break;
         }
-        case Verdict::Collision: notes << tr("冲突(多个站点同时回复或干扰)"); break;
-        case Verdict::Foreign: notes << tr("不符的回复"); break;
+        case Finding::Collision: notes << tr("冲突(多个站点同时回复或干扰)"); break;
+        case Finding::Foreign: notes << tr("不符的回复"); break;
     }
     if (s.late) notes << tr("回复迟到, 请加大应答延时");
     return notes.join(QStringLiteral("; "));
@@ -166,7 +166,7 @@ void ScanWindow::SetStations(const StationScan& engine) {
     for (const Station& s : engine.Stations()) {
         auto* item = new QTreeWidgetItem(list_);
         item->setText(kAddress, QString::number(s.address));
-        if (s.verdict == Verdict::Answer) item->setText(kId, QString::number(s.id));
+        if (s.finding == Finding::Answer) item->setText(kId, QString::number(s.id));
         item->setText(kAnswerMs, QString::number(s.answerMs));
         item->setText(kNote, Note(s, engine.SharedId(s)));
         if (!s.Found()) item->setForeground(kNote, Qt::red);
