@@ -333,8 +333,8 @@
         <translation>The line was lost; the calibration stopped and wrote no offset</translation>
     </message>
     <message>
-        <source>校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)</source>
-        <translation>A calibration is for one module: enter a station address from 1 to 247 in the main window (0 is the broadcast)</translation>
+        <source>校准只对一个模块: 请在主窗口的地址中填写 %1 到 %2 的站地址 (0 是广播)</source>
+        <translation>A calibration is for one module: enter a station address from %1 to %2 in the main window (0 is the broadcast)</translation>
     </message>
     <message>
         <source>线路已断开, 校准已停止, 新偏移可能已经写入, 请重新读取偏移</source>
@@ -729,8 +729,8 @@
         <translation>Offset, channel %1: enter a number from -3276.8 to 3276.7 (recommended range -12.8 to 12.7)</translation>
     </message>
     <message>
-        <source>站地址设置: 请输入1到247之间的站地址</source>
-        <translation>Station address: enter a station address from 1 to 247</translation>
+        <source>站地址设置: 请输入%1到%2之间的站地址</source>
+        <translation>Station address: enter a station address from %1 to %2</translation>
     </message>
 </context>
 <context>
@@ -1627,8 +1627,8 @@
         <translation>%1 is not a whole number</translation>
     </message>
     <message>
-        <source>%1 超出范围, 站地址应为1到247</source>
-        <translation>%1 is out of range; a station is 1 to 247</translation>
+        <source>%1 超出范围, 站地址应为%2到%3</source>
+        <translation>%1 is out of range; a station is %2 to %3</translation>
     </message>
     <message>
         <source>43000 模块有, 但PC串口不支持: 写入后将无法再与模块通信</source>
@@ -1750,8 +1750,8 @@
         <translation>Reading the configuration: station %1</translation>
     </message>
     <message>
-        <source>应用配置需要模块的站地址 (1到247), 不能用 %1</source>
-        <translation>applying a profile needs the module&apos;s station (1 to 247), not %1</translation>
+        <source>应用配置需要模块的站地址 (%1到%2), 不能用 %3</source>
+        <translation>applying a profile needs the module&apos;s station (%1 to %2), not %3</translation>
     </message>
     <message>
         <source>应用配置: 站%1, %2个写入</source>
@@ -2354,8 +2354,8 @@
         <translation>Stations: &quot;%1&quot; is no station address or range (such as 1,7,42 or 1-8)</translation>
     </message>
     <message>
-        <source>站点: %1 超出 1 到 247</source>
-        <translation>Stations: %1 is outside 1 to 247</translation>
+        <source>站点: %1 超出 %2 到 %3</source>
+        <translation>Stations: %1 is outside %2 to %3</translation>
     </message>
     <message>
         <source>站点: 范围 %1 应从小到大</source>

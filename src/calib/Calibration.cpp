@@ -98,7 +98,9 @@ bool Calibration::Start(std::uint8_t station, const std::vector<std::int16_t>& p
     // A broadcast would read whichever module answers first and write every
     // module on the line with offsets worked out for one of them.
     if (!kv27::StationAllowed(station, kv27::StationUse::Module)) {
-        why = tr("校准只对一个模块: 请在主窗口的地址中填写 1 到 247 的站地址 (0 是广播)");
+        why = tr("校准只对一个模块: 请在主窗口的地址中填写 %1 到 %2 的站地址 (0 是广播)")
+                  .arg(kv27::kFirstStation)
+                  .arg(kv27::kLastStation);
         return false;
     }
     if (pointsTenths.size() > static_cast<std::size_t>(kMaxPoints)) {

@@ -201,7 +201,7 @@ std::optional<Bytes> Commands::Write(std::uint8_t aa, ButtonRequest request, pro
             const auto address = kv27::ReadStation(w_.Ui().Text(names::fhGPRSaddr)->text().toStdString(),
                                                    kv27::StationUse::Module, kv27::StationText::Rounded);
             if (!address) {
-                Refuse(tr("站地址设置: 请输入1到247之间的站地址"));
+                Refuse(tr("站地址设置: 请输入%1到%2之间的站地址").arg(kv27::kFirstStation).arg(kv27::kLastStation));
                 return std::nullopt;
             }
             written.station = *address;

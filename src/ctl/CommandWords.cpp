@@ -21,6 +21,11 @@ bool Fail(std::string& error, std::string text) {
     return false;
 }
 
+// The stations a module answers at, as the station rule has them: "1 to 247".
+std::string ModuleStations(const char* between = " to ") {
+    return std::to_string(kv27::kFirstStation) + between + std::to_string(kv27::kLastStation);
+}
+
 bool ParseRead(const Words& w, Options& o, std::string& error) {
     static const char* kAllowed = "read takes one of: temps, offsets, settings, id, all";
     if (w.size() != 2) return Fail(error, kAllowed);
@@ -53,7 +58,7 @@ bool ParseSet(const Words& w, Options& o, std::string& error) {
     const std::string& v = w[2];
     if (what == "address") {
         const auto a = kv27::ReadStation(v, kv27::StationUse::Module, kv27::StationText::Whole);
-        if (!a) return Fail(error, "set address: a new station address is 1 to 247");
+        if (!a) return Fail(error, "set address: a new station address is " + ModuleStations());
         s.what = SetWhat::Address;
         s.value = static_cast<std::uint16_t>(*a);
     } else if (what == "baud") {
@@ -97,7 +102,8 @@ bool ParseSet(const Words& w, Options& o, std::string& error) {
 }
 
 bool ParseScan(const Words& w, Options& o, std::string& error) {
-    static const char* kAllowed = "scan takes an optional range FROM-TO of stations within 1-247: scan 1-20";
+    static const std::string kAllowed =
+        "scan takes an optional range FROM-TO of stations within " + ModuleStations("-") + ": scan 1-20";
     if (w.size() == 1) return true;
     if (w.size() != 2) return Fail(error, kAllowed);
     const auto dash = w[1].find('-');
@@ -158,7 +164,8 @@ bool CheckStation(const Options& o, std::string& error) {
             // A filter here: the records of what was done at that station.
             if (!o.stationGiven || (o.station >= kv27::kBroadcastAddress && o.station <= kv27::kLastStation))
                 return true;
-            return Fail(error, "--station: history takes a station from 0 to 247");
+            return Fail(error, "--station: history takes a station from " + std::to_string(kv27::kBroadcastAddress) +
+                                   " to " + std::to_string(kv27::kLastStation));
         case Command::Ports:
         case Command::Detect:
         case Command::Scan:
@@ -171,14 +178,15 @@ bool CheckStation(const Options& o, std::string& error) {
         case Command::Restart:
         case Command::Reset:
             if (kv27::StationAllowed(o.station, kv27::StationUse::Any)) return true;
-            return Fail(error, "--station: " + name + " takes a station from 1 to 247, or 0 for every module at once");
+            return Fail(error, "--station: " + name + " takes a station from " + ModuleStations() +
+                                   ", or 0 for every module at once");
         case Command::Calibrate:
             // A broadcast would write every module with offsets worked out for one of them.
             if (kv27::StationAllowed(o.station, kv27::StationUse::Module)) return true;
-            return Fail(error, "--station: calibrate takes one module, at a station from 1 to 247");
+            return Fail(error, "--station: calibrate takes one module, at a station from " + ModuleStations());
         default:
             if (kv27::StationAllowed(o.station, kv27::StationUse::Module)) return true;
-            return Fail(error, "--station: " + name + " takes a station from 1 to 247" +
+            return Fail(error, "--station: " + name + " takes a station from " + ModuleStations() +
                                    (o.station == kv27::kBroadcastAddress
                                         ? " (0 reaches every module at once: only restart and reset take it)"
                                         : ""));

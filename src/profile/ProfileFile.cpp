@@ -86,8 +86,10 @@ std::optional<FileError> CheckAddress(double station, const QString& key = kAddr
     const bool inByte = station >= 0 && station <= kv27::kLastAddressByte;
     if (!inByte || !kv27::StationAllowed(static_cast<long long>(station), kv27::StationUse::Module))
         return Error(Problem::OutOfRange, key,
-                     QCoreApplication::translate("profile::ProfileFile", "%1 超出范围, 站地址应为1到247")
-                         .arg(QString::number(station, 'g', QLocale::FloatingPointShortest)));
+                     QCoreApplication::translate("profile::ProfileFile", "%1 超出范围, 站地址应为%2到%3")
+                         .arg(QString::number(station, 'g', QLocale::FloatingPointShortest))
+                         .arg(kv27::kFirstStation)
+                         .arg(kv27::kLastStation));
     return std::nullopt;
 }
 

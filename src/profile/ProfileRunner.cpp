@@ -59,7 +59,10 @@ bool ProfileRunner::Apply(const Profile& wanted, std::uint8_t station, const Pla
     // nothing can be read back from a broadcast.
     QString refusal;
     if (!kv27::StationAllowed(station, kv27::StationUse::Module))
-        refusal = tr("应用配置需要模块的站地址 (1到247), 不能用 %1").arg(station);
+        refusal = tr("应用配置需要模块的站地址 (%1到%2), 不能用 %3")
+                      .arg(kv27::kFirstStation)
+                      .arg(kv27::kLastStation)
+                      .arg(station);
     else if (const auto bad = ProfileFile::Check(wanted))
         refusal = bad->message;
     if (!refusal.isEmpty()) {

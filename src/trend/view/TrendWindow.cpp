@@ -67,7 +67,11 @@ QString StationListProblem(const kv27::StationListParse& p) {
         case kv27::StationListError::Empty: return {};
         case kv27::StationListError::NotANumber:
             return TrendWindow::tr("站点: \"%1\" 不是站地址或范围 (如 1,7,42 或 1-8)").arg(piece);
-        case kv27::StationListError::OutOfRange: return TrendWindow::tr("站点: %1 超出 1 到 247").arg(piece);
+        case kv27::StationListError::OutOfRange:
+            return TrendWindow::tr("站点: %1 超出 %2 到 %3")
+                .arg(piece)
+                .arg(kv27::kFirstStation)
+                .arg(kv27::kLastStation);
         case kv27::StationListError::Backwards: return TrendWindow::tr("站点: 范围 %1 应从小到大").arg(piece);
         case kv27::StationListError::TooMany:
             return TrendWindow::tr("站点: 最多同时监视 %1 个站点").arg(static_cast<int>(kv27::kMaxWatchedStations));
