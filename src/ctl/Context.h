@@ -70,6 +70,9 @@ protected:
     // The records (Recording.cpp). Opened before the port: false with the
     // exit status once said why, and then nothing is written to a module.
     bool OpenRecords(Exit& code);
+    // The records to read (history, certificate verify): the settings' database
+    // or --records; false with the exit status once said why.
+    bool ReadRecords(records::Journal& journal, Exit& code);
     // Runs `action` and keeps its record: the module, its line and values
     // before and after, how it ended.
     Exit Recorded(records::Kind kind, Exit (Context::*action)());

@@ -5,7 +5,6 @@
 
 #include "records/HistoryFilter.h"
 #include "records/Journal.h"
-#include "records/PlantUrl.h"
 #include "records/RecordCsv.h"
 
 #include <QJsonObject>
@@ -15,8 +14,6 @@
 
 namespace ctl {
 namespace {
-
-const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
 QString Cell(const std::optional<int>& v) { return v ? QString::number(*v) : QStringLiteral("-"); }
 
@@ -54,17 +51,12 @@ Exit HistoryCommand::History() {
                                  QString::fromStdString(*text)));
     }
 
-    records::Journal::Config config = records::Journal::FromSettings(kApp);
-    if (!o_.records.empty()) config.database = QString::fromStdString(o_.records);
-    QString why;
-    if (!config.database.isEmpty() && !records::PlantUrl::Parse(config.database, why))
-        return Fail(Exit::Usage, QStringLiteral("records: %1").arg(why));
     records::Journal journal;
-    journal.SetSay([this](const QString& text) { Note(QStringLiteral("records: %1").arg(text)); });
-    if (!journal.OpenForReading(config, why)) return Fail(Exit::Failure, QStringLiteral("records: %1").arg(why));
+    if (Exit code = Exit::Done; !ReadRecords(journal, code)) return code;
     if (o_.pending) return PendingCount(journal);
     // What waits goes first: the plant's history then holds this PC's too.
     journal.Sync();
+    QString why;
     const auto found = journal.History(filter, why);
     if (!found) return Fail(Exit::Failure, QStringLiteral("records: %1").arg(why));
 

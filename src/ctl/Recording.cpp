@@ -47,6 +47,22 @@ bool Context::OpenRecords(Exit& code) {
     return true;
 }
 
+bool Context::ReadRecords(records::Journal& journal, Exit& code) {
+    records::Journal::Config config = records::Journal::FromSettings(kApp);
+    if (!o_.records.empty()) config.database = QString::fromStdString(o_.records);
+    QString why;
+    if (!config.database.isEmpty() && !records::PlantUrl::Parse(config.database, why)) {
+        code = Fail(Exit::Usage, QStringLiteral("records: %1").arg(why));
+        return false;
+    }
+    journal.SetSay([this](const QString& text) { Note(QStringLiteral("records: %1").arg(text)); });
+    if (!journal.OpenForReading(config, why)) {
+        code = Fail(Exit::Failure, QStringLiteral("records: %1").arg(why));
+        return false;
+    }
+    return true;
+}
+
 void Context::CloseRecords() {
     if (journal_) journal_->Sync();
 }

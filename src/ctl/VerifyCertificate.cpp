@@ -5,7 +5,6 @@
 
 #include "calib/CertificateData.h"
 #include "records/Journal.h"
-#include "records/PlantUrl.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -13,7 +12,6 @@
 namespace ctl {
 namespace {
 
-const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 // A certificate is a few pages: anything far larger is not one of ours.
 constexpr qint64 kLargestPdf = 64LL * 1024 * 1024;
 
@@ -39,18 +37,13 @@ Exit CertificateCommand::VerifyCertificate() {
         return Fail(Exit::ReadBackDiffers,
                     QStringLiteral("certificate %1: its data do not match its SHA-256 (altered)").arg(number));
 
-    records::Journal::Config config = records::Journal::FromSettings(kApp);
-    if (!o_.records.empty()) config.database = QString::fromStdString(o_.records);
-    QString why;
-    if (!config.database.isEmpty() && !records::PlantUrl::Parse(config.database, why))
-        return Fail(Exit::Usage, QStringLiteral("records: %1").arg(why));
     records::Journal journal;
-    journal.SetSay([this](const QString& text) { Note(QStringLiteral("records: %1").arg(text)); });
-    if (!journal.OpenForReading(config, why)) return Fail(Exit::Failure, QStringLiteral("records: %1").arg(why));
+    if (Exit code = Exit::Done; !ReadRecords(journal, code)) return code;
     records::HistoryFilter filter;
     filter.kind = records::Kind::Calibration;
     filter.serial = data.value(QStringLiteral("serial")).toString();
     if (filter.serial.isEmpty()) filter.moduleId = data.value(QStringLiteral("module_id")).toInt();
+    QString why;
     const auto found = journal.History(filter, why);
     if (!found) return Fail(Exit::Failure, QStringLiteral("records: %1").arg(why));
     for (const records::Record& r : *found) {
