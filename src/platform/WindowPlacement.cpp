@@ -121,13 +121,45 @@ QRect WindowPlacement::Beside(const QRect& owner, const QRect& keepClear, QSize 
     return best;
 }
 
+namespace {
+
+// `owner` at the side edge of `free` nearer to it, at the same height.
+QRect AtNearerEdge(QRect owner, const QRect& free) {
+    const bool left = owner.center().x() - free.left() <= free.right() - owner.center().x();
+    owner.moveLeft(left ? free.left() : free.right() - owner.width() + 1);
+    return WindowPlacement::Inside(owner, free);
+}
+
+}  // namespace
+
+WindowPlacement::Arrangement WindowPlacement::Arrange(const QRect& free, const QRect& owner, const QRect& keepClear,
+                                                      QSize size, QSize minimum) {
+    const QRect moved = AtNearerEdge(owner, free);
+    const QPoint by = moved.topLeft() - owner.topLeft();
+    struct Try {
+        QRect owner, obstacle;
+    };
+    // Standing beside the whole owner before covering its monitor; where the
+    // owner stands before moving it.
+    const Try tries[] = {{owner, owner}, {moved, moved}, {owner, keepClear}, {moved, keepClear.translated(by)}};
+    for (const Try& t : tries) {
+        const QRect frame = Beside(t.owner, t.obstacle, size, minimum, free);
+        if (!frame.intersects(t.obstacle)) return {frame, t.owner};
+    }
+    return {Beside(owner, keepClear, size, minimum, free), owner};
+}
+
+bool WindowPlacement::Allowed(const QRect& frame, const QRect& keepClear, const QRect& free) {
+    return free.contains(frame) && !frame.intersects(keepClear);
+}
+
 void WindowPlacement::SetKeepClear(QWidget& owner, const QRect& part) { owner.setProperty(kKeepClearProperty, part); }
 
-void WindowPlacement::Install(QWidget& window, const QWidget& owner, const QString& key) {
+void WindowPlacement::Install(QWidget& window, QWidget& owner, const QString& key) {
     window.installEventFilter(new WindowPlacement(window, owner, key));
 }
 
-WindowPlacement::WindowPlacement(QWidget& window, const QWidget& owner, const QString& key)
+WindowPlacement::WindowPlacement(QWidget& window, QWidget& owner, const QString& key)
     : QObject(&window), window_(window), owner_(owner), key_(key) {}
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
@@ -139,8 +171,10 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
                 placed_ = true;
                 frame_ = window_.frameGeometry();
                 break;
-            case QEvent::Move:
             case QEvent::Resize:
+                if (placed_ && window_.isVisible()) KeepOnScreen();
+                [[fallthrough]];
+            case QEvent::Move:
                 if (placed_ && window_.isVisible()) frame_ = window_.frameGeometry();
                 break;
             case QEvent::Hide:
@@ -154,30 +188,47 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void WindowPlacement::KeepOnScreen() {
+    const QScreen* screen = window_.screen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    const QRect frame = window_.frameGeometry();
+    const QRect inside = Inside(frame, free);
+    if (inside.topLeft() != frame.topLeft()) window_.move(inside.topLeft());
+}
+
 void WindowPlacement::Place() {
     QScreen* screen = owner_.screen() ? owner_.screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     // The decoration the window manager adds, judged by the owner's.
     const QSize decoration = owner_.frameGeometry().size() - owner_.size();
+    const QRect owner = owner_.frameGeometry();
+    // The owner's frame down to the last control it wants left in view.
+    QRect keepClear = owner;
+    const QRect part = owner_.property(kKeepClearProperty).toRect();
+    if (part.isValid()) keepClear.setBottom(owner_.mapToGlobal(part.bottomLeft()).y());
     const QRect saved = ParseRect(SettingsStore::GetSetting(AppName(), kSection, key_));
+    // On the screen it was left on, if that is still there.
+    QScreen* savedOn = saved.isEmpty() ? nullptr : QGuiApplication::screenAt(saved.center());
+    const QSize least = window_.minimumSizeHint().expandedTo(window_.minimumSize());
+    // Nothing says how small it may be: as it is.
+    const QSize size = window_.size().expandedTo(least) + decoration;
+    const QSize minimum = least.isEmpty() ? size : least + decoration;
+    const QRect remembered = QRect(saved.topLeft(), saved.size().expandedTo(minimum));
     QRect frame;
-    if (!saved.isEmpty()) {
-        // On the screen it was left on, if that is still there; pulled inside it.
-        QScreen* at = QGuiApplication::screenAt(saved.center());
-        frame = Inside(saved, (at ? at : screen)->availableGeometry());
+    if (savedOn && Allowed(remembered, keepClear, savedOn->availableGeometry())) {
+        frame = remembered;
     } else {
-        const QRect owner = owner_.frameGeometry();
-        // The owner's frame down to the last control it wants left in view.
-        QRect keepClear = owner;
-        const QRect part = owner_.property(kKeepClearProperty).toRect();
-        if (part.isValid()) keepClear.setBottom(owner_.mapToGlobal(part.bottomLeft()).y());
-        QSize minimum = window_.minimumSizeHint().expandedTo(window_.minimumSize());
-        if (minimum.isEmpty()) minimum = window_.size();  // nothing says how small it may be: as it is
-        frame =
-            Beside(owner, keepClear, window_.size() + decoration, minimum + decoration, screen->availableGeometry());
+        const QRect free = screen->availableGeometry();
+        const Arrangement a = Arrange(free, owner, keepClear, size, minimum);
+        // Moved once, now; where the user puts it afterwards is theirs.
+        if (a.owner != owner) owner_.move(a.owner.topLeft());
+        frame = a.frame;
     }
-    window_.resize(frame.size() - decoration);
-    window_.move(frame.topLeft());
+    // By the client area: until the window manager has framed the new
+    // window, Qt cannot tell a frame position from a client position.
+    const QPoint client = owner_.geometry().topLeft() - owner_.frameGeometry().topLeft();
+    window_.setGeometry(QRect(frame.topLeft() + client, frame.size() - decoration));
 }
 
 void WindowPlacement::Remember() const {
