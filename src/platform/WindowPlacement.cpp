@@ -164,6 +164,13 @@ WindowPlacement::WindowPlacement(QWidget& window, QWidget& owner, const QString&
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &window_) {
+        // Framed larger than the owner's frame foretold (a resize handle):
+        // the frame arrives without an event of its own, so the first event
+        // after it brings the window back onto the screen.
+        if (placed_ && !framed_ && window_.isVisible() && window_.frameGeometry() != window_.geometry()) {
+            framed_ = true;
+            KeepOnScreen();
+        }
         // Show comes before the window is mapped: a move now is where it appears.
         switch (event->type()) {
             case QEvent::Show:
@@ -172,10 +179,12 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
                 frame_ = window_.frameGeometry();
                 break;
             case QEvent::Resize:
-                if (placed_ && window_.isVisible()) KeepOnScreen();
-                [[fallthrough]];
             case QEvent::Move:
-                if (placed_ && window_.isVisible()) frame_ = window_.frameGeometry();
+                // Grown while it runs: back onto the screen. A move by the
+                // user is the user's.
+                if (!placed_ || !window_.isVisible()) break;
+                if (event->type() == QEvent::Resize) KeepOnScreen();
+                frame_ = window_.frameGeometry();
                 break;
             case QEvent::Hide:
             case QEvent::Close:
@@ -215,11 +224,10 @@ void WindowPlacement::Place() {
     const QSize size = window_.size().expandedTo(least) + decoration;
     const QSize minimum = least.isEmpty() ? size : least + decoration;
     const QRect remembered = QRect(saved.topLeft(), saved.size().expandedTo(minimum));
-    QRect frame;
-    if (savedOn && Allowed(remembered, keepClear, savedOn->availableGeometry())) {
-        frame = remembered;
-    } else {
-        const QRect free = screen->availableGeometry();
+    const bool keep = savedOn && Allowed(remembered, keepClear, savedOn->availableGeometry());
+    const QRect free = (keep ? savedOn : screen)->availableGeometry();
+    QRect frame = remembered;
+    if (!keep) {
         const Arrangement a = Arrange(free, owner, keepClear, size, minimum);
         // Moved once, now; where the user puts it afterwards is theirs.
         if (a.owner != owner) owner_.move(a.owner.topLeft());
@@ -229,6 +237,9 @@ void WindowPlacement::Place() {
     // window, Qt cannot tell a frame position from a client position.
     const QPoint client = owner_.geometry().topLeft() - owner_.frameGeometry().topLeft();
     window_.setGeometry(QRect(frame.topLeft() + client, frame.size() - decoration));
+    // A layout whose height follows its width may have taken more than asked.
+    const QRect taken = Inside(QRect(frame.topLeft(), window_.size() + decoration), free);
+    if (taken.topLeft() != frame.topLeft()) window_.move(taken.topLeft() + client);
 }
 
 void WindowPlacement::Remember() const {

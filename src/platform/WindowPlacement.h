@@ -82,6 +82,7 @@ private:
     QString key_;
     QRect frame_;
     bool placed_ = false;
+    bool framed_ = false;  // by the window manager, since it was placed
 };
 
 }  // namespace platform

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kPort = 1;
 // How long the window manager may take to frame and place a window.
-constexpr int kWmWaitMs = 5000;
+constexpr int kWmWaitMs = 10000;
 
 struct Tool {
     const char* entry;   // in 工具

@@ -26,7 +26,7 @@ stop() {
 trap 'stop; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 status=0
-for size in 1366x768 1280x1024 1920x1080; do
+for size in ${KV27_SCREEN_SIZES:-1366x768 1280x1024 1920x1080}; do
     echo "== screen $size"
     rm -f "$work/display"
     # The server picks a free display itself: parallel runs never collide.

@@ -15,8 +15,8 @@ namespace {
 using platform::WindowPlacement;
 constexpr int kGap = WindowPlacement::kGapPx;
 // Each added window's minimum size, its title bar included.
-constexpr QSize kTrendMinimum(899, 228), kScanMinimum(335, 273), kStatsMinimum(104, 165), kListenMinimum(202, 287),
-    kRecordsMinimum(794, 171), kCalibMinimum(70, 89), kPointsMinimum(744, 455);
+constexpr QSize kTrendMinimum(590, 479), kScanMinimum(336, 429), kStatsMinimum(531, 421), kListenMinimum(753, 585),
+    kRecordsMinimum(794, 427), kCalibMinimum(848, 205), kPointsMinimum(744, 529);
 
 TEST(WindowPlacement, BesideTheOwnerInsideTheFreeArea) {
     // A 1600 x 1000 screen with a 40-pixel panel at the top.
@@ -110,13 +110,13 @@ TEST(WindowPlacement, ArrangeKeepsEveryButtonInViewOnEveryScreen) {
     };
     // The sizes the windows open at and their minimum sizes under the test's window manager.
     const Window windows[] = {
-        {"trend", {900, 585}, {kTrendMinimum}},
-        {"scan", {440, 495}, {kScanMinimum}},
-        {"statistics", {540, 345}, {kStatsMinimum}},
-        {"listener", {900, 585}, {kListenMinimum}},
-        {"records", {900, 545}, {kRecordsMinimum}},
-        {"calibration", {980, 545}, {kCalibMinimum}},
-        {"calibration at points", {760, 560}, {kPointsMinimum}},
+        {"trend", {902, 585}, {kTrendMinimum}},
+        {"scan", {442, 495}, {kScanMinimum}},
+        {"statistics", {542, 421}, {kStatsMinimum}},
+        {"listener", {902, 585}, {kListenMinimum}},
+        {"records", {902, 545}, {kRecordsMinimum}},
+        {"calibration", {982, 545}, {kCalibMinimum}},
+        {"calibration at points", {744, 529}, {kPointsMinimum}},
     };
     for (const Screen& screen : screens) {
         const QRect& free = screen.free;
@@ -149,32 +149,33 @@ TEST(WindowPlacement, ArrangeKeepsEveryButtonInViewOnEveryScreen) {
     }
 }
 
-// Where the main window stands decides whether it moves: the trend on a
-// laptop screen, and a remembered place kept only while it leaves the buttons.
+// Where the main window stands decides whether it moves: the calibration,
+// the widest of the windows, on a laptop screen.
 TEST(WindowPlacement, TheMainWindowMovesOnceToTheNearerEdge) {
     const QRect free(0, 0, 1366, 768);
-    const QSize main(456, 662), trend(900, 585);
-    const QSize minimum = kTrendMinimum;
+    const QSize main(456, 662), calib(982, 545);
     struct Case {
         const char* what;
         int left;       // the main window's
         int movedLeft;  // where it stands afterwards
-        int frameLeft;  // the trend's
+        int frameLeft;  // the calibration's
     } cases[] = {
-        {"at the left edge: stays, the trend beside it", 0, 0, 456 + kGap},
+        {"at the left edge: stays, the calibration beside it", 0, 0, 456 + kGap},
         {"a little right of the left edge: moves left", 100, 0, 456 + kGap},
         {"in the middle, nearer the left: moves left", 400, 0, 456 + kGap},
-        {"nearer the right: moves right, the trend on its left", 700, 1366 - 456, 1366 - 456 - kGap - 900},
-        {"at the right edge: stays", 1366 - 456, 1366 - 456, 1366 - 456 - kGap - 900},
+        {"nearer the right: moves right, the calibration on its left", 700, 1366 - 456, 0},
+        {"at the right edge: stays", 1366 - 456, 1366 - 456, 0},
     };
     for (const Case& c : cases) {
         const QRect owner(QPoint(c.left, 40), main);
         const QRect keepClear(owner.topLeft(), QSize(456, 559));
-        const auto placed = WindowPlacement::Arrange(free, owner, keepClear, trend, minimum);
+        const auto placed = WindowPlacement::Arrange(free, owner, keepClear, calib, kCalibMinimum);
         EXPECT_EQ(placed.owner, QRect(QPoint(c.movedLeft, 40), main)) << c.what;
         EXPECT_EQ(placed.frame.left(), c.frameLeft) << c.what;
+        EXPECT_EQ(placed.frame.width(), 1366 - 456 - kGap) << c.what << ": shrunk to the room";
         EXPECT_FALSE(placed.frame.intersects(placed.owner)) << c.what;
     }
+    // A remembered place is kept only while it leaves every button in view.
     const QRect owner(QPoint(0, 40), main), keepClear(QPoint(0, 40), QSize(456, 559));
     EXPECT_TRUE(WindowPlacement::Allowed(QRect(470, 0, 880, 600), keepClear, free)) << "beside the buttons";
     EXPECT_TRUE(WindowPlacement::Allowed(QRect(0, 620, 600, 140), keepClear, free)) << "over the monitor only";

@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -168,6 +169,12 @@ void CalibWindow::Build() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
+    // Shrunk, it still shows the channels' table whole; the rest scrolls.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QMargins m = all->contentsMargins();
+    scroll->setMinimumSize(
+        grid->minimumSize().width() + m.left() + m.right() + bar,
+        module_->sizeHint().height() + all->spacing() + grid->minimumSize().height() + m.top() + m.bottom() + bar);
 }
 
 void CalibWindow::ConnectSignals() {

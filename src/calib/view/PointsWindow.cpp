@@ -22,6 +22,9 @@
 namespace calib {
 namespace {
 
+// A problem and each channel's settling: what the status says at most.
+constexpr int kStatusLines = 1 + kv27::kChannelCount;
+
 QString Hundredths(const std::optional<double>& tenths) { return tenths ? MeanDegrees(*tenths) : QStringLiteral("-"); }
 QString U(double c) { return QString::number(c, 'f', 3); }
 
@@ -71,6 +74,10 @@ void PointsWindow::Build() {
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("pointsStatus"));
     status_->setWordWrap(true);
+    // Room for what a run says from the start: the window does not grow
+    // past the screen's edge once started.
+    prompt_->setMinimumHeight(2 * prompt_->fontMetrics().lineSpacing());
+    status_->setMinimumHeight(kStatusLines * status_->fontMetrics().lineSpacing());
     layout->addWidget(status_);
     results_ = new QPlainTextEdit(this);
     results_->setObjectName(QStringLiteral("pointsResults"));
