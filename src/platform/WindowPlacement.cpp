@@ -167,7 +167,9 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
         // Framed larger than the owner's frame foretold (a resize handle):
         // the frame arrives without an event of its own, so the first event
         // after it brings the window back onto the screen.
-        if (placed_ && !framed_ && window_.isVisible() && window_.frameGeometry() != window_.geometry()) {
+        const QRect frame = window_.frameGeometry();
+        if (placed_ && !framed_ && window_.isVisible() && frame != window_.geometry() &&
+            frame.contains(window_.geometry())) {
             framed_ = true;
             KeepOnScreen();
         }
@@ -202,6 +204,9 @@ void WindowPlacement::KeepOnScreen() {
     if (!screen) return;
     const QRect free = screen->availableGeometry();
     const QRect frame = window_.frameGeometry();
+    // While the window manager reparents the window, Qt may report a frame
+    // that does not hold the window: nothing to judge by yet.
+    if (!frame.contains(window_.geometry())) return;
     const QRect inside = Inside(frame, free);
     if (inside.topLeft() != frame.topLeft()) window_.move(inside.topLeft());
 }
@@ -210,8 +215,14 @@ void WindowPlacement::Place() {
     QScreen* screen = owner_.screen() ? owner_.screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     // The decoration the window manager adds, judged by the owner's.
-    const QSize decoration = owner_.frameGeometry().size() - owner_.size();
-    const QRect owner = owner_.frameGeometry();
+    // While the window manager reparents the owner Qt may report a frame
+    // that does not hold it: then the owner as if it had none.
+    const QRect owner = owner_.frameGeometry().contains(owner_.geometry()) ? owner_.frameGeometry() : owner_.geometry();
+    const QSize decoration = owner.size() - owner_.size();
+    // Placed by the client area: until the window manager has framed the new
+    // window, Qt cannot tell a frame position from a client position. Taken
+    // before the owner moves: its new place is not known at once.
+    const QPoint client = owner_.geometry().topLeft() - owner.topLeft();
     // The owner's frame down to the last control it wants left in view.
     QRect keepClear = owner;
     const QRect part = owner_.property(kKeepClearProperty).toRect();
@@ -233,9 +244,6 @@ void WindowPlacement::Place() {
         if (a.owner != owner) owner_.move(a.owner.topLeft());
         frame = a.frame;
     }
-    // By the client area: until the window manager has framed the new
-    // window, Qt cannot tell a frame position from a client position.
-    const QPoint client = owner_.geometry().topLeft() - owner_.frameGeometry().topLeft();
     window_.setGeometry(QRect(frame.topLeft() + client, frame.size() - decoration));
     // A layout whose height follows its width may have taken more than asked.
     const QRect taken = Inside(QRect(frame.topLeft(), window_.size() + decoration), free);

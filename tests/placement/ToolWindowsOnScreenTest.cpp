@@ -35,13 +35,18 @@ const Tool kTools[] = {{"实时曲线", "trendWindow"}, {"站点扫描", "frmSca
                        {"校准", "calibWindow"},     {"多点校准", "pointsWindow"}, {"总线监听", "listenWindow"},
                        {"记录", "recordsWindow"}};
 
-bool Framed(const QWidget& w) { return w.isVisible() && w.frameGeometry() != w.geometry(); }
+// Framed, and the frame known whole (while the window manager reparents a
+// window Qt may report a frame that does not hold it).
+bool Framed(const QWidget& w) {
+    return w.isVisible() && w.frameGeometry() != w.geometry() && w.frameGeometry().contains(w.geometry());
+}
 
 // Each visible button of `main` where it is on the screen.
 std::vector<std::pair<QString, QRect>> Buttons(const QWidget& main) {
     std::vector<std::pair<QString, QRect>> found;
     for (const QPushButton* b : main.findChildren<QPushButton*>())
-        if (b->window() == &main && b->isVisibleTo(&main)) found.emplace_back(b->text(), QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
+        if (b->window() == &main && b->isVisibleTo(&main))
+            found.emplace_back(b->text(), QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
     return found;
 }
 
