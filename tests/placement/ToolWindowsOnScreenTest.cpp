@@ -75,7 +75,13 @@ TEST_P(ToolWindowsOnScreen, NoToolWindowCoversAButtonOrLeavesTheScreen) {
     w.Ui().Button(names::cmdOpenPort)->click();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(w); }, kWmWaitMs)) << "no window manager frames the window";
+    if (!QTest::qWaitFor([&] { return Framed(w); }, kWmWaitMs)) {
+        // Now and then Qt misses the frame of a window mapped while the last
+        // test's windows go: shown again, it learns it.
+        w.hide();
+        w.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(w); }, kWmWaitMs)) << "no window manager frames the window";
+    }
     const QRect free = w.screen()->availableGeometry();
     // At the left edge, in the middle, at the right edge.
     const QSize main = w.frameGeometry().size();

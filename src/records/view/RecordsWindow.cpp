@@ -111,8 +111,11 @@ RecordsWindow::RecordsWindow(Journal& journal, QWidget* parent) : QWidget(parent
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->horizontalHeader()->setStretchLastSection(true);
-    // Ten rows, the time whole, the rest of the columns at their headers.
-    platform::KeepWhole(*table_, kRowsShown, {QStringLiteral("2026-12-31T23:59:59.999Z")});
+    // Ten rows, each column as wide as its usual text.
+    platform::KeepWhole(*table_, kRowsShown,
+                        {QStringLiteral("2026-12-31T23:59:59.999Z"), QStringLiteral("calibration"),
+                         QStringLiteral("KV27-00000000"), QStringLiteral("65535"), QStringLiteral("247"),
+                         QStringLiteral("failed: CH2"), QStringLiteral("operator"), QStringLiteral("workstation")});
     layout->addWidget(table_, 1);
 }
 
