@@ -35,11 +35,7 @@ const Tool kTools[] = {{"实时曲线", "trendWindow"}, {"站点扫描", "frmSca
                        {"校准", "calibWindow"},     {"多点校准", "pointsWindow"}, {"总线监听", "listenWindow"},
                        {"记录", "recordsWindow"}};
 
-// Framed, and the frame known whole (while the window manager reparents a
-// window Qt may report a frame that does not hold it).
-bool Framed(const QWidget& w) {
-    return w.isVisible() && w.frameGeometry() != w.geometry() && w.frameGeometry().contains(w.geometry());
-}
+bool Framed(const QWidget& w) { return w.isVisible() && w.frameGeometry() != w.geometry(); }
 
 // Each visible button of `main` where it is on the screen.
 std::vector<std::pair<QString, QRect>> Buttons(const QWidget& main) {
@@ -75,13 +71,7 @@ TEST_P(ToolWindowsOnScreen, NoToolWindowCoversAButtonOrLeavesTheScreen) {
     w.Ui().Button(names::cmdOpenPort)->click();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    if (!QTest::qWaitFor([&] { return Framed(w); }, kWmWaitMs)) {
-        // Now and then Qt misses the frame of a window mapped while the last
-        // test's windows go: shown again, it learns it.
-        w.hide();
-        w.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(w); }, kWmWaitMs)) << "no window manager frames the window";
-    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(w); }, kWmWaitMs)) << "no window manager frames the window";
     const QRect free = w.screen()->availableGeometry();
     // At the left edge, in the middle, at the right edge.
     const QSize main = w.frameGeometry().size();

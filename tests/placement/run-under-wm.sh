@@ -55,7 +55,12 @@ for size in ${KV27_SCREEN_SIZES:-1366x768 1280x1024 1920x1080}; do
         tries=$((tries + 1))
     done
     [ -n "${KV27_SHOT_DIR:-}" ] && mkdir -p "$KV27_SHOT_DIR/$size"
-    KV27_SHOT_DIR=${KV27_SHOT_DIR:+$KV27_SHOT_DIR/$size} QT_QPA_PLATFORM=xcb "$test_binary" "$@" || status=1
+    # Each place of the main window in a process of its own: a second main
+    # window in one process now and then never learns its frame from Qt.
+    for place in 0 1 2; do
+        KV27_SHOT_DIR=${KV27_SHOT_DIR:+$KV27_SHOT_DIR/$size} QT_QPA_PLATFORM=xcb \
+            "$test_binary" --gtest_filter="*/$place" "$@" || status=1
+    done
     stop
 done
 exit $status
