@@ -14,14 +14,15 @@ KV27_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialpor
 # dbus-daemon let a test read the window as a screen reader does; clang-format
 # checks the house style; mbpoll is the peer kv27-ctl is timed against in a
 # benchmark; poppler-utils (pdftotext) reads a calibration certificate back;
-# tshark reads a listener's capture file back as Wireshark does; postgresql is the
+# openbox is the window manager the tool windows are placed under on a private X
+# server; tshark reads a listener's capture file back as Wireshark does; postgresql is the
 # plant database the records are copied to (each test starts a private server);
 # ser2net is a real device server (raw TCP and RFC 2217) that the network lines'
 # tests start in front of kv27-sim; clang's runtime is added below.
 KV27_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev socat mbpoll
   qt6-charts-dev libqt6opengl6-dev
   clang clang-format llvm xvfb xdotool imagemagick desktop-file-utils dpkg-dev file lintian appstream
-  at-spi2-core python3-pyatspi dbus-daemon poppler-utils python3-jsonschema tshark postgresql ser2net)
+  at-spi2-core python3-pyatspi dbus-daemon poppler-utils python3-jsonschema tshark postgresql ser2net openbox)
 
 # clang's runtimes (libFuzzer, the sanitizers) come one package per clang
 # version, and the Debian release decides which version "clang" is: ask the

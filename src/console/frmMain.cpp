@@ -78,11 +78,10 @@ frmMain::frmMain(line::Line& line, QWidget* parent) : QWidget(parent), line_(lin
     WindowAccessible::Install(*this);
     ui_.Build(this);
     MonitorRecord::Install(*ui_.Monitor());
-    // An added window with no room beside this one may cover the monitor and
-    // its CLR, never the port panel and the buttons above them.
-    const int monitorTop =
-        std::min(ui_.Get(names::txtMonitor)->geometry().top(), ui_.Get(names::Command23)->geometry().top());
-    platform::WindowPlacement::SetKeepClear(*this, QRect(0, 0, kClientWidth, monitorTop));
+    // An added window with no room beside this one may cover the monitor
+    // below CLR, never a button.
+    platform::WindowPlacement::SetKeepClear(
+        *this, QRect(0, 0, kClientWidth, ui_.Get(names::Command23)->geometry().bottom() + 1));
 
     replies_ = std::make_unique<Replies>(*this);
     commands_ = std::make_unique<Commands>(*this, line_.Exchange());

@@ -121,17 +121,58 @@ QRect WindowPlacement::Beside(const QRect& owner, const QRect& keepClear, QSize 
     return best;
 }
 
+namespace {
+
+// `owner` at the side edge of `free` nearer to it, at the same height.
+QRect AtNearerEdge(QRect owner, const QRect& free) {
+    const bool left = owner.center().x() - free.left() <= free.right() - owner.center().x();
+    owner.moveLeft(left ? free.left() : free.right() - owner.width() + 1);
+    return WindowPlacement::Inside(owner, free);
+}
+
+}  // namespace
+
+WindowPlacement::Arrangement WindowPlacement::Arrange(const QRect& free, const QRect& owner, const QRect& keepClear,
+                                                      QSize size, QSize minimum) {
+    const QRect moved = AtNearerEdge(owner, free);
+    const QPoint by = moved.topLeft() - owner.topLeft();
+    struct Try {
+        QRect owner, obstacle;
+    };
+    // Standing beside the whole owner before covering its monitor; where the
+    // owner stands before moving it.
+    const Try tries[] = {{owner, owner}, {moved, moved}, {owner, keepClear}, {moved, keepClear.translated(by)}};
+    for (const Try& t : tries) {
+        const QRect frame = Beside(t.owner, t.obstacle, size, minimum, free);
+        if (!frame.intersects(t.obstacle)) return {frame, t.owner};
+    }
+    return {Beside(owner, keepClear, size, minimum, free), owner};
+}
+
+bool WindowPlacement::Allowed(const QRect& frame, const QRect& keepClear, const QRect& free) {
+    return free.contains(frame) && !frame.intersects(keepClear);
+}
+
 void WindowPlacement::SetKeepClear(QWidget& owner, const QRect& part) { owner.setProperty(kKeepClearProperty, part); }
 
-void WindowPlacement::Install(QWidget& window, const QWidget& owner, const QString& key) {
+void WindowPlacement::Install(QWidget& window, QWidget& owner, const QString& key) {
     window.installEventFilter(new WindowPlacement(window, owner, key));
 }
 
-WindowPlacement::WindowPlacement(QWidget& window, const QWidget& owner, const QString& key)
+WindowPlacement::WindowPlacement(QWidget& window, QWidget& owner, const QString& key)
     : QObject(&window), window_(window), owner_(owner), key_(key) {}
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &window_) {
+        // Framed larger than the owner's frame foretold (a resize handle):
+        // the frame arrives without an event of its own, so the first event
+        // after it brings the window back onto the screen.
+        const QRect frame = window_.frameGeometry();
+        if (placed_ && !framed_ && window_.isVisible() && frame != window_.geometry() &&
+            frame.contains(window_.geometry())) {
+            framed_ = true;
+            KeepOnScreen();
+        }
         // Show comes before the window is mapped: a move now is where it appears.
         switch (event->type()) {
             case QEvent::Show:
@@ -139,9 +180,13 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
                 placed_ = true;
                 frame_ = window_.frameGeometry();
                 break;
-            case QEvent::Move:
             case QEvent::Resize:
-                if (placed_ && window_.isVisible()) frame_ = window_.frameGeometry();
+            case QEvent::Move:
+                // Grown while it runs: back onto the screen. A move by the
+                // user is the user's.
+                if (!placed_ || !window_.isVisible()) break;
+                if (event->type() == QEvent::Resize) KeepOnScreen();
+                frame_ = window_.frameGeometry();
                 break;
             case QEvent::Hide:
             case QEvent::Close:
@@ -154,30 +199,55 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void WindowPlacement::KeepOnScreen() {
+    const QScreen* screen = window_.screen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    const QRect frame = window_.frameGeometry();
+    // While the window manager reparents the window, Qt may report a frame
+    // that does not hold the window: nothing to judge by yet.
+    if (!frame.contains(window_.geometry())) return;
+    const QRect inside = Inside(frame, free);
+    if (inside.topLeft() != frame.topLeft()) window_.move(inside.topLeft());
+}
+
 void WindowPlacement::Place() {
     QScreen* screen = owner_.screen() ? owner_.screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     // The decoration the window manager adds, judged by the owner's.
-    const QSize decoration = owner_.frameGeometry().size() - owner_.size();
+    // While the window manager reparents the owner Qt may report a frame
+    // that does not hold it: then the owner as if it had none.
+    const QRect owner = owner_.frameGeometry().contains(owner_.geometry()) ? owner_.frameGeometry() : owner_.geometry();
+    const QSize decoration = owner.size() - owner_.size();
+    // Placed by the client area: until the window manager has framed the new
+    // window, Qt cannot tell a frame position from a client position. Taken
+    // before the owner moves: its new place is not known at once.
+    const QPoint client = owner_.geometry().topLeft() - owner.topLeft();
+    // The owner's frame down to the last control it wants left in view.
+    QRect keepClear = owner;
+    const QRect part = owner_.property(kKeepClearProperty).toRect();
+    if (part.isValid()) keepClear.setBottom(owner_.mapToGlobal(part.bottomLeft()).y());
     const QRect saved = ParseRect(SettingsStore::GetSetting(AppName(), kSection, key_));
-    QRect frame;
-    if (!saved.isEmpty()) {
-        // On the screen it was left on, if that is still there; pulled inside it.
-        QScreen* at = QGuiApplication::screenAt(saved.center());
-        frame = Inside(saved, (at ? at : screen)->availableGeometry());
-    } else {
-        const QRect owner = owner_.frameGeometry();
-        // The owner's frame down to the last control it wants left in view.
-        QRect keepClear = owner;
-        const QRect part = owner_.property(kKeepClearProperty).toRect();
-        if (part.isValid()) keepClear.setBottom(owner_.mapToGlobal(part.bottomLeft()).y());
-        QSize minimum = window_.minimumSizeHint().expandedTo(window_.minimumSize());
-        if (minimum.isEmpty()) minimum = window_.size();  // nothing says how small it may be: as it is
-        frame =
-            Beside(owner, keepClear, window_.size() + decoration, minimum + decoration, screen->availableGeometry());
+    // On the screen it was left on, if that is still there.
+    QScreen* savedOn = saved.isEmpty() ? nullptr : QGuiApplication::screenAt(saved.center());
+    const QSize least = window_.minimumSizeHint().expandedTo(window_.minimumSize());
+    // Nothing says how small it may be: as it is.
+    const QSize size = window_.size().expandedTo(least) + decoration;
+    const QSize minimum = least.isEmpty() ? size : least + decoration;
+    const QRect remembered = QRect(saved.topLeft(), saved.size().expandedTo(minimum));
+    const bool keep = savedOn && Allowed(remembered, keepClear, savedOn->availableGeometry());
+    const QRect free = (keep ? savedOn : screen)->availableGeometry();
+    QRect frame = remembered;
+    if (!keep) {
+        const Arrangement a = Arrange(free, owner, keepClear, size, minimum);
+        // Moved once, now; where the user puts it afterwards is theirs.
+        if (a.owner != owner) owner_.move(a.owner.topLeft());
+        frame = a.frame;
     }
-    window_.resize(frame.size() - decoration);
-    window_.move(frame.topLeft());
+    window_.setGeometry(QRect(frame.topLeft() + client, frame.size() - decoration));
+    // A layout whose height follows its width may have taken more than asked.
+    const QRect taken = Inside(QRect(frame.topLeft(), window_.size() + decoration), free);
+    if (taken.topLeft() != frame.topLeft()) window_.move(taken.topLeft() + client);
 }
 
 void WindowPlacement::Remember() const {

@@ -1,6 +1,7 @@
 #include "StatsWindow.h"
 
 #include "platform/Timer.h"
+#include "platform/WholeTable.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kWidth = 760;
 constexpr int kHeight = 320;
+constexpr int kStationsShown = 10;
 // Counters move with every exchange; once a second is as often as anyone reads them.
 constexpr int kRefreshMs = 1000;
 
@@ -54,6 +56,9 @@ StatsWindow::StatsWindow(const line::LinkStats& stats, std::function<void()> res
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Ten stations with every column: the counters' headers are wider than
+    // their numbers but for the station and the times.
+    platform::KeepWhole(*table_, kStationsShown, {QStringLiteral("247"), QStringLiteral("999999")});
     note_->setWordWrap(true);
     refresh_->setInterval(kRefreshMs);
 

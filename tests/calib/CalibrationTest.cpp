@@ -260,14 +260,23 @@ TEST_F(Procedure, TheWindowSaysWhatKeepsAChannelWaiting) {
     window.close();
 }
 
-// Beside a main window on a 1280 x 1024 screen there are about 400 pixels:
-// the window shrinks to them and scrolls, rather than covering the buttons.
+// Beside the main window on a small screen the window shrinks and scrolls
+// rather than covering the buttons, but never below its channels' table.
 TEST_F(Procedure, TheWindowFitsTheRoomBesideTheMainWindow) {
     Build({});
     CalibWindow window(*link, [] { return std::optional<std::uint8_t>(1); });
-    EXPECT_LE(window.minimumSizeHint().width(), 400);
-    EXPECT_LE(window.minimumSizeHint().height(), 400);
     EXPECT_GE(window.width(), 900) << "where there is room, it opens at its full size";
+    // Shrunk, it keeps the channels' table whole and still stands beside the
+    // main window (456 wide) on a 1366 x 768 screen.
+    EXPECT_LE(window.minimumSizeHint().width(), 1366 - 456 - 8 - 2);
+    EXPECT_LE(window.minimumSizeHint().height(), 400);
+    auto* reference = window.findChild<QLineEdit*>(QStringLiteral("calibReference4"));
+    ASSERT_NE(reference, nullptr);
+    window.resize(window.minimumSizeHint());
+    window.show();
+    const QRect shown = reference->visibleRegion().boundingRect();
+    EXPECT_EQ(shown.size(), reference->size()) << "the last channel's reference, whole at the smallest size";
+    window.hide();
     EXPECT_NE(window.findChild<QLineEdit*>(QStringLiteral("calibReference3")), nullptr);
 }
 

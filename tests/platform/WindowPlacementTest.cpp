@@ -14,6 +14,9 @@ namespace {
 
 using platform::WindowPlacement;
 constexpr int kGap = WindowPlacement::kGapPx;
+// Each added window's minimum size, its title bar included.
+constexpr QSize kTrendMinimum(590, 479), kScanMinimum(336, 429), kStatsMinimum(531, 421), kListenMinimum(753, 585),
+    kRecordsMinimum(794, 427), kCalibMinimum(848, 205), kPointsMinimum(744, 529);
 
 TEST(WindowPlacement, BesideTheOwnerInsideTheFreeArea) {
     // A 1600 x 1000 screen with a 40-pixel panel at the top.
@@ -82,6 +85,102 @@ TEST(WindowPlacement, AddedWindowsAroundTheMainWindow) {
         EXPECT_EQ(placed, c.expected) << c.what;
         EXPECT_TRUE(c.free.contains(placed)) << c.what;
     }
+}
+
+// The rule on the screens the console meets, the main window (its frame
+// with a title bar, 456 x 662, its buttons the top 559 rows) at the left, in
+// the middle and at the right, and each added window at its minimum size with
+// a title bar and at the size it opens at. Whatever the case: the window is
+// whole on the screen, covers no button, is no smaller than its minimum, and
+// the main window moves only when the window has no room beside it where it
+// stands, and then to the nearer side edge.
+TEST(WindowPlacement, ArrangeKeepsEveryButtonInViewOnEveryScreen) {
+    const QSize main(456, 662);
+    const int buttons = 559;
+    struct Screen {
+        const char* what;
+        QRect free;
+    };
+    const Screen screens[] = {{"1366 x 768", QRect(0, 0, 1366, 768)},
+                              {"1280 x 1024", QRect(0, 0, 1280, 1024)},
+                              {"1920 x 1080 under a panel", QRect(0, 32, 1920, 1048)}};
+    struct Window {
+        const char* what;
+        QSize size, minimum;
+    };
+    // The sizes the windows open at and their minimum sizes under the test's window manager.
+    const Window windows[] = {
+        {"trend", {902, 585}, {kTrendMinimum}},
+        {"scan", {442, 495}, {kScanMinimum}},
+        {"statistics", {542, 421}, {kStatsMinimum}},
+        {"listener", {902, 585}, {kListenMinimum}},
+        {"records", {902, 545}, {kRecordsMinimum}},
+        {"calibration", {982, 545}, {kCalibMinimum}},
+        {"calibration at points", {744, 529}, {kPointsMinimum}},
+    };
+    for (const Screen& screen : screens) {
+        const QRect& free = screen.free;
+        const int lefts[] = {free.left(), free.center().x() - main.width() / 2, free.right() - main.width() + 1};
+        for (int left : lefts) {
+            const QRect owner(QPoint(left, free.top() + 20), main);
+            const QRect keepClear(owner.topLeft(), QSize(main.width(), buttons));
+            for (const Window& w : windows) {
+                SCOPED_TRACE(std::string(screen.what) + ", main window at " + std::to_string(left) + ", " + w.what);
+                const auto placed = WindowPlacement::Arrange(free, owner, keepClear, w.size, w.minimum);
+                EXPECT_TRUE(free.contains(placed.frame)) << placed.frame;
+                EXPECT_TRUE(free.contains(placed.owner)) << placed.owner;
+                const QRect buttonsNow = keepClear.translated(placed.owner.topLeft() - owner.topLeft());
+                EXPECT_FALSE(placed.frame.intersects(buttonsNow)) << placed.frame << " over " << buttonsNow;
+                EXPECT_GE(placed.frame.width(), w.minimum.width());
+                EXPECT_GE(placed.frame.height(), w.minimum.height());
+                EXPECT_LE(placed.frame.width(), w.size.width());
+                EXPECT_LE(placed.frame.height(), w.size.height());
+                const QRect stayed = WindowPlacement::Beside(owner, owner, w.size, w.minimum, free);
+                if (!stayed.intersects(owner)) {
+                    EXPECT_EQ(placed.owner, owner) << "room beside it where it stands";
+                    EXPECT_EQ(placed.frame, stayed);
+                } else if (placed.owner != owner) {
+                    EXPECT_EQ(placed.owner.top(), owner.top());
+                    const bool left = owner.center().x() - free.left() <= free.right() - owner.center().x();
+                    EXPECT_EQ(left ? placed.owner.left() : placed.owner.right(), left ? free.left() : free.right());
+                }
+            }
+        }
+    }
+}
+
+// Where the main window stands decides whether it moves: the calibration,
+// the widest of the windows, on a laptop screen.
+TEST(WindowPlacement, TheMainWindowMovesOnceToTheNearerEdge) {
+    const QRect free(0, 0, 1366, 768);
+    const QSize main(456, 662), calib(982, 545);
+    struct Case {
+        const char* what;
+        int left;       // the main window's
+        int movedLeft;  // where it stands afterwards
+        int frameLeft;  // the calibration's
+    } cases[] = {
+        {"at the left edge: stays, the calibration beside it", 0, 0, 456 + kGap},
+        {"a little right of the left edge: moves left", 100, 0, 456 + kGap},
+        {"in the middle, nearer the left: moves left", 400, 0, 456 + kGap},
+        {"nearer the right: moves right, the calibration on its left", 700, 1366 - 456, 0},
+        {"at the right edge: stays", 1366 - 456, 1366 - 456, 0},
+    };
+    for (const Case& c : cases) {
+        const QRect owner(QPoint(c.left, 40), main);
+        const QRect keepClear(owner.topLeft(), QSize(456, 559));
+        const auto placed = WindowPlacement::Arrange(free, owner, keepClear, calib, kCalibMinimum);
+        EXPECT_EQ(placed.owner, QRect(QPoint(c.movedLeft, 40), main)) << c.what;
+        EXPECT_EQ(placed.frame.left(), c.frameLeft) << c.what;
+        EXPECT_EQ(placed.frame.width(), 1366 - 456 - kGap) << c.what << ": shrunk to the room";
+        EXPECT_FALSE(placed.frame.intersects(placed.owner)) << c.what;
+    }
+    // A remembered place is kept only while it leaves every button in view.
+    const QRect owner(QPoint(0, 40), main), keepClear(QPoint(0, 40), QSize(456, 559));
+    EXPECT_TRUE(WindowPlacement::Allowed(QRect(470, 0, 880, 600), keepClear, free)) << "beside the buttons";
+    EXPECT_TRUE(WindowPlacement::Allowed(QRect(0, 620, 600, 140), keepClear, free)) << "over the monitor only";
+    EXPECT_FALSE(WindowPlacement::Allowed(QRect(300, 0, 880, 600), keepClear, free)) << "over the buttons";
+    EXPECT_FALSE(WindowPlacement::Allowed(QRect(600, 300, 880, 600), keepClear, free)) << "past the edge";
 }
 
 TEST(WindowPlacement, InsideMovesAFrameOntoTheScreen) {

@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -188,7 +189,8 @@ void CalibWindow::Build() {
     all->addLayout(top);
     all->addWidget(module_);
     all->addWidget(prompt_);
-    all->addLayout(BuildTable());
+    QLayout* grid = BuildTable();
+    all->addLayout(grid);
     all->addLayout(lower);
     all->addWidget(status_);
     all->addWidget(results_);
@@ -200,6 +202,12 @@ void CalibWindow::Build() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
+    // Shrunk, it still shows the channels' table whole; the rest scrolls.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QMargins m = all->contentsMargins();
+    scroll->setMinimumSize(grid->minimumSize().width() + m.left() + m.right() + bar,
+                           top->sizeHint().height() + module_->sizeHint().height() + 2 * all->spacing() +
+                               grid->minimumSize().height() + m.top() + m.bottom() + bar);
 }
 
 void CalibWindow::ConnectSignals() {

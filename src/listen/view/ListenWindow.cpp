@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "protocol/Module1.h"
 #include "stats/StatsWindow.h"
+#include "platform/WholeTable.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -26,6 +27,8 @@ constexpr std::int64_t kUsPerMs = 1000;
 constexpr double kUsPerMsFraction = 1000.0;
 constexpr int kInitialWidth = 900;
 constexpr int kInitialHeight = 560;
+constexpr int kFramesShown = 10;
+constexpr int kStationsShown = 3;
 
 }  // namespace
 
@@ -50,8 +53,16 @@ ListenWindow::ListenWindow(line::Line& line, QWidget* parent, Listener::Clock cl
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->setVisible(false);
     table_->horizontalHeader()->setStretchLastSection(true);
-    // The statistics' own table, inside this window rather than beside it.
+    // Ten frames, each column as wide as its usual text.
+    platform::KeepWhole(*table_, kFramesShown,
+                        {QStringLiteral("23:59:59.999"), QStringLiteral("247"), QStringLiteral("10"),
+                         QStringLiteral("Reply"), QStringLiteral("1000.0"), QStringLiteral("CRC error"),
+                         QStringLiteral("CH1 25.0, CH2 25.0, CH3 25.0"), QStringLiteral("01 03 00 28 00 04 C5 C1")});
+    // The statistics' own table, inside this window rather than beside it,
+    // at a few stations rather than its own ten.
     stations_->setWindowFlags(Qt::Widget);
+    if (auto* tally = stations_->findChild<QAbstractItemView*>(QStringLiteral("statsTable")))
+        platform::KeepWhole(*tally, kStationsShown, {});
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(startButton_);

@@ -3,6 +3,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "records/RecordCsv.h"
+#include "platform/WholeTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@ namespace {
 constexpr int kColumns = 8;
 constexpr int kInitialWidth = 900;
 constexpr int kInitialHeight = 520;
+constexpr int kRowsShown = 10;
 
 // A whole number typed into a filter, or nothing.
 std::optional<int> Number(const QLineEdit* edit) {
@@ -109,6 +111,11 @@ RecordsWindow::RecordsWindow(Journal& journal, QWidget* parent) : QWidget(parent
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->horizontalHeader()->setStretchLastSection(true);
+    // Ten rows, each column as wide as its usual text.
+    platform::KeepWhole(*table_, kRowsShown,
+                        {QStringLiteral("2026-12-31T23:59:59.999Z"), QStringLiteral("calibration"),
+                         QStringLiteral("KV27-00000000"), QStringLiteral("65535"), QStringLiteral("247"),
+                         QStringLiteral("failed: CH2"), QStringLiteral("operator"), QStringLiteral("workstation")});
     layout->addWidget(table_, 1);
 }
 

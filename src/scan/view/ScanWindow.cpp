@@ -2,6 +2,7 @@
 
 #include "platform/WindowPlacement.h"
 #include "protocol/Module1.h"
+#include "platform/WholeTable.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kWidth = 440;
 constexpr int kHeight = 470;
+constexpr int kStationsShown = 10;
 constexpr int kMsPerSecond = 1000;
 
 enum Column { kAddress, kId, kAnswerMs, kNote, kColumns };
@@ -86,6 +88,10 @@ ScanWindow::ScanWindow(QWidget* parent)
     connect(toTrend, &QAction::triggered, this, &ScanWindow::AddSelectedToTrend);
     list_->setToolTip(tr("双击站点: 地址填入主窗口"));
     list_->header()->setStretchLastSection(true);
+    // Ten stations, the note's usual words whole.
+    platform::KeepWhole(
+        *list_, kStationsShown,
+        {QStringLiteral("247"), QStringLiteral("65535"), QStringLiteral("1000"), tr("回复迟到, 请加大应答延时")});
     progress_->setFormat(QStringLiteral("%v / %m"));
 
     auto* settings = new QHBoxLayout;

@@ -37,6 +37,7 @@ constexpr int kInitialWidth = 900;
 constexpr int kInitialHeight = 560;
 constexpr int kSpanDefaultIndex = 1;
 constexpr int kStationsRoom = 36;  // the frame and the clear button
+constexpr int kChartMinHeight = 320;
 
 struct Span {
     const char* caption;  // translated when the list is filled
@@ -148,10 +149,14 @@ void TrendWindow::Build() {
     controls->addWidget(interval_);
     controls->addWidget(echo_);
     controls->addStretch();
-    controls->addWidget(new QLabel(tr("显示")));
-    controls->addWidget(span_);
-    controls->addWidget(follow_);
-    controls->addWidget(picture_);
+    // What is shown on a row of its own: in one row with the run's controls
+    // the window is too wide to stand beside the main window on a 1280 screen.
+    auto* view = new QHBoxLayout;
+    view->addWidget(new QLabel(tr("显示")));
+    view->addWidget(span_);
+    view->addWidget(follow_);
+    view->addWidget(picture_);
+    view->addStretch();
 
     auto* status = new QHBoxLayout;
     status->addWidget(state_, 1);
@@ -159,6 +164,9 @@ void TrendWindow::Build() {
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
+    layout->addLayout(view);
+    // Readings a tenth of the scale apart stay apart, with the legend below.
+    chart_->setMinimumHeight(kChartMinHeight);
     layout->addWidget(chart_, 1);
     layout->addLayout(status);
     // The log's buttons beside its name: the row above keeps to the width
