@@ -102,6 +102,126 @@ void RemoveLink(const std::string& link, const std::string& target) {
     if (target == buf) unlink(link.c_str());
 }
 
+// The signals the run waits for: blocked here, so that only sigwait in this
+// thread takes them; the server thread inherits the mask.
+struct Signals {
+    sigset_t stop;    // end the run
+    sigset_t waited;  // the stop signals and, on a production line, SIGUSR1
+};
+
+Signals BlockSignals(const SimOptions& options) {
+    Signals s{};
+    sigemptyset(&s.stop);
+    sigaddset(&s.stop, SIGINT);
+    sigaddset(&s.stop, SIGTERM);
+    sigaddset(&s.stop, SIGHUP);
+    s.waited = s.stop;
+    if (options.productionLine) sigaddset(&s.waited, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &s.waited, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    return s;
+}
+
+// The device server in front of the line, when asked for. Without one where
+// one was asked for, the exit status is set and the link already removed.
+std::unique_ptr<NetListener> OpenListener(const SimOptions& options, const PtyTransport& transport, int& status) {
+    std::string error;
+    NetListener::Failure failure = NetListener::Failure::None;
+    auto listener = NetListener::Open(options.listen, transport.SlavePath(), error, failure);
+    if (!listener) {
+        if (!options.link.empty()) RemoveLink(options.link, transport.SlavePath());
+        std::fprintf(stderr, "kv27-sim: %s\n", error.c_str());
+        status = failure == NetListener::Failure::Address ? kExitBadUsage : kExitFailure;
+    }
+    return listener;
+}
+
+// Until a stop signal: the bath from standard input and the production line's
+// modules coming and going.
+void RunLoop(const SimOptions& options, const Signals& signals, PtyTransport& transport,
+             const std::vector<std::unique_ptr<VirtualModule>>& modules) {
+    BathInput bath;
+    bool bathOpen = options.bath.has_value();
+    if (options.productionLine || bathOpen) {
+        ModuleLineConfig config = options.line;
+        config.next = FactoryModule(options);
+        ModuleLine line(config, modules.front()->Id(), SteadyMs);
+        const timespec step{0, kLineStepNs};
+        while (true) {
+            const int signal = sigtimedwait(&signals.waited, nullptr, &step);
+            if (signal > 0 && sigismember(&signals.stop, signal)) break;
+            if (bathOpen) bathOpen = bath.Take(transport, modules);
+            if (!options.productionLine) continue;
+            if (signal == SIGUSR1) line.Swap();
+            const auto change = transport.WithModule([&](VirtualModule& m) { return line.Advance(m); });
+            if (change == ModuleLine::Change::Plugged)
+                std::printf("module %d plugged: ID %u\n", line.Count(),
+                            static_cast<unsigned>(line.ConfigOf(line.Count()).id));
+            else if (change == ModuleLine::Change::Removed)
+                std::printf("module %d removed\n", line.Count());
+            std::fflush(stdout);
+        }
+    } else {
+        int signal = 0;
+        while (sigwait(&signals.stop, &signal) != 0) {
+        }
+    }
+}
+
+// The modules on their pseudo-terminal from start to stop; the exit status.
+int Serve(const SimOptions& options, const Signals& signals) {
+    std::string error;
+    std::vector<std::unique_ptr<VirtualModule>> modules;
+    for (const ModuleConfig& config :
+         StationConfigs(options, static_cast<std::uint16_t>(std::random_device{}() & 0xFFFF)))
+        modules.push_back(std::make_unique<VirtualModule>(config, SteadyMs));
+    std::vector<VirtualModule*> others;
+    for (std::size_t i = 1; i < modules.size(); ++i) others.push_back(modules[i].get());
+    auto transport = PtyTransport::Open(*modules.front(), others, options.transport, error);
+    if (!transport) {
+        std::fprintf(stderr, "kv27-sim: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    if (!options.link.empty() && !MakeLink(options.link, transport->SlavePath(), error)) {
+        std::fprintf(stderr, "kv27-sim: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    std::unique_ptr<NetListener> listener;
+    if (options.listen.address) {
+        int status = 0;
+        listener = OpenListener(options, *transport, status);
+        if (!listener) return status;
+    }
+    std::printf("%s\n", transport->SlavePath().c_str());
+    // Whoever started us reads the port the system picked from here.
+    if (listener) {
+        for (const std::string& endpoint : listener->Endpoints())
+            std::printf("listening on %s (%s)\n", endpoint.c_str(), std::string(ModeName(options.listen.mode)).c_str());
+    }
+    std::fflush(stdout);
+
+    std::vector<std::uint8_t> stations;
+    for (const auto& m : modules) stations.push_back(m->Address());
+    VirtualMaster master(options.masterConfig, stations);
+    if (options.master)
+        transport->StartMaster(master);
+    else
+        transport->Start();
+    if (listener) listener->Start();
+    RunLoop(options, signals, *transport, modules);
+    if (listener) listener->Stop();
+    transport->Stop();
+    // What a listener should have heard, for whoever compares.
+    if (options.master) {
+        std::printf("played %llu requests, %llu replies; heard %zu bytes\n",
+                    static_cast<unsigned long long>(transport->RequestsPlayed()),
+                    static_cast<unsigned long long>(transport->RepliesPlayed()), transport->UnreadFromListener());
+        std::fflush(stdout);
+    }
+    if (!options.link.empty()) RemoveLink(options.link, transport->SlavePath());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,95 +239,6 @@ int main(int argc, char** argv) {
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     }
-
-    // Signals are taken by sigwait in this thread only; the server thread inherits the mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);
-    sigset_t waited = stopSignals;
-    if (options->productionLine) sigaddset(&waited, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &waited, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
-    std::vector<std::unique_ptr<VirtualModule>> modules;
-    for (const ModuleConfig& config :
-         StationConfigs(*options, static_cast<std::uint16_t>(std::random_device{}() & 0xFFFF)))
-        modules.push_back(std::make_unique<VirtualModule>(config, SteadyMs));
-    std::vector<VirtualModule*> others;
-    for (std::size_t i = 1; i < modules.size(); ++i) others.push_back(modules[i].get());
-    auto transport = PtyTransport::Open(*modules.front(), others, options->transport, error);
-    if (!transport) {
-        std::fprintf(stderr, "kv27-sim: %s\n", error.c_str());
-        return kExitFailure;
-    }
-    if (!options->link.empty() && !MakeLink(options->link, transport->SlavePath(), error)) {
-        std::fprintf(stderr, "kv27-sim: %s\n", error.c_str());
-        return kExitFailure;
-    }
-    std::unique_ptr<NetListener> listener;
-    if (options->listen.address) {
-        NetListener::Failure failure = NetListener::Failure::None;
-        listener = NetListener::Open(options->listen, transport->SlavePath(), error, failure);
-        if (!listener) {
-            if (!options->link.empty()) RemoveLink(options->link, transport->SlavePath());
-            std::fprintf(stderr, "kv27-sim: %s\n", error.c_str());
-            return failure == NetListener::Failure::Address ? kExitBadUsage : kExitFailure;
-        }
-    }
-    std::printf("%s\n", transport->SlavePath().c_str());
-    // Whoever started us reads the port the system picked from here.
-    if (listener) {
-        for (const std::string& endpoint : listener->Endpoints())
-            std::printf("listening on %s (%s)\n", endpoint.c_str(),
-                        std::string(ModeName(options->listen.mode)).c_str());
-    }
-    std::fflush(stdout);
-
-    std::vector<std::uint8_t> stations;
-    for (const auto& m : modules) stations.push_back(m->Address());
-    VirtualMaster master(options->masterConfig, stations);
-    if (options->master)
-        transport->StartMaster(master);
-    else
-        transport->Start();
-    if (listener) listener->Start();
-    BathInput bath;
-    bool bathOpen = options->bath.has_value();
-    if (options->productionLine || bathOpen) {
-        ModuleLineConfig config = options->line;
-        config.next = FactoryModule(*options);
-        ModuleLine line(config, modules.front()->Id(), SteadyMs);
-        const timespec step{0, kLineStepNs};
-        while (true) {
-            const int signal = sigtimedwait(&waited, nullptr, &step);
-            if (signal > 0 && sigismember(&stopSignals, signal)) break;
-            if (bathOpen) bathOpen = bath.Take(*transport, modules);
-            if (!options->productionLine) continue;
-            if (signal == SIGUSR1) line.Swap();
-            const auto change = transport->WithModule([&](VirtualModule& m) { return line.Advance(m); });
-            if (change == ModuleLine::Change::Plugged)
-                std::printf("module %d plugged: ID %u\n", line.Count(),
-                            static_cast<unsigned>(line.ConfigOf(line.Count()).id));
-            else if (change == ModuleLine::Change::Removed)
-                std::printf("module %d removed\n", line.Count());
-            std::fflush(stdout);
-        }
-    } else {
-        int signal = 0;
-        while (sigwait(&stopSignals, &signal) != 0) {
-        }
-    }
-    if (listener) listener->Stop();
-    transport->Stop();
-    // What a listener should have heard, for whoever compares.
-    if (options->master) {
-        std::printf("played %llu requests, %llu replies; heard %zu bytes\n",
-                    static_cast<unsigned long long>(transport->RequestsPlayed()),
-                    static_cast<unsigned long long>(transport->RepliesPlayed()), transport->UnreadFromListener());
-        std::fflush(stdout);
-    }
-    if (!options->link.empty()) RemoveLink(options->link, transport->SlavePath());
-    return 0;
+    const Signals signals = BlockSignals(*options);
+    return Serve(*options, signals);
 }

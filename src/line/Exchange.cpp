@@ -282,6 +282,23 @@ void Exchange::OnSettled() {
     Deliver();
 }
 
+// What the answer to the request in flight tells about the line: whether the
+// adapter echoes, and the station's turnaround.
+void Exchange::LearnFromAnswer(bool echoed, bool counted, platform::Tick firstIn) {
+    if (inFlight_->frame[1] != kv27::kFnWriteSingle) {
+        // A read's answer tells whether the adapter echoes: its reply
+        // never looks like the request.
+        echo_ = echoed ? Echo::Yes : Echo::No;
+    }
+    if (counted) {
+        // From the request's last byte out to the reply's first byte in.
+        const platform::Tick lastOut =
+            inFlight_->sentAt + static_cast<platform::Tick>(serial::WireMs(inFlight_->frame.size(), comm_.Format()));
+        const auto turnaround = static_cast<std::int32_t>(firstIn - lastOut);
+        stats_.Turnaround(StationOf(inFlight_->frame), static_cast<std::uint32_t>(std::max(0, turnaround)));
+    }
+}
+
 void Exchange::Hear(const Burst& heardBurst) {
     const Bytes& burst = heardBurst.bytes;
     const std::optional<Request>& against = inFlight_ ? inFlight_ : last_;
@@ -322,18 +339,7 @@ void Exchange::Hear(const Burst& heardBurst) {
     }
     const bool answers =
         inFlight_ && (heard.match == kv27::ReplyMatch::Answer || heard.match == kv27::ReplyMatch::Exception);
-    if (answers && inFlight_->frame[1] != kv27::kFnWriteSingle) {
-        // A read's answer tells whether the adapter echoes: its reply
-        // never looks like the request.
-        echo_ = reply.size() < burst.size() ? Echo::Yes : Echo::No;
-    }
-    if (answers && counted) {
-        // From the request's last byte out to the reply's first byte in.
-        const platform::Tick lastOut =
-            inFlight_->sentAt + static_cast<platform::Tick>(serial::WireMs(inFlight_->frame.size(), comm_.Format()));
-        const auto turnaround = static_cast<std::int32_t>(firstIn - lastOut);
-        stats_.Turnaround(StationOf(inFlight_->frame), static_cast<std::uint32_t>(std::max(0, turnaround)));
-    }
+    if (answers) LearnFromAnswer(reply.size() < burst.size(), counted, firstIn);
     const bool garbled = heard.match == kv27::ReplyMatch::Garbled;
     const bool exception = heard.match == kv27::ReplyMatch::Exception;
     const Bytes bytes = heard.reply;

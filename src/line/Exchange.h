@@ -139,6 +139,7 @@ private:
     void OnComm();
     void OnSettled();
     void Hear(const Burst& burst);
+    void LearnFromAnswer(bool echoed, bool counted, platform::Tick firstIn);
     void OnFastRead();
     void Gather(platform::MicroTick now);
     bool OnlyEcho() const;
