@@ -2,6 +2,7 @@
 
 #include "Session.h"
 #include "profile/ProfileRunner.h"
+#include "records/Journal.h"
 #include "records/RecordBuilder.h"
 #include "protocol/RegisterMap.h"
 
@@ -73,6 +74,10 @@ protected:
     // The records to read (history, certificate verify): the settings' database
     // or --records; false with the exit status once said why.
     bool ReadRecords(records::Journal& journal, Exit& code);
+    // Where the records are (the settings' database or --records), the URL checked.
+    bool RecordsConfig(records::Journal::Config& config, Exit& code);
+    // The journal's words said as the tool's notes ("records: ...").
+    void SayFrom(records::Journal& journal);
     // Runs `action` and keeps its record: the module, its line and values
     // before and after, how it ended.
     Exit Recorded(records::Kind kind, Exit (Context::*action)());

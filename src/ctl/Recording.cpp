@@ -24,8 +24,8 @@ const QString kApp = QString::fromLatin1(Context::kConsoleApp);
 
 }  // namespace
 
-bool Context::OpenRecords(Exit& code) {
-    records::Journal::Config config = records::Journal::FromSettings(kApp);
+bool Context::RecordsConfig(records::Journal::Config& config, Exit& code) {
+    config = records::Journal::FromSettings(kApp);
     if (!o_.records.empty()) config.database = QString::fromStdString(o_.records);
     QString why;
     // A URL that will never do is the command line's or the settings' fault.
@@ -33,8 +33,19 @@ bool Context::OpenRecords(Exit& code) {
         code = Fail(Exit::Usage, QStringLiteral("records: %1").arg(why));
         return false;
     }
+    return true;
+}
+
+void Context::SayFrom(records::Journal& journal) {
+    journal.SetSay([this](const QString& text) { Note(QStringLiteral("records: %1").arg(text)); });
+}
+
+bool Context::OpenRecords(Exit& code) {
+    records::Journal::Config config;
+    if (!RecordsConfig(config, code)) return false;
     journal_ = std::make_unique<records::Journal>();
-    journal_->SetSay([this](const QString& text) { Note(QStringLiteral("records: %1").arg(text)); });
+    SayFrom(*journal_);
+    QString why;
     if (!journal_->Open(config, why)) {
         journal_.reset();
         code = Fail(Exit::Failure,
@@ -48,14 +59,10 @@ bool Context::OpenRecords(Exit& code) {
 }
 
 bool Context::ReadRecords(records::Journal& journal, Exit& code) {
-    records::Journal::Config config = records::Journal::FromSettings(kApp);
-    if (!o_.records.empty()) config.database = QString::fromStdString(o_.records);
+    records::Journal::Config config;
+    if (!RecordsConfig(config, code)) return false;
+    SayFrom(journal);
     QString why;
-    if (!config.database.isEmpty() && !records::PlantUrl::Parse(config.database, why)) {
-        code = Fail(Exit::Usage, QStringLiteral("records: %1").arg(why));
-        return false;
-    }
-    journal.SetSay([this](const QString& text) { Note(QStringLiteral("records: %1").arg(text)); });
     if (!journal.OpenForReading(config, why)) {
         code = Fail(Exit::Failure, QStringLiteral("records: %1").arg(why));
         return false;
