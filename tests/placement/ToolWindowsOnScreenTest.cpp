@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace names = console::names;
@@ -63,9 +65,11 @@ class ToolWindowsOnScreen : public ::testing::TestWithParam<int> {};
 TEST_P(ToolWindowsOnScreen, NoToolWindowCoversAButtonOrLeavesTheScreen) {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server with a window manager (run-under-wm.sh)";
-    SimLibrary lib(kPort);
-    lib.present = {kPort};
-    TestConsole w(&lib);
+    // On the heap: g++ 12 at -O2 takes the module inside a stack SimLibrary
+    // for maybe uninitialised here (-Wmaybe-uninitialized) and fails the build.
+    auto lib = std::make_unique<SimLibrary>(kPort);
+    lib->present = {kPort};
+    TestConsole w(lib.get());
     MessageRecorder boxes;
     w.Ui().Text(names::Slaveaddr)->setText("1");
     w.Ui().Button(names::cmdOpenPort)->click();
