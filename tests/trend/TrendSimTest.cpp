@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -52,8 +54,10 @@ TEST(TrendSim, WatchingGivesTheSamplesTheModuleSent) {
     kv27::sim::ModuleConfig config;
     config.temperatures = kBase;
     config.drift = kv27::sim::DriftConfig{kSeed, kErrorOneIn};
-    SimLibrary lib(kCom, config);
-    line::Line link(lib);
+    // On the heap: g++ 12 at -O2 takes the module inside a stack SimLibrary
+    // for maybe uninitialised here (-Wmaybe-uninitialized) and fails the build.
+    const auto lib = std::make_unique<SimLibrary>(kCom, config);
+    line::Line link(*lib);
     ASSERT_EQ(link.Open(kCom, static_cast<int>(kv27::kBaudRates[config.baudPosition]), 0, 0), serial::cComm::Opened);
     trend::TrendWatch watch(link);
     std::vector<platform::Tick> polls;
