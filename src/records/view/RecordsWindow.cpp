@@ -37,11 +37,9 @@ QString Cell(const std::optional<int>& v) { return v ? QString::number(*v) : QSt
 
 }  // namespace
 
-RecordsWindow::RecordsWindow(Journal& journal, QWidget* parent) : QWidget(parent, Qt::Window), journal_(journal) {
-    setWindowTitle(tr("记录"));
-    resize(kInitialWidth, kInitialHeight);
-    auto* layout = new QVBoxLayout(this);
-
+// Who and which module: the serial number a scanner types, the operator,
+// and how many records wait for the plant.
+QLayout* RecordsWindow::BuildHandRow() {
     auto* hand = new QHBoxLayout;
     serial_ = new QLineEdit(this);
     serial_->setObjectName(QStringLiteral("recordSerial"));
@@ -55,12 +53,20 @@ RecordsWindow::RecordsWindow(Journal& journal, QWidget* parent) : QWidget(parent
     hand->addWidget(new QLabel(tr("操作员:"), this));
     hand->addWidget(operator_, 1);
     hand->addWidget(pending_, 2);
-    layout->addLayout(hand);
     // A scanner ends with Enter: the number is kept, and selected so that
     // the next module's scan replaces it.
     connect(serial_, &QLineEdit::returnPressed, serial_, &QLineEdit::selectAll);
     connect(operator_, &QLineEdit::editingFinished, this,
             [this] { emit OperatorChanged(operator_->text().trimmed()); });
+    return hand;
+}
+
+RecordsWindow::RecordsWindow(Journal& journal, QWidget* parent) : QWidget(parent, Qt::Window), journal_(journal) {
+    setWindowTitle(tr("记录"));
+    resize(kInitialWidth, kInitialHeight);
+    auto* layout = new QVBoxLayout(this);
+
+    layout->addLayout(BuildHandRow());
 
     auto* filters = new QHBoxLayout;
     findSerial_ = new QLineEdit(this);

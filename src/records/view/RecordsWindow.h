@@ -8,6 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QTableWidget;
 
@@ -34,6 +35,7 @@ signals:
     void OperatorChanged(const QString& name);
 
 private:
+    QLayout* BuildHandRow();
     HistoryFilter Filter() const;
     void Export();
 

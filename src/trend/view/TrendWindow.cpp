@@ -99,6 +99,18 @@ QString TrendWindow::LogFolder() {
     return Setting(kFolderKey, documents.isEmpty() ? QDir::homePath() : documents);
 }
 
+// The stations to watch, typed as a list; empty: the main window's address.
+QLineEdit* TrendWindow::MakeStationsBox() {
+    auto* box = new QLineEdit;
+    box->setPlaceholderText(tr("主窗口的地址"));
+    box->setToolTip(
+        tr("最多 %1 个站点, 如 1,7,42 或 1-8; 空: 主窗口的地址").arg(static_cast<int>(kv27::kMaxWatchedStations)));
+    box->setClearButtonEnabled(true);
+    // Room for a list as long as a typical one: 1-8,10,12,42.
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("1-8,10,12,42,247")) + kStationsRoom);
+    return box;
+}
+
 void TrendWindow::Build() {
     start_ = new QPushButton(tr("开始"));
     stop_ = new QPushButton(tr("停止"));
@@ -117,14 +129,7 @@ void TrendWindow::Build() {
     picture_ = new QPushButton(tr("保存图片"));
     folder_ = new QPushButton(tr("日志文件夹..."));
     openLog_ = new QPushButton(tr("打开日志..."));
-    stations_ = new QLineEdit;
-    stations_->setPlaceholderText(tr("主窗口的地址"));
-    stations_->setToolTip(
-        tr("最多 %1 个站点, 如 1,7,42 或 1-8; 空: 主窗口的地址").arg(static_cast<int>(kv27::kMaxWatchedStations)));
-    stations_->setClearButtonEnabled(true);
-    // Room for a list as long as a typical one: 1-8,10,12,42.
-    stations_->setMinimumWidth(stations_->fontMetrics().horizontalAdvance(QStringLiteral("1-8,10,12,42,247")) +
-                               kStationsRoom);
+    stations_ = MakeStationsBox();
     // Found by name, whatever the language.
     start_->setObjectName(QStringLiteral("cmdStartTrend"));
     stop_->setObjectName(QStringLiteral("cmdStopTrend"));

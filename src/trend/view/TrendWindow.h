@@ -62,6 +62,7 @@ protected:
 
 private:
     void Build();
+    QLineEdit* MakeStationsBox();
     void ConnectSignals();
     void ChooseFolder();
     void AskForPicture();
